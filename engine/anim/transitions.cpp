@@ -1,0 +1,89 @@
+#include "engine/anim/transitions.h"
+
+#include <algorithm>
+
+#include "engine/core/clock.h"
+#include "engine/core/errors.h"
+
+namespace engine {
+
+TransitionId Transitions::to(DisplayObject& object, TransitionDef def) {
+    for (auto& [property, value] : def.to) {
+        if (!object.numericProperty(property)) {
+            throw ProgrammingError("transition of unknown property \"" + property + "\" on a " +
+                                   std::string(object.typeName()));
+        }
+    }
+    TransitionId id = nextId_++;
+    running_.push_back({id, object.ref(), &object, std::move(def), clock_.nowMs(), false, {}});
+    return id;
+}
+
+TransitionId Transitions::from(DisplayObject& object, TransitionDef def) {
+    TransitionDef forward = def;
+    for (auto& [property, value] : forward.to) {
+        float* p = object.numericProperty(property);
+        if (!p) continue;
+        float current = *p;
+        *p = def.delta ? current + value : value;
+        value = current;
+    }
+    forward.delta = false;
+    return to(object, std::move(forward));
+}
+
+bool Transitions::cancel(TransitionId id) {
+    return std::erase_if(running_, [id](const Running& r) { return r.id == id; }) > 0;
+}
+
+void Transitions::cancelAll(const DisplayObject& object) {
+    std::erase_if(running_, [&](const Running& r) { return r.identity == &object; });
+}
+
+void Transitions::cancelAll() { running_.clear(); }
+
+bool Transitions::running(TransitionId id) const {
+    return std::any_of(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
+}
+
+void Transitions::update() {
+    double now = clock_.nowMs();
+    std::vector<std::function<void()>> completions;
+    std::vector<TransitionId> finished;
+    // Iterate by index: completions run after the walk, but property writes are
+    // plain, so the list is stable here.
+    for (auto& r : running_) {
+        DisplayObject* object = r.object.get();
+        if (!object) {
+            finished.push_back(r.id);
+            continue;
+        }
+        double elapsed = now - r.startMs - r.def.delayMs;
+        if (elapsed < 0) continue;
+        if (!r.started) {
+            // Start values are read when the delay is over, as later transitions
+            // queued behind this one expect.
+            r.started = true;
+            for (auto& [property, value] : r.def.to) {
+                float start = *object->numericProperty(property);
+                r.range.emplace_back(start, r.def.delta ? start + value : value);
+            }
+        }
+        float t = r.def.timeMs <= 0 ? 1.0f : static_cast<float>(std::min(1.0, elapsed / r.def.timeMs));
+        float eased = t >= 1 ? 1.0f : r.def.easing(t);
+        for (std::size_t i = 0; i < r.def.to.size(); ++i) {
+            auto [a, b] = r.range[i];
+            *object->numericProperty(r.def.to[i].first) = a + (b - a) * eased;
+        }
+        if (t >= 1) {
+            finished.push_back(r.id);
+            if (r.def.onComplete) completions.push_back(r.def.onComplete);
+        }
+    }
+    std::erase_if(running_, [&](const Running& r) {
+        return std::find(finished.begin(), finished.end(), r.id) != finished.end();
+    });
+    for (auto& completion : completions) errors_.guard("transition", completion);
+}
+
+}  // namespace engine

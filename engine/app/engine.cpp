@@ -1,0 +1,326 @@
+#include "engine/app/engine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/anim/timers.h"
+#include "engine/anim/transitions.h"
+#include "engine/audio/audio.h"
+#include "engine/core/clock.h"
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/display/capture.h"
+#include "engine/display/stage.h"
+#include "engine/display/text.h"
+#include "engine/display/texture.h"
+#include "engine/net/http.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/scene.h"
+#include "engine/script/runner.h"
+#include "engine/sys/device.h"
+#include "engine/sys/files.h"
+#include "engine/sys/native.h"
+
+namespace engine {
+
+namespace {
+
+// SDL starts once per process and stops when the last engine goes.
+struct SdlSession {
+    explicit SdlSession(RunMode mode) {
+        if (mode == RunMode::Headless) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+        Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (mode == RunMode::Windowed ? SDL_INIT_VIDEO : 0);
+        if (SDL_Init(systems) != 0) throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+        if (TTF_Init() != 0) log::error("app", std::string("TTF_Init failed: ") + TTF_GetError());
+    }
+    ~SdlSession() {
+        TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+};
+
+}  // namespace
+
+struct Engine::Services {
+    SdlSession sdl;
+    Clock clock;
+    UnhandledErrors errors;
+    Files files;
+    DeviceInfo device;
+    SDL_Window* window = nullptr;
+    SDL_Surface* canvas = nullptr;  // headless render target
+    SDL_Renderer* renderer = nullptr;
+    ContentSize content;
+    std::unique_ptr<Stage> stage;
+    Group* sceneLayer = nullptr;
+    Group* appLayer = nullptr;
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<FontLibrary> fonts;
+    std::unique_ptr<Timers> timers;
+    std::unique_ptr<Transitions> transitions;
+    std::unique_ptr<SceneManager> scenes;
+    std::unique_ptr<audio::Audio> audio;
+    std::unique_ptr<Physics> physics;
+    std::unique_ptr<net::Http> http;
+    std::unique_ptr<NativeServices> native;
+
+    Services(const LaunchOptions& options, const std::filesystem::path& defaultResources)
+        : sdl(options.mode),
+          clock(options.mode == RunMode::Headless ? ClockMode::Virtual : ClockMode::Real,
+                options.nowEpochSeconds.value_or(systemEpochSeconds())),
+          files(Files::forLaunch(options, defaultResources)),
+          device(readDeviceInfo(options, files)) {}
+
+    ~Services() {
+        // Scenes and display objects go before the renderer that drew them.
+        scenes.reset();
+        if (stage) stage->flush();
+        stage.reset();
+        fonts.reset();
+        textures.reset();
+        audio.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (canvas) SDL_FreeSurface(canvas);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+Engine::Engine(const LaunchOptions& options, const std::filesystem::path& defaultResources,
+               const ContentRule& contentRule)
+    : options_(options), services_(std::make_unique<Services>(options, defaultResources)) {
+    Services& s = *services_;
+    int pw = options.screen.width, ph = options.screen.height;
+    s.content = contentRule ? contentRule(pw, ph) : ContentSize{static_cast<float>(pw), static_cast<float>(ph)};
+
+    if (headless()) {
+        s.canvas = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ABGR8888);
+        if (s.canvas) s.renderer = SDL_CreateSoftwareRenderer(s.canvas);
+    } else {
+        s.window = SDL_CreateWindow(s.device.appName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph,
+                                    SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!s.window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                                         SDL_RENDERER_TARGETTEXTURE);
+        if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!s.renderer) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+
+    s.stage = std::make_unique<Stage>(s.content.width, s.content.height, pw, ph, s.errors);
+    auto& layer = s.stage->root().add<Group>();
+    layer.name = "scenes";
+    s.sceneLayer = &layer;
+    s.textures = std::make_unique<TextureCache>(*s.renderer, s.stage->pixelsPerUnit());
+    s.fonts = std::make_unique<FontLibrary>(s.files.folder(Folder::Resource) / "Fonts", s.stage->pixelsPerUnit());
+    s.fonts->setLanguage(s.device.language);
+    s.timers = std::make_unique<Timers>(s.clock, s.errors);
+    s.transitions = std::make_unique<Transitions>(s.clock, s.errors);
+    s.scenes = std::make_unique<SceneManager>(*s.stage, layer, *s.transitions, s.errors);
+    // The app's own layer (popups, toasts) lies above scenes and overlays.
+    auto& appLayer = s.stage->root().add<Group>();
+    appLayer.name = "app";
+    s.appLayer = &appLayer;
+    s.audio = std::make_unique<audio::Audio>(s.clock, s.errors, headless() ? audio::Backend::Headless : audio::Backend::Device);
+    s.physics = std::make_unique<Physics>(s.errors);
+    s.http = std::make_unique<net::Http>(s.errors);
+    s.native = std::make_unique<NativeServices>(options.mode, s.errors);
+    s.native->setParentWindow(s.window);
+    log::info("app", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
+                         std::to_string(static_cast<int>(s.content.height)) + " on " + std::to_string(pw) + "x" +
+                         std::to_string(ph) + " pixels" + (headless() ? ", headless" : ""));
+}
+
+class Engine::ScriptHost : public script::Host {
+public:
+    ScriptHost(Engine& engine, std::vector<script::Line> lines) : engine_(engine), runner_(std::move(lines), *this) {}
+    script::Runner& runner() { return runner_; }
+
+    double nowMs() const override { return engine_.clock().nowMs(); }
+    void touch(TouchPhase phase, Vec2 at) override { engine_.injectTouch(phase, at); }
+    void key(const std::string& name, bool down) override { engine_.injectKey(name, down ? KeyPhase::Down : KeyPhase::Up); }
+    void system(script::System::Event event) override {
+        switch (event) {
+            case script::System::Event::Suspend: engine_.raiseSystemEvent(SystemEvent::Suspend); break;
+            case script::System::Event::Resume: engine_.raiseSystemEvent(SystemEvent::Resume); break;
+            case script::System::Event::Exit:
+                // The app is being closed: the event, then the end of the run.
+                engine_.raiseSystemEvent(SystemEvent::Exit);
+                engine_.quit(0);
+                break;
+        }
+    }
+    bool screenshot(const std::filesystem::path& file) override { return engine_.saveScreenshot(file); }
+    bool writeState(const std::filesystem::path& file) override {
+        std::string text = engine_.stateDump().dump(2);
+        return replaceWholeFile(file, text + "\n");
+    }
+    void quit(int exitCode) override { engine_.quit(exitCode); }
+
+private:
+    Engine& engine_;
+    script::Runner runner_;
+};
+
+Engine::~Engine() = default;
+
+void Engine::setScript(std::vector<script::Line> lines) { scriptHost_ = std::make_unique<ScriptHost>(*this, std::move(lines)); }
+
+Clock& Engine::clock() { return services_->clock; }
+UnhandledErrors& Engine::errors() { return services_->errors; }
+Stage& Engine::stage() { return *services_->stage; }
+Group& Engine::sceneLayer() { return *services_->sceneLayer; }
+Group& Engine::appLayer() { return *services_->appLayer; }
+TextureCache& Engine::textures() { return *services_->textures; }
+FontLibrary& Engine::fonts() { return *services_->fonts; }
+Timers& Engine::timers() { return *services_->timers; }
+Transitions& Engine::transitions() { return *services_->transitions; }
+SceneManager& Engine::scenes() { return *services_->scenes; }
+audio::Audio& Engine::audio() { return *services_->audio; }
+Physics& Engine::physics() { return *services_->physics; }
+net::Http& Engine::http() { return *services_->http; }
+Files& Engine::files() { return services_->files; }
+const DeviceInfo& Engine::device() const { return services_->device; }
+NativeServices& Engine::native() { return *services_->native; }
+ContentSize Engine::content() const { return services_->content; }
+
+void Engine::quit(int exitCode) {
+    quitting_ = true;
+    exitCode_ = exitCode;
+}
+
+void Engine::raiseSystemEvent(SystemEvent event) {
+    log::debug("app", std::string("system event ") + std::string(name(event)));
+    Services& s = *services_;
+    if (event == SystemEvent::Exit) exitRaised_ = true;
+    if (event == SystemEvent::Suspend) s.audio->pauseAll();
+    systemEvents_.dispatch(event, [&](auto&& call) { s.errors.guard("system", call); });
+    if (event == SystemEvent::Resume) s.audio->resumeAll();
+}
+
+void Engine::injectTouch(TouchPhase phase, Vec2 at) {
+    if (phase == TouchPhase::Began) touchStart_ = at;
+    TouchEvent event{phase, at, touchStart_, 0, services_->clock.nowMs()};
+    services_->stage->dispatchTouch(event);
+}
+
+void Engine::injectKey(const std::string& keyName, KeyPhase phase) {
+    KeyEvent event{keyName, phase};
+    keys_.dispatchUntilConsumed(event, [&](auto&& call) { return services_->errors.guardValue("key", false, call); });
+}
+
+int Engine::run() {
+    raiseSystemEvent(SystemEvent::Start);
+    while (!quitting_) frame();
+    if (!exitRaised_) raiseSystemEvent(SystemEvent::Exit);
+    return exitCode_;
+}
+
+void Engine::frame() {
+    Services& s = *services_;
+    auto frameStart = std::chrono::steady_clock::now();
+    s.clock.advanceFrame();
+    if (!headless()) pollSdlEvents();
+    if (scriptHost_) scriptHost_->runner().frame();
+    FrameEvent event{s.clock.nowMs(), s.clock.frameCount()};
+    frames_.dispatch(event, [&](auto&& call) { s.errors.guard("frame", call); });
+    s.timers->update();
+    s.transitions->update();
+    s.physics->step(Clock::kFrameMs);
+    s.http->poll();
+    s.audio->poll();
+    s.native->poll();
+    s.stage->root().advanceAnimation(s.clock.nowMs());
+    if (!headless()) render();
+    s.stage->flush();
+    // Real time: at most 60 frames a second, whether or not the renderer waits for vsync.
+    if (!headless()) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+}
+
+void Engine::render() {
+    Services& s = *services_;
+    renderStage(*s.stage, *s.textures, background, s.clock.nowMs());
+    SDL_RenderPresent(s.renderer);
+}
+
+void Engine::pollSdlEvents() {
+    Services& s = *services_;
+    int ww = 1, wh = 1;
+    if (s.window) SDL_GetWindowSize(s.window, &ww, &wh);
+    auto toContent = [&](int px, int py) {
+        return Vec2{static_cast<float>(px) * s.content.width / static_cast<float>(ww),
+                    static_cast<float>(py) * s.content.height / static_cast<float>(wh)};
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit(0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    mouseDown_ = true;
+                    injectTouch(TouchPhase::Began, toContent(e.button.x, e.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) injectTouch(TouchPhase::Moved, toContent(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    injectTouch(TouchPhase::Ended, toContent(e.button.x, e.button.y));
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (!e.key.repeat) {
+                    injectKey(keyName(e.key.keysym.sym), e.type == SDL_KEYDOWN ? KeyPhase::Down : KeyPhase::Up);
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                raiseSystemEvent(SystemEvent::Suspend);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                raiseSystemEvent(SystemEvent::Resume);
+                break;
+            case SDL_WINDOWEVENT:
+                // On the desktop, minimising stands for the app going to the background.
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) raiseSystemEvent(SystemEvent::Suspend);
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) raiseSystemEvent(SystemEvent::Resume);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool Engine::saveScreenshot(const std::filesystem::path& file) {
+    Services& s = *services_;
+    return screenshotToPng(*s.stage, *s.textures, background, s.clock.nowMs(), file);
+}
+
+nlohmann::json Engine::stateDump() {
+    Services& s = *services_;
+    nlohmann::json out;
+    out["scene"] = s.scenes->currentName().empty() ? nlohmann::json(nullptr) : nlohmann::json(s.scenes->currentName());
+    auto overlay = s.scenes->overlayName();
+    out["overlay"] = overlay ? nlohmann::json(*overlay) : nlohmann::json(nullptr);
+    out["content"] = {{"width", s.content.width}, {"height", s.content.height}};
+    out["globals"] = stateGlobals_ ? stateGlobals_() : nlohmann::json::object();
+    nlohmann::json display;
+    s.stage->describe(display);
+    out["display"] = std::move(display);
+    return out;
+}
+
+}  // namespace engine

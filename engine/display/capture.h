@@ -1,0 +1,26 @@
+#pragma once
+// Renders display objects off screen and saves them as PNG files.
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "engine/display/object.h"
+
+namespace engine {
+
+class Stage;
+class TextureCache;
+
+/// Saves `object` as shown on screen (its content bounds, at screen resolution) as a
+/// PNG. False, with a warning, when nothing can be written.
+bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file);
+
+/// Renders the whole stage over `background` into a PNG of the stage's pixel size.
+bool screenshotToPng(Stage& stage, TextureCache& textures, Color background, double nowMs,
+                     const std::filesystem::path& file);
+
+/// Draws the whole stage into the renderer's current target.
+void renderStage(Stage& stage, TextureCache& textures, Color background, double nowMs);
+
+}  // namespace engine

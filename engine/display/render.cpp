@@ -1,0 +1,153 @@
+#include "engine/display/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/display/texture.h"
+
+namespace engine {
+namespace {
+
+SDL_Vertex vertex(Vec2 p, SDL_Color c, float u = 0, float v = 0) { return SDL_Vertex{{p.x, p.y}, c, {u, v}}; }
+
+std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
+
+void RenderContext::emitTriangles(const std::vector<SDL_Vertex>& vertices, SDL_Texture* texture) {
+    if (vertices.empty()) return;
+    SDL_RenderGeometry(&renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+}
+
+int RenderContext::segmentsFor(float pixelRadius) const {
+    return std::clamp(static_cast<int>(std::ceil(pixelRadius * 0.75f)), 8, 128);
+}
+
+void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
+    if (!texture.sdl() || tint.a <= 0) return;
+    float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
+    float u0 = source.x / tw, v0 = source.y / th, u1 = (source.x + source.w) / tw, v1 = (source.y + source.h) / th;
+    SDL_Color c = toSdl(tint);
+    Vec2 p0 = world.apply(Vec2{local.x0, local.y0}), p1 = world.apply(Vec2{local.x1, local.y0});
+    Vec2 p2 = world.apply(Vec2{local.x1, local.y1}), p3 = world.apply(Vec2{local.x0, local.y1});
+    std::vector<SDL_Vertex> v{vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
+                              vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)};
+    emitTriangles(v, texture.sdl());
+}
+
+void RenderContext::fillRect(Rect local, const Affine& world, Color color) {
+    fillConvex({{local.x0, local.y0}, {local.x1, local.y0}, {local.x1, local.y1}, {local.x0, local.y1}}, world, color);
+}
+
+std::vector<Vec2> RenderContext::roundedRectOutline(Rect r, float radius, int segmentsPerCorner) {
+    radius = std::clamp(radius, 0.0f, std::min(r.width(), r.height()) / 2);
+    if (radius <= 0) return {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
+    std::vector<Vec2> pts;
+    const Vec2 centres[4] = {{r.x1 - radius, r.y0 + radius}, {r.x1 - radius, r.y1 - radius},
+                             {r.x0 + radius, r.y1 - radius}, {r.x0 + radius, r.y0 + radius}};
+    for (int corner = 0; corner < 4; ++corner) {
+        float start = static_cast<float>(-M_PI / 2 + corner * M_PI / 2);
+        for (int i = 0; i <= segmentsPerCorner; ++i) {
+            float t = start + static_cast<float>(M_PI / 2) * static_cast<float>(i) / static_cast<float>(segmentsPerCorner);
+            pts.push_back({centres[corner].x + radius * std::cos(t), centres[corner].y + radius * std::sin(t)});
+        }
+    }
+    return pts;
+}
+
+void RenderContext::fillRoundedRect(Rect local, float radius, const Affine& world, Color color) {
+    int segments = std::max(2, segmentsFor(radius * pixelsPerUnit_) / 4);
+    fillConvex(roundedRectOutline(local, radius, segments), world, color);
+}
+
+std::vector<Vec2> RenderContext::ellipseOutline(Vec2 centre, float rx, float ry, const Affine& world) const {
+    float scale = std::sqrt(std::abs(world.determinant()));
+    int segments = segmentsFor(std::max(rx, ry) * scale);
+    std::vector<Vec2> pts;
+    pts.reserve(static_cast<std::size_t>(segments));
+    for (int i = 0; i < segments; ++i) {
+        float t = static_cast<float>(2 * M_PI) * static_cast<float>(i) / static_cast<float>(segments);
+        pts.push_back({centre.x + rx * std::cos(t), centre.y + ry * std::sin(t)});
+    }
+    return pts;
+}
+
+void RenderContext::fillEllipse(Vec2 centre, float rx, float ry, const Affine& world, Color color) {
+    fillConvex(ellipseOutline(centre, rx, ry, world), world, color);
+}
+
+void RenderContext::fillConvex(const std::vector<Vec2>& points, const Affine& world, Color color) {
+    if (points.size() < 3 || color.a <= 0) return;
+    SDL_Color c = toSdl(color);
+    std::vector<SDL_Vertex> v;
+    v.reserve((points.size() - 2) * 3);
+    Vec2 first = world.apply(points[0]);
+    Vec2 prev = world.apply(points[1]);
+    for (std::size_t i = 2; i < points.size(); ++i) {
+        Vec2 cur = world.apply(points[i]);
+        v.push_back(vertex(first, c));
+        v.push_back(vertex(prev, c));
+        v.push_back(vertex(cur, c));
+        prev = cur;
+    }
+    emitTriangles(v, nullptr);
+}
+
+void RenderContext::strokePolyline(const std::vector<Vec2>& points, bool closed, float width, const Affine& world,
+                                   Color color) {
+    if (points.size() < 2 || width <= 0 || color.a <= 0) return;
+    SDL_Color c = toSdl(color);
+    std::vector<SDL_Vertex> v;
+    std::size_t count = closed ? points.size() : points.size() - 1;
+    v.reserve(count * 6);
+    float half = width / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        Vec2 a = points[i], b = points[(i + 1) % points.size()];
+        Vec2 d = b - a;
+        float len = std::hypot(d.x, d.y);
+        if (len <= 0) continue;
+        // Extend each segment by half the width so that joints of a closed outline meet.
+        Vec2 along = d * (half / len);
+        Vec2 n{-along.y, along.x};
+        if (closed) {
+            a = a - along;
+            b = b + along;
+        }
+        Vec2 q0 = world.apply(a + n), q1 = world.apply(b + n), q2 = world.apply(b - n), q3 = world.apply(a - n);
+        v.insert(v.end(), {vertex(q0, c), vertex(q1, c), vertex(q2, c), vertex(q0, c), vertex(q2, c), vertex(q3, c)});
+    }
+    emitTriangles(v, nullptr);
+}
+
+void RenderContext::pushClip(Rect local, const Affine& world) {
+    Rect px = world.apply(local);
+    SDL_Rect r{static_cast<int>(std::floor(px.x0)), static_cast<int>(std::floor(px.y0)), 0, 0};
+    r.w = static_cast<int>(std::ceil(px.x1)) - r.x;
+    r.h = static_cast<int>(std::ceil(px.y1)) - r.y;
+    if (!clips_.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&clips_.back(), &r, &out)) out = SDL_Rect{0, 0, 0, 0};
+        r = out;
+    }
+    clips_.push_back(r);
+    // An empty rectangle would switch clipping off in SDL; a 0-size clip at the
+    // corner keeps everything hidden instead.
+    if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-1, -1, 1, 1};
+    SDL_RenderSetClipRect(&renderer_, &r);
+}
+
+void RenderContext::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(&renderer_, nullptr);
+    } else {
+        SDL_Rect r = clips_.back();
+        if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-1, -1, 1, 1};
+        SDL_RenderSetClipRect(&renderer_, &r);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// Drawing primitives over SDL_Renderer. Every shape becomes triangles for
+// SDL_RenderGeometry, so rotation, scale, alpha and tint work the same for all of
+// them, in a window and headless (software renderer).
+
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/types.h"
+#include "engine/display/affine.h"
+
+namespace engine {
+
+class Texture;
+class TextureCache;
+
+class RenderContext {
+public:
+    /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
+    RenderContext(SDL_Renderer& renderer, float pixelsPerUnit) : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
+
+    SDL_Renderer& sdl() const { return renderer_; }
+    /// Where objects that make their own pixels (text) turn them into textures.
+    TextureCache* textures = nullptr;
+    /// The frame's time, for time-driven drawing.
+    double nowMs = 0;
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+
+    /// `source` in texture pixels; `local` is where it lands in local coordinates.
+    void drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint);
+    void fillRect(Rect local, const Affine& world, Color color);
+    void fillRoundedRect(Rect local, float radius, const Affine& world, Color color);
+    void fillEllipse(Vec2 centre, float rx, float ry, const Affine& world, Color color);
+    /// A closed or open polyline of the given width in local units, with round-free mitre-less joins.
+    void strokePolyline(const std::vector<Vec2>& points, bool closed, float width, const Affine& world, Color color);
+    /// A convex or star-shaped polygon fan from its first point.
+    void fillConvex(const std::vector<Vec2>& points, const Affine& world, Color color);
+
+    /// Clips to a rectangle in local coordinates (its device-pixel bounds); nests.
+    void pushClip(Rect local, const Affine& world);
+    void popClip();
+
+    /// Corner points of a rounded rectangle, clockwise.
+    static std::vector<Vec2> roundedRectOutline(Rect r, float radius, int segmentsPerCorner);
+    std::vector<Vec2> ellipseOutline(Vec2 centre, float rx, float ry, const Affine& world) const;
+
+private:
+    void emitTriangles(const std::vector<SDL_Vertex>& vertices, SDL_Texture* texture);
+    int segmentsFor(float pixelRadius) const;
+
+    SDL_Renderer& renderer_;
+    float pixelsPerUnit_;
+    std::vector<SDL_Rect> clips_;
+};
+
+SDL_Color toSdl(Color c, float alpha = 1.0f);
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+#include "engine/display/text.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/display/render.h"
+#include "engine/display/texture.h"
+
+namespace engine {
+namespace {
+
+// Decodes UTF-8 into code points; malformed bytes become U+FFFD.
+std::vector<std::uint32_t> codePoints(const std::string& text) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+bool covers(TTF_Font* font, const std::vector<std::uint32_t>& cps) {
+    for (auto cp : cps) {
+        if (cp < 0x20 || cp == 0xFFFD) continue;
+        if (!TTF_GlyphIsProvided32(font, cp)) return false;
+    }
+    return true;
+}
+
+bool hasArabic(const std::vector<std::uint32_t>& cps) {
+    for (auto cp : cps) {
+        if ((cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) || (cp >= 0xFB50 && cp <= 0xFEFF)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit)
+    : folder_(std::move(fontsFolder)), pixelsPerUnit_(pixelsPerUnit) {
+    if (!TTF_WasInit() && TTF_Init() != 0) log::error("text", std::string("TTF_Init failed: ") + TTF_GetError());
+    default_ = {folder_ / "NotoSans-Regular.ttf", {}};
+    defaultBold_ = {folder_ / "NotoSans-Bold.ttf", {}};
+    std::ifstream in(folder_ / "fonts.json");
+    if (!in) {
+        log::warning("text", "no fonts.json in " + folder_.string() + "; using the built-in names");
+        return;
+    }
+    try {
+        auto doc = nlohmann::json::parse(in);
+        auto fileRef = [&](const nlohmann::json& v) {
+            FileRef ref;
+            if (v.is_string()) {
+                ref.file = folder_ / v.get<std::string>();
+            } else if (v.is_object()) {
+                ref.file = folder_ / v.at("file").get<std::string>();
+                if (v.contains("faceByLanguage")) ref.faceByLanguage = v["faceByLanguage"].get<std::map<std::string, int>>();
+            }
+            return ref;
+        };
+        if (doc.contains("default")) default_ = fileRef(doc["default"]);
+        if (doc.contains("defaultBold")) defaultBold_ = fileRef(doc["defaultBold"]);
+        if (auto it = doc.find("names"); it != doc.end() && it->is_object()) {
+            for (auto& [fontName, v] : it->items()) names_[fontName] = fileRef(v);
+        }
+        if (auto it = doc.find("fallbacks"); it != doc.end() && it->is_array()) {
+            for (auto& v : *it) fallbacks_.push_back(fileRef(v));
+        }
+    } catch (const std::exception& e) {
+        log::warning("text", std::string("fonts.json is broken (") + e.what() + "); using the built-in names");
+    }
+}
+
+FontLibrary::~FontLibrary() {
+    for (auto& [key, font] : open_) {
+        if (font) TTF_CloseFont(font);
+    }
+}
+
+TTF_Font* FontLibrary::open(const FileRef& ref, int pixelSize) {
+    int face = 0;
+    if (auto it = ref.faceByLanguage.find(language_); it != ref.faceByLanguage.end()) face = it->second;
+    std::string key = ref.file.string() + "#" + std::to_string(face) + "@" + std::to_string(pixelSize);
+    if (auto it = open_.find(key); it != open_.end()) return it->second;
+    TTF_Font* font = TTF_OpenFontIndex(ref.file.c_str(), pixelSize, face);
+    if (!font && !warned_[ref.file.string()]) {
+        warned_[ref.file.string()] = true;
+        log::warning("text", "cannot open font " + ref.file.string() + ": " + TTF_GetError());
+    }
+    open_[key] = font;
+    return font;
+}
+
+std::optional<FontLibrary::FileRef> FontLibrary::named(const std::string& name, bool bold) const {
+    if (name.empty()) return bold ? defaultBold_ : default_;
+    if (auto it = names_.find(name); it != names_.end()) return it->second;
+    for (const char* ext : {".ttf", ".otf", ".ttc"}) {
+        std::error_code ec;
+        auto f = folder_ / (name + ext);
+        if (std::filesystem::exists(f, ec)) return FileRef{f, {}};
+    }
+    return std::nullopt;
+}
+
+TTF_Font* FontLibrary::fontFor(const std::string& name, int pixelSize, bool bold, const std::string& text) {
+    auto cps = codePoints(text);
+    auto ref = named(name, bold);
+    if (!ref && !warned_[name]) {
+        warned_[name] = true;
+        log::warning("text", "no font named \"" + name + "\"; using the default font");
+    }
+    TTF_Font* chosen = ref ? open(*ref, pixelSize) : nullptr;
+    if (chosen && covers(chosen, cps)) return chosen;
+    for (auto& fallback : fallbacks_) {
+        if (TTF_Font* f = open(fallback, pixelSize); f && covers(f, cps)) return f;
+    }
+    if (chosen) return chosen;
+    return open(bold ? defaultBold_ : default_, pixelSize);
+}
+
+// --- Text ----------------------------------------------------------------------------
+
+Text::Text(FontLibrary& fonts, TextDef def) : fonts_(fonts), def_(std::move(def)) {
+    fill_ = def_.color;
+    layout();
+}
+
+Text::~Text() {
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Text::setText(std::string text) {
+    if (text == def_.text) return;
+    def_.text = std::move(text);
+    layout();
+}
+
+void Text::setFillColor(Color c) { fill_ = c; }
+
+void Text::setSize(float size) {
+    def_.size = size;
+    layout();
+}
+
+void Text::layout() {
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    texture_.reset();
+    float ppu = fonts_.pixelsPerUnit();
+    int pixelSize = std::max(1, static_cast<int>(std::lround(def_.size * ppu)));
+    TTF_Font* font = fonts_.fontFor(def_.font, pixelSize, def_.bold, def_.text);
+    width_ = 0;
+    height_ = font ? static_cast<float>(TTF_FontHeight(font)) / ppu : def_.size;
+    if (!font || def_.text.empty()) return;
+
+    auto cps = codePoints(def_.text);
+    bool rtl = hasArabic(cps);
+    TTF_SetFontDirection(font, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    TTF_SetFontScriptName(font, rtl ? "Arab" : "Zyyy");
+    TTF_SetFontWrappedAlign(font, def_.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                  : def_.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                   : TTF_WRAPPED_ALIGN_LEFT);
+    auto wrap = static_cast<Uint32>(std::max(0.0f, def_.width * ppu));
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, def_.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+    if (!rendered) {
+        log::warning("text", std::string("cannot render text: ") + TTF_GetError());
+        return;
+    }
+    surface_ = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(rendered);
+    if (!surface_) return;
+    width_ = static_cast<float>(surface_->w) / ppu;
+    height_ = static_cast<float>(surface_->h) / ppu;
+    // A wrapping width makes the text box that wide, so that alignment is inside it.
+    if (def_.width > 0) width_ = std::max(width_, def_.width);
+}
+
+void Text::drawWithColor(RenderContext& context, const Affine& world, Color color) const {
+    if (!surface_) return;
+    if (!texture_ && context.textures) texture_ = context.textures->fromSurface(*surface_, fonts_.pixelsPerUnit());
+    if (!texture_) return;
+    Rect b = localBounds();
+    float w = texture_->contentWidth(), h = texture_->contentHeight();
+    float left = b.x0;
+    if (def_.align == TextAlign::Center) left = b.x0 + (b.width() - w) / 2;
+    if (def_.align == TextAlign::Right) left = b.x1 - w;
+    context.drawTexture(*texture_, SDL_Rect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()},
+                        Rect{left, b.y0, left + w, b.y0 + h}, world, color);
+}
+
+void Text::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
+    Color c = fill_;
+    c.a *= parentAlpha * alpha;
+    drawWithColor(context, world, c);
+}
+
+void Text::describe(nlohmann::json& out) const {
+    DisplayObject::describe(out);
+    out["text"] = def_.text;
+}
+
+void EmbossedText::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
+    float a = parentAlpha * alpha;
+    auto faded = [a](Color c) { return Color{c.r, c.g, c.b, c.a * a}; };
+    drawWithColor(context, world * Affine::translation(1, 1), faded(highlight_));
+    drawWithColor(context, world * Affine::translation(-1, -1), faded(shadow_));
+    drawWithColor(context, world, faded(fill_));
+}
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+#pragma once
+// Text objects rendered with SDL_ttf (HarfBuzz shaping, so Arabic joins and runs
+// right to left). A font is asked for by name; when it lacks a glyph of the text,
+// the first fallback font that has them all is used instead (Noto for Cyrillic,
+// Arabic and the CJK scripts).
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display/object.h"
+
+namespace engine {
+
+class Texture;
+
+enum class TextAlign { Left, Center, Right };
+
+/// Finds font files by name in the resource folder's Fonts/ (described by fonts.json).
+class FontLibrary {
+public:
+    /// `fontsFolder`: the folder holding the fonts and fonts.json.
+    FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit);
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    /// Language code ("ja", "zh_tw", ...) that picks the face of multi-script CJK fonts.
+    void setLanguage(std::string language) { language_ = std::move(language); }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+
+    /// A font for `text`: the named one (empty name: the default) unless it misses
+    /// glyphs of the text. Null only when no font file at all can be opened.
+    TTF_Font* fontFor(const std::string& name, int pixelSize, bool bold, const std::string& text);
+
+private:
+    struct FileRef {
+        std::filesystem::path file;
+        std::map<std::string, int> faceByLanguage;
+    };
+    TTF_Font* open(const FileRef& ref, int pixelSize);
+    std::optional<FileRef> named(const std::string& name, bool bold) const;
+
+    std::filesystem::path folder_;
+    float pixelsPerUnit_;
+    std::string language_ = "en";
+    FileRef default_, defaultBold_;
+    std::map<std::string, FileRef> names_;
+    std::vector<FileRef> fallbacks_;
+    std::map<std::string, TTF_Font*> open_;
+    std::map<std::string, bool> warned_;
+};
+
+struct TextDef {
+    std::string text;
+    std::string font;          ///< font name; empty: the system default
+    float size = 16;           ///< content units
+    bool bold = false;
+    TextAlign align = TextAlign::Left;
+    float width = 0;           ///< wrapping width in content units; 0: lines break only at "\n"
+    Color color = Color::white();
+};
+
+class Text : public DisplayObject {
+public:
+    Text(FontLibrary& fonts, TextDef def);
+    ~Text() override;
+    std::string_view typeName() const override { return "text"; }
+
+    void setText(std::string text);
+    const std::string& text() const { return def_.text; }
+    void setFillColor(Color c) override;
+    void setSize(float size);
+    float size() const { return def_.size; }
+
+    Rect localBounds() const override { return anchoredRect(width_, height_, anchorX, anchorY); }
+    void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;
+    void describe(nlohmann::json& out) const override;
+
+protected:
+    void drawWithColor(RenderContext& context, const Affine& world, Color color) const;
+
+private:
+    void layout();
+
+    FontLibrary& fonts_;
+    TextDef def_;
+    float width_ = 0, height_ = 0;
+    SDL_Surface* surface_ = nullptr;  ///< white glyphs; the colour is applied as a tint
+    mutable std::shared_ptr<Texture> texture_;
+};
+
+/// Text with a highlight below-right and a shadow above-left, one unit away.
+class EmbossedText : public Text {
+public:
+    EmbossedText(FontLibrary& fonts, TextDef def, Color highlight, Color shadow)
+        : Text(fonts, std::move(def)), highlight_(highlight), shadow_(shadow) {}
+    std::string_view typeName() const override { return "embossedText"; }
+    void setEmbossColors(Color highlight, Color shadow) { highlight_ = highlight; shadow_ = shadow; }
+    void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;
+
+private:
+    Color highlight_, shadow_;
+};
+
+}  // namespace engine

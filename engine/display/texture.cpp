@@ -1,0 +1,124 @@
+#include "engine/display/texture.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+Texture::Texture(SDL_Texture* texture, int pixelWidth, int pixelHeight, float fileScale)
+    : texture_(texture), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), fileScale_(fileScale) {}
+
+Texture::~Texture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+TextureCache::TextureCache(SDL_Renderer& renderer, float pixelsPerUnit)
+    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
+
+namespace {
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, const char* suffix) {
+    std::filesystem::path out = file;
+    out.replace_filename(file.stem().string() + suffix + file.extension().string());
+    return out;
+}
+
+float scaleOf(const std::filesystem::path& resolved, const std::filesystem::path& original) {
+    if (resolved == original) return 1;
+    return resolved.stem().string().ends_with("@4x") ? 4.0f : 2.0f;
+}
+
+}  // namespace
+
+std::filesystem::path TextureCache::resolve(const std::filesystem::path& file) const {
+    std::error_code ec;
+    if (pixelsPerUnit_ >= 3) {
+        auto f = withSuffix(file, "@4x");
+        if (std::filesystem::exists(f, ec)) return f;
+    }
+    if (pixelsPerUnit_ >= 1.5f) {
+        auto f = withSuffix(file, "@2x");
+        if (std::filesystem::exists(f, ec)) return f;
+    }
+    return file;
+}
+
+std::shared_ptr<Texture> TextureCache::load(const std::filesystem::path& file) { return loadWith(file, 0); }
+
+std::shared_ptr<Texture> TextureCache::loadBlurred(const std::filesystem::path& file, float radius) {
+    return loadWith(file, radius);
+}
+
+std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& file, float blurRadius) {
+    std::filesystem::path resolved = resolve(file);
+    std::string key = resolved.string() + "#" + std::to_string(blurRadius);
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        if (auto alive = it->second.lock()) return alive;
+    }
+    SDL_Surface* loaded = IMG_Load(resolved.c_str());
+    if (!loaded) {
+        log::warning("display", "cannot load image " + file.string() + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!surface) {
+        log::warning("display", "cannot convert image " + file.string() + ": " + SDL_GetError());
+        return nullptr;
+    }
+    if (blurRadius > 0) blurSurface(*surface, blurRadius * scaleOf(resolved, file));
+    auto texture = fromSurface(*surface, scaleOf(resolved, file));
+    SDL_FreeSurface(surface);
+    if (texture) cache_[key] = texture;
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::fromSurface(SDL_Surface& surface, float fileScale) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(&renderer_, &surface);
+    if (!t) {
+        log::warning("display", std::string("cannot create texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return std::make_shared<Texture>(t, surface.w, surface.h, fileScale);
+}
+
+void blurSurface(SDL_Surface& surface, float radius) {
+    if (radius <= 0 || surface.format->BytesPerPixel != 4) return;
+    // Three box blurs approximate a Gaussian; box width from the standard deviation.
+    int box = std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * radius * radius / 3.0 + 1.0))) / 2);
+    int w = surface.w, h = surface.h;
+    SDL_LockSurface(&surface);
+    auto* pixels = static_cast<std::uint8_t*>(surface.pixels);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(w, h)) * 4);
+    auto pass = [&](int count, int length, auto at) {
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < length; ++k) std::copy_n(at(i, k), 4, &line[static_cast<std::size_t>(k) * 4]);
+            int sum[4] = {0, 0, 0, 0};
+            for (int k = -box; k <= box; ++k) {
+                int kk = std::clamp(k, 0, length - 1);
+                for (int ch = 0; ch < 4; ++ch) sum[ch] += line[static_cast<std::size_t>(kk) * 4 + ch];
+            }
+            for (int k = 0; k < length; ++k) {
+                std::uint8_t* out = at(i, k);
+                for (int ch = 0; ch < 4; ++ch) out[ch] = static_cast<std::uint8_t>(sum[ch] / (2 * box + 1));
+                int add = std::min(k + box + 1, length - 1), drop = std::max(k - box, 0);
+                for (int ch = 0; ch < 4; ++ch)
+                    sum[ch] += line[static_cast<std::size_t>(add) * 4 + ch] - line[static_cast<std::size_t>(drop) * 4 + ch];
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(h, w, [&](int row, int col) { return pixels + row * surface.pitch + col * 4; });
+        pass(w, h, [&](int col, int row) { return pixels + row * surface.pitch + col * 4; });
+    }
+    SDL_UnlockSurface(&surface);
+}
+
+}  // namespace engine

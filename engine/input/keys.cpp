@@ -1,0 +1,16 @@
+#include "engine/input/keys.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+std::string keyName(SDL_Keycode key) {
+    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
+    if (key == SDLK_BACKSPACE) return "deleteBack";
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name;
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#include "engine/script/runner.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+
+namespace engine::script {
+
+int Runner::currentLine() const { return index_ < lines_.size() ? lines_[index_].number : 0; }
+
+void Runner::frame() {
+    if (finished_) return;
+    // Commands that take no time run back to back in the same frame.
+    while (index_ < lines_.size()) {
+        if (!runCurrent()) return;
+        ++index_;
+        started_ = false;
+        if (finished_) return;
+    }
+    finished_ = true;
+    host_.quit(0);
+}
+
+bool Runner::runCurrent() {
+    const Command& command = lines_[index_].command;
+    if (!started_) {
+        started_ = true;
+        startMs_ = host_.nowMs();
+        stepFrames_ = 0;
+    }
+    double elapsed = host_.nowMs() - startMs_;
+    ++stepFrames_;
+    return std::visit(
+        [&](const auto& c) -> bool {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, Wait>) {
+                return elapsed >= c.ms;
+            } else if constexpr (std::is_same_v<T, Touch>) {
+                TouchPhase phase = c.phase == Touch::Phase::Down   ? TouchPhase::Began
+                                   : c.phase == Touch::Phase::Move ? TouchPhase::Moved
+                                   : c.phase == Touch::Phase::Up   ? TouchPhase::Ended
+                                                                   : TouchPhase::Cancelled;
+                host_.touch(phase, c.at);
+                return true;
+            } else if constexpr (std::is_same_v<T, Tap>) {
+                // Down in one frame, up in the next.
+                if (stepFrames_ == 1) {
+                    host_.touch(TouchPhase::Began, c.at);
+                    return false;
+                }
+                host_.touch(TouchPhase::Ended, c.at);
+                return true;
+            } else if constexpr (std::is_same_v<T, Drag>) {
+                if (stepFrames_ == 1) {
+                    host_.touch(TouchPhase::Began, c.from);
+                    return false;
+                }
+                float t = c.ms <= 0 ? 1.0f : static_cast<float>(std::min(1.0, elapsed / c.ms));
+                Vec2 at = c.from + (c.to - c.from) * t;
+                host_.touch(TouchPhase::Moved, at);
+                if (t < 1) return false;
+                host_.touch(TouchPhase::Ended, c.to);
+                return true;
+            } else if constexpr (std::is_same_v<T, Key>) {
+                if (c.phase != Key::Phase::Up) host_.key(c.name, true);
+                if (c.phase != Key::Phase::Down) host_.key(c.name, false);
+                return true;
+            } else if constexpr (std::is_same_v<T, System>) {
+                host_.system(c.event);
+                return true;
+            } else if constexpr (std::is_same_v<T, Screenshot>) {
+                if (!host_.screenshot(c.file)) log::warning("script", "screenshot " + c.file.string() + " failed");
+                return true;
+            } else if constexpr (std::is_same_v<T, State>) {
+                if (!host_.writeState(c.file)) log::warning("script", "state " + c.file.string() + " failed");
+                return true;
+            } else {
+                finished_ = true;
+                host_.quit(0);
+                return true;
+            }
+        },
+        command);
+}
+
+}  // namespace engine::script

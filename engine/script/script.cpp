@@ -1,0 +1,127 @@
+#include "engine/script/script.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace engine::script {
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool number(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+struct LineParser {
+    const std::vector<std::string>& w;
+    std::string error;
+
+    bool arity(std::size_t n) {
+        if (w.size() - 1 == n) return true;
+        error = "'" + w[0] + "' takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s") + ", got " +
+                std::to_string(w.size() - 1);
+        return false;
+    }
+    bool num(std::size_t i, double& out, bool nonNegative = false) {
+        if (!number(w[i], out)) {
+            error = "'" + w[i] + "' is not a number";
+            return false;
+        }
+        if (nonNegative && out < 0) {
+            error = "'" + w[i] + "' must not be negative";
+            return false;
+        }
+        return true;
+    }
+    bool point(std::size_t i, Vec2& out) {
+        double x, y;
+        if (!num(i, x) || !num(i + 1, y)) return false;
+        out = {static_cast<float>(x), static_cast<float>(y)};
+        return true;
+    }
+
+    bool parse(Command& out) {
+        const std::string& c = w[0];
+        if (c == "wait") {
+            double ms;
+            if (!arity(1) || !num(1, ms, true)) return false;
+            out = Wait{ms};
+        } else if (c == "down" || c == "move" || c == "up" || c == "cancel") {
+            Vec2 at;
+            if (!arity(2) || !point(1, at)) return false;
+            auto phase = c == "down" ? Touch::Phase::Down
+                         : c == "move" ? Touch::Phase::Move
+                         : c == "up"   ? Touch::Phase::Up
+                                       : Touch::Phase::Cancel;
+            out = Touch{phase, at};
+        } else if (c == "tap") {
+            Vec2 at;
+            if (!arity(2) || !point(1, at)) return false;
+            out = Tap{at};
+        } else if (c == "drag") {
+            Vec2 from, to;
+            double ms;
+            if (!arity(5) || !point(1, from) || !point(3, to) || !num(5, ms, true)) return false;
+            out = Drag{from, to, ms};
+        } else if (c == "key" || c == "keydown" || c == "keyup") {
+            if (!arity(1)) return false;
+            auto phase = c == "key" ? Key::Phase::Press : c == "keydown" ? Key::Phase::Down : Key::Phase::Up;
+            out = Key{phase, w[1]};
+        } else if (c == "suspend" || c == "resume" || c == "exit") {
+            if (!arity(0)) return false;
+            out = System{c == "suspend" ? System::Event::Suspend : c == "resume" ? System::Event::Resume : System::Event::Exit};
+        } else if (c == "screenshot" || c == "state") {
+            if (!arity(1)) return false;
+            if (c == "screenshot") out = Screenshot{w[1]};
+            else out = State{w[1]};
+        } else if (c == "quit") {
+            if (!arity(0)) return false;
+            out = Quit{};
+        } else {
+            error = "unknown command '" + c + "'";
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+ParseResult parse(const std::string& text, const std::string& name) {
+    ParseResult result;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        auto w = words(line);
+        if (w.empty()) continue;
+        LineParser parser{w, {}};
+        Command command;
+        if (!parser.parse(command)) {
+            result.lines.clear();
+            result.error = name + ":" + std::to_string(number) + ": " + parser.error;
+            return result;
+        }
+        result.lines.push_back({number, std::move(command)});
+    }
+    return result;
+}
+
+ParseResult parseFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {{}, file.string() + ":0: cannot read the script"};
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return parse(buffer.str(), file.string());
+}
+
+}  // namespace engine::script

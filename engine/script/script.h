@@ -1,0 +1,42 @@
+#pragma once
+// Automation scripts: one command a line, "#" starts a comment, coordinates in
+// content units. A script is parsed whole before it runs, so a bad line stops the
+// run before anything happens.
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace engine::script {
+
+struct Wait { double ms; };
+struct Touch { enum class Phase { Down, Move, Up, Cancel } phase; Vec2 at; };
+struct Tap { Vec2 at; };
+struct Drag { Vec2 from, to; double ms; };
+struct Key { enum class Phase { Press, Down, Up } phase; std::string name; };
+struct System { enum class Event { Suspend, Resume, Exit } event; };
+struct Screenshot { std::filesystem::path file; };
+struct State { std::filesystem::path file; };
+struct Quit {};
+
+using Command = std::variant<Wait, Touch, Tap, Drag, Key, System, Screenshot, State, Quit>;
+
+struct Line {
+    int number;  ///< 1-based line in the file
+    Command command;
+};
+
+struct ParseResult {
+    std::vector<Line> lines;
+    std::string error;  ///< "file:line: message" when the script does not parse
+    bool ok() const { return error.empty(); }
+};
+
+/// `name` is used in error messages; relative paths in commands stay as written.
+ParseResult parse(const std::string& text, const std::string& name);
+ParseResult parseFile(const std::filesystem::path& file);
+
+}  // namespace engine::script
