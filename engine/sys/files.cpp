@@ -1,0 +1,260 @@
+#include "engine/sys/files.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kPrefOrganisation = "colouring-book";
+// Leaves room in a 255-byte file name for the dot, the random part and ".tmp".
+constexpr std::size_t kMaxTempStem = 200;
+constexpr int kTempNameAttempts = 8;
+
+void warn(const std::string& message) { log::warning("sys", message); }
+
+std::string describeErrno(int error) { return std::strerror(error); }
+
+std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
+
+/// Closes a POSIX descriptor when the scope ends, unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    /// Closes now and reports whether the close succeeded (it can report a failed write).
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view content) {
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string randomHex() {
+    std::random_device device;
+    std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+std::filesystem::path prefFolder(const char* sub) {
+    std::unique_ptr<char, decltype(&SDL_free)> pref(SDL_GetPrefPath(kPrefOrganisation, sub), &SDL_free);
+    if (pref) return std::filesystem::path(pref.get());
+    std::error_code error;
+    auto fallback = std::filesystem::temp_directory_path(error);
+    if (error) fallback = "/tmp";
+    fallback = fallback / kPrefOrganisation / sub;
+    warn(std::string("no per-user folder (") + SDL_GetError() + "); using " + quoted(fallback));
+    return fallback;
+}
+
+std::filesystem::path absoluteOrSame(const std::filesystem::path& folder) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute;
+}
+
+void ensureFolder(Folder which, const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        warn(std::string("cannot create the ") + std::string(name(which)) + " folder " + quoted(folder) +
+             (error ? ": " + error.message() : ""));
+    }
+}
+
+}  // namespace
+
+std::string_view name(Folder folder) {
+    switch (folder) {
+        case Folder::Resource: return "resource";
+        case Folder::Documents: return "documents";
+        case Folder::Temporary: return "temporary";
+        case Folder::Cache: return "cache";
+    }
+    return "?";
+}
+
+Files::Files(FolderPaths paths) : paths_(std::move(paths)) {
+    for (auto* folder : {&paths_.resource, &paths_.documents, &paths_.temporary, &paths_.cache}) {
+        if (folder->empty()) throw ProgrammingError("Files needs all four folders");
+        *folder = absoluteOrSame(*folder);
+    }
+    ensureFolder(Folder::Documents, paths_.documents);
+    ensureFolder(Folder::Temporary, paths_.temporary);
+    ensureFolder(Folder::Cache, paths_.cache);
+    std::error_code error;
+    if (!std::filesystem::is_directory(paths_.resource, error)) {
+        warn("the resource folder " + quoted(paths_.resource) + " does not exist");
+    }
+}
+
+Files Files::forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource) {
+    FolderPaths paths;
+    paths.resource = options.resources.value_or(std::move(defaultResource));
+    paths.documents = options.documents ? *options.documents : prefFolder("documents");
+    paths.temporary = options.temporary ? *options.temporary : prefFolder("temp");
+    paths.cache = options.cache ? *options.cache : prefFolder("cache");
+    paths.settingsFile = options.settingsFile.value_or(paths.resource / "settings.json");
+    return Files(std::move(paths));
+}
+
+const std::filesystem::path& Files::folder(Folder which) const {
+    switch (which) {
+        case Folder::Resource: return paths_.resource;
+        case Folder::Documents: return paths_.documents;
+        case Folder::Temporary: return paths_.temporary;
+        case Folder::Cache: return paths_.cache;
+    }
+    throw ProgrammingError("unknown folder");
+}
+
+std::optional<std::filesystem::path> Files::path(Folder which, std::string_view relativeName) const {
+    auto refuse = [&](std::string_view why) -> std::optional<std::filesystem::path> {
+        // The name may hold anything; print it only up to a NUL.
+        warn("refused file name '" + std::string(relativeName.substr(0, relativeName.find('\0'))) + "' in the " +
+             std::string(name(which)) + " folder: " + std::string(why));
+        return std::nullopt;
+    };
+    if (relativeName.find('\0') != std::string_view::npos) return refuse("it holds a NUL character");
+    std::filesystem::path relative(relativeName);
+    if (relative.has_root_name() || relative.has_root_directory()) return refuse("it is absolute");
+    for (const auto& part : relative) {
+        if (part == "..") return refuse("it climbs out with '..'");
+    }
+    if (relative.empty()) return folder(which);
+    return folder(which) / relative;
+}
+
+std::optional<std::string> Files::read(Folder which, std::string_view relativeName) const {
+    auto file = path(which, relativeName);
+    if (!file) return std::nullopt;
+    return readWholeFile(*file);
+}
+
+bool Files::replace(Folder which, std::string_view relativeName, std::string_view content) const {
+    if (which == Folder::Resource) {
+        warn("refused to write '" + std::string(relativeName) + "': the resource folder is read-only");
+        return false;
+    }
+    auto file = path(which, relativeName);
+    if (!file) return false;
+    if (file->filename().empty() || *file == folder(which)) {
+        warn("refused to write '" + std::string(relativeName) + "': it names a folder, not a file");
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(file->parent_path(), error);
+    if (error) {
+        warn("cannot write " + quoted(*file) + ": cannot create its folder: " + error.message());
+        return false;
+    }
+    return replaceWholeFile(*file, content);
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        int error = errno;
+        if (error == ENOENT) {
+            log::debug("sys", "no file " + quoted(file));
+        } else {
+            warn("cannot read " + quoted(file) + ": " + describeErrno(error));
+        }
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        warn("cannot read " + quoted(file) + ": it is a folder");
+        return std::nullopt;
+    }
+    std::string content;
+    if (status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            warn("cannot read " + quoted(file) + ": " + describeErrno(errno));
+            return std::nullopt;
+        }
+        if (got == 0) return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool replaceWholeFile(const std::filesystem::path& file, std::string_view content) {
+    auto fail = [&](const std::string& why) {
+        warn("cannot write " + quoted(file) + ": " + why);
+        return false;
+    };
+    std::string stem = file.filename().string();
+    if (stem.empty()) return fail("it names a folder, not a file");
+    std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+
+    // Same folder as the target, so that the rename stays on one file system and is atomic.
+    std::filesystem::path temporary;
+    int fdNumber = -1;
+    for (int attempt = 0; attempt < kTempNameAttempts && fdNumber < 0; ++attempt) {
+        temporary = folder / ("." + stem.substr(0, kMaxTempStem) + "." + randomHex() + ".tmp");
+        // 0666 lets the umask decide the permissions, as for any new file.
+        fdNumber = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fdNumber < 0 && errno != EEXIST) break;
+    }
+    if (fdNumber < 0) return fail("cannot create a temporary file in " + quoted(folder) + ": " + describeErrno(errno));
+    Descriptor fd(fdNumber);
+
+    auto discard = [&](const std::string& why) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(why + ": " + describeErrno(error));
+    };
+    if (!writeAll(fd.get(), content)) return discard("writing failed");
+    if (::fsync(fd.get()) != 0) return discard("flushing to disk failed");
+    if (!fd.close()) return discard("closing failed");
+    if (::rename(temporary.c_str(), file.c_str()) != 0) return discard("renaming over the old file failed");
+
+    // The rename itself lives in the folder; without this a power loss may undo it.
+    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid() || ::fsync(directory.get()) != 0) {
+        warn("wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno));
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// The app's four folders and whole-file access inside them. Files are small and
+// read whole; writes replace a file whole and atomically, so a crash or power loss
+// leaves either the old content or the new, never a mix.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/sys/launch_options.h"
+
+namespace engine {
+
+enum class Folder { Resource, Documents, Temporary, Cache };
+
+/// "resource", "documents", "temporary", "cache" (for log lines and state dumps).
+std::string_view name(Folder folder);
+
+/// Where the folders are; filled from the command line or by Files::forLaunch.
+struct FolderPaths {
+    std::filesystem::path resource;
+    std::filesystem::path documents;
+    std::filesystem::path temporary;
+    std::filesystem::path cache;
+    std::filesystem::path settingsFile;  ///< deployment settings (JSON)
+};
+
+class Files {
+public:
+    /// Creates the documents, temporary and cache folders when missing (a warning
+    /// when that fails); the resource folder is only read, so it is never created.
+    explicit Files(FolderPaths paths);
+
+    /// The folders from the command line; absent ones default to sub-folders of the
+    /// per-user folder (SDL_GetPrefPath) and `defaultResource`.
+    static Files forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource);
+
+    const std::filesystem::path& folder(Folder folder) const;
+    const std::filesystem::path& settingsFile() const { return paths_.settingsFile; }
+
+    /// The file `relativeName` ("Resource/Images/x.png") inside `folder`; empty names
+    /// give the folder. Absent, with a warning, for names that would leave the folder
+    /// (absolute, "..", NUL characters).
+    std::optional<std::filesystem::path> path(Folder folder, std::string_view relativeName) const;
+
+    /// The whole file; absent when missing (silently) or unreadable (with a warning).
+    std::optional<std::string> read(Folder folder, std::string_view relativeName) const;
+
+    /// Atomically replaces the file with `content`, creating missing sub-folders.
+    /// False, with a warning and the old file untouched, when anything fails. The
+    /// resource folder is read-only: writes to it are refused.
+    bool replace(Folder folder, std::string_view relativeName, std::string_view content) const;
+
+private:
+    FolderPaths paths_;
+};
+
+/// Whole-file read of any path, as Files::read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+
+/// Atomic whole-file replace of any path, as Files::replace: a new uniquely named
+/// file in the same folder, flushed to disk, renamed over the old one, then the
+/// folder itself flushed. Never throws.
+bool replaceWholeFile(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace engine
+
+// Why names relative to a Folder: the app only ever addresses its own folders, and
+// names often come from outside (a promo document names its image files). Checking
+// the name here, once, means a hostile "../../.bashrc" never becomes a path.
+//
+//     engine::Files files = engine::Files::forLaunch(options, buildResourceFolder);
+//     if (auto text = files.read(engine::Folder::Documents, "data.json")) parse(*text);
+//     files.replace(engine::Folder::Documents, "data.json", serialised);
