@@ -1,0 +1,442 @@
+#include "engine/net/http.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+
+namespace engine::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 5;
+constexpr const char* kAllowedProtocols = "http,https";
+
+void initCurlOnce() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) log::error("net", std::string("curl_global_init failed: ") + curl_easy_strerror(result));
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool hasHttpScheme(std::string_view url) {
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
+
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+// Query strings and user credentials can carry secrets, so logs get only
+// scheme://host[:port]/path.
+std::string loggable(const std::string& url) {
+    std::string out = "(unparsable URL)";
+    CURLU* parsed = curl_url();
+    if (!parsed) return out;
+    const std::string sent = withoutFragment(url);
+    if (curl_url_set(parsed, CURLUPART_URL, sent.c_str(), 0) == CURLUE_OK) {
+        auto part = [parsed](CURLUPart which) {
+            char* text = nullptr;
+            std::string value;
+            if (curl_url_get(parsed, which, &text, 0) == CURLUE_OK && text) value = text;
+            curl_free(text);
+            return value;
+        };
+        out = part(CURLUPART_SCHEME) + "://" + part(CURLUPART_HOST);
+        if (std::string port = part(CURLUPART_PORT); !port.empty()) out += ":" + port;
+        out += part(CURLUPART_PATH);
+    }
+    curl_url_cleanup(parsed);
+    return out;
+}
+
+bool isToken(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+        if (!allowed || c == '\0') return false;  // strchr finds the terminator too
+    }
+    return true;
+}
+
+bool isUpperWord(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < 'A' || c > 'Z') return false;
+    }
+    return true;
+}
+
+// A header value with CR, LF or NUL would let text from outside add headers or
+// end the request early.
+bool isSafeHeaderValue(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == value.npos; }
+
+std::string systemError() { return std::strerror(errno); }
+
+struct Transfer {
+    RequestId id = 0;
+    RequestDef def;
+    std::shared_ptr<Http::Listener> listener;
+    CURLM* multi = nullptr;  ///< set while the easy handle is added to it
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    std::string body;
+    std::uint64_t received = 0;
+
+    std::filesystem::path partFile;  ///< download being written; removed unless renamed over the target
+    std::FILE* file = nullptr;
+    bool writeFailed = false;
+
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastDownloaded = 0;
+    curl_off_t lastUploaded = 0;
+    bool timedOut = false;
+
+    bool beganReported = false;
+    std::uint64_t reportedBytes = 0;
+    std::optional<Event> ended;  ///< the completion, waiting to be delivered
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        detach();
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+        closeFile();
+        discardPartFile();
+    }
+
+    void detach() {
+        if (multi && easy) curl_multi_remove_handle(multi, easy);
+        multi = nullptr;
+    }
+    bool closeFile() {
+        if (!file) return true;
+        const bool ok = std::fclose(file) == 0;
+        file = nullptr;
+        return ok;
+    }
+    void discardPartFile() {
+        if (partFile.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove(partFile, ignored);
+        partFile.clear();
+    }
+
+    Event event(Phase phase) const {
+        Event e;
+        e.id = id;
+        e.url = def.url;
+        e.phase = phase;
+        e.bytesTransferred = received;
+        if (def.downloadTo) e.file = *def.downloadTo;
+        if (easy) {
+            long code = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            e.status = static_cast<int>(code);
+            curl_off_t length = -1;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            e.bytesEstimated = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+        }
+        return e;
+    }
+
+    static std::size_t onBody(char* data, std::size_t, std::size_t size, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.file) {
+            if (std::fwrite(data, 1, size, t.file) != size) {
+                t.writeFailed = true;
+                return 0;  // makes curl stop with CURLE_WRITE_ERROR
+            }
+        } else {
+            t.body.append(data, size);
+        }
+        t.received += size;
+        return size;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+        auto& t = *static_cast<Transfer*>(user);
+        const auto now = Clock::now();
+        if (downloaded != t.lastDownloaded || uploaded != t.lastUploaded) {
+            t.lastDownloaded = downloaded;
+            t.lastUploaded = uploaded;
+            t.lastActivity = now;
+            return 0;
+        }
+        if (t.def.timeout.count() > 0 && now - t.lastActivity > t.def.timeout) {
+            t.timedOut = true;
+            return 1;  // aborts the transfer
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+struct Http::Impl {
+    UnhandledErrors& errors;
+    CURLM* multi = nullptr;
+    RequestId nextId = 1;
+    std::map<RequestId, std::unique_ptr<Transfer>> transfers;  // ordered, so events go out in request order
+
+    explicit Impl(UnhandledErrors& e) : errors(e) {
+        initCurlOnce();
+        multi = curl_multi_init();
+        if (!multi) log::error("net", "curl_multi_init failed; every request will fail");
+    }
+    ~Impl() {
+        transfers.clear();
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    // Answers an empty text when the transfer is running, else why it could not start.
+    std::string start(Transfer& t) {
+        if (!multi) return "the network layer could not be set up";
+        if (!hasHttpScheme(t.def.url)) return "only http and https URLs are supported";
+        if (!isUpperWord(t.def.method)) return "invalid HTTP method \"" + t.def.method + "\"";
+        for (const auto& [name, value] : t.def.headers) {
+            if (!isToken(name)) return "invalid header name \"" + name + "\"";
+            if (!isSafeHeaderValue(value)) return "the value of header " + name + " holds a line break";
+        }
+        if (t.def.downloadTo) {
+            if (std::string problem = openPartFile(t); !problem.empty()) return problem;
+        }
+        t.easy = curl_easy_init();
+        if (!t.easy) return "could not create a transfer";
+
+        CURL* easy = t.easy;
+        const std::string sentUrl = withoutFragment(t.def.url);
+        curl_easy_setopt(easy, CURLOPT_URL, sentUrl.c_str());  // curl copies the text
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        if (t.def.timeout.count() > 0) {
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.def.timeout.count()));
+        }
+
+        const std::string& method = t.def.method;
+        if (method == "GET") {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            if (method == "POST" || !t.def.body.empty()) {
+                // The body lives in the transfer, which outlives the easy handle's use of it.
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.def.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.def.body.data());
+            }
+        }
+
+        bool expectGiven = false;
+        for (const auto& [name, value] : t.def.headers) {
+            expectGiven = expectGiven || (name.size() == 6 && startsWithNoCase(name, "expect"));
+            // "Name:" would remove the header; "Name;" sends it with an empty value.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            t.headerList = curl_slist_append(t.headerList, line.c_str());
+        }
+        // Without this, curl waits for "100 Continue" before sending larger bodies,
+        // which many servers never answer.
+        if (!expectGiven) t.headerList = curl_slist_append(t.headerList, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+
+        if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) {
+            return std::string("could not start the transfer: ") + curl_multi_strerror(added);
+        }
+        t.multi = multi;
+        return {};
+    }
+
+    std::string openPartFile(Transfer& t) {
+        const std::filesystem::path& target = *t.def.downloadTo;
+        if (!target.has_filename()) return "download target " + target.string() + " names no file";
+        std::filesystem::path folder = target.parent_path();
+        if (folder.empty()) folder = ".";
+        std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX.part")).string();
+        const int fd = mkstemps(pattern.data(), 5);
+        if (fd < 0) return "cannot write in " + folder.string() + ": " + systemError();
+        t.partFile = pattern;
+        fchmod(fd, 0644);  // mkstemps makes it private; it is to become an ordinary file
+        t.file = fdopen(fd, "wb");
+        if (!t.file) {
+            close(fd);
+            return "cannot write " + t.partFile.string() + ": " + systemError();
+        }
+        return {};
+    }
+
+    Event finish(Transfer& t, CURLcode result) {
+        Event e = t.event(Phase::Ended);
+        t.detach();
+        if (result != CURLE_OK) {
+            e.isError = true;
+            if (t.timedOut) {
+                e.errorMessage = "timed out: nothing arrived for " + std::to_string(t.def.timeout.count()) + " ms";
+            } else if (t.writeFailed) {
+                e.errorMessage = "cannot write " + t.partFile.string();
+            } else {
+                e.errorMessage = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
+            }
+        }
+        if (t.def.downloadTo) {
+            finishDownload(t, e);
+        } else {
+            e.body = std::move(t.body);
+        }
+        if (e.isError) {
+            log::warning("net", t.def.method + " " + loggable(t.def.url) + " failed: " + e.errorMessage);
+        } else {
+            log::debug("net", t.def.method + " " + loggable(t.def.url) + " answered " + std::to_string(e.status));
+        }
+        return e;
+    }
+
+    static void finishDownload(Transfer& t, Event& e) {
+        if (!t.closeFile() && !e.isError) {
+            e.isError = true;
+            e.errorMessage = "cannot write " + t.partFile.string() + ": " + systemError();
+        }
+        if (!e.isError && e.status >= 200 && e.status < 300) {
+            std::error_code failed;
+            std::filesystem::rename(t.partFile, *t.def.downloadTo, failed);
+            if (failed) {
+                e.isError = true;
+                e.errorMessage = "cannot replace " + t.def.downloadTo->string() + ": " + failed.message();
+            } else {
+                t.partFile.clear();
+            }
+        }
+        t.discardPartFile();
+    }
+
+    void deliver(const std::shared_ptr<Listener>& listener, const Event& e) {
+        if (!listener || !*listener) return;
+        errors.guard("network", [&] { (*listener)(e); });
+    }
+
+    void poll() {
+        if (transfers.empty()) return;
+        int running = 0;
+        if (multi) curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = multi ? curl_multi_info_read(multi, &queued) : nullptr) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+            if (t) t->ended = finish(*t, message->data.result);
+        }
+
+        // Listeners may start or cancel requests, so each transfer is looked up
+        // again before each call, and requests started meanwhile wait for the next poll.
+        std::vector<RequestId> ids;
+        ids.reserve(transfers.size());
+        for (const auto& entry : transfers) ids.push_back(entry.first);
+        for (RequestId id : ids) {
+            Transfer* t = find(id);
+            if (!t) continue;
+            const bool progressDue = t->def.reportProgress && (t->received > 0 || t->ended);
+            if (progressDue && !t->beganReported) {
+                t->beganReported = true;
+                t->reportedBytes = t->received;
+                auto listener = t->listener;
+                deliver(listener, t->event(Phase::Began));
+                t = find(id);
+                if (!t) continue;
+            } else if (progressDue && !t->ended && t->received != t->reportedBytes) {
+                t->reportedBytes = t->received;
+                auto listener = t->listener;
+                deliver(listener, t->event(Phase::Progress));
+                continue;
+            }
+            if (t->ended) {
+                const Event e = std::move(*t->ended);
+                const auto listener = t->listener;
+                transfers.erase(id);
+                deliver(listener, e);
+            }
+        }
+    }
+
+    Transfer* find(RequestId id) {
+        auto it = transfers.find(id);
+        return it == transfers.end() ? nullptr : it->second.get();
+    }
+};
+
+Http::Http(UnhandledErrors& errors) : impl_(std::make_unique<Impl>(errors)) {}
+
+Http::~Http() = default;
+
+RequestId Http::request(RequestDef def, Listener listener) {
+    auto t = std::make_unique<Transfer>();
+    t->id = impl_->nextId++;
+    t->def = std::move(def);
+    t->listener = std::make_shared<Listener>(std::move(listener));
+    log::info("net", t->def.method + " " + loggable(t->def.url));
+    if (std::string problem = impl_->start(*t); !problem.empty()) {
+        log::warning("net", t->def.method + " " + loggable(t->def.url) + " failed: " + problem);
+        Event e = t->event(Phase::Ended);
+        e.isError = true;
+        e.errorMessage = std::move(problem);
+        t->detach();
+        t->closeFile();
+        t->discardPartFile();
+        t->ended = std::move(e);
+    }
+    const RequestId id = t->id;
+    impl_->transfers.emplace(id, std::move(t));
+    return id;
+}
+
+RequestId Http::get(std::string url, Listener listener) {
+    return request({.url = std::move(url)}, std::move(listener));
+}
+
+RequestId Http::post(std::string url, Headers headers, std::string body, Listener listener) {
+    return request({.url = std::move(url), .method = "POST", .headers = std::move(headers), .body = std::move(body)},
+                   std::move(listener));
+}
+
+RequestId Http::download(std::string url, std::filesystem::path target, Listener listener) {
+    return request({.url = std::move(url), .downloadTo = std::move(target)}, std::move(listener));
+}
+
+void Http::cancel(RequestId id) {
+    if (impl_->transfers.erase(id) > 0) log::debug("net", "request " + std::to_string(id) + " cancelled");
+}
+
+void Http::poll() { impl_->poll(); }
+
+std::size_t Http::inFlight() const { return impl_->transfers.size(); }
+
+}  // namespace engine::net
