@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/screens/demo_scene.h"
+#include "app/shell/app.h"
 #include "app/shell/content_area.h"
 #include "engine/app/engine.h"
 #include "engine/scene/scene.h"
@@ -38,9 +39,7 @@ int main(int argc, char** argv) {
         engine::Engine engine(options, COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
         app::registerDemoScene(engine);
-        engine.systemEvents().addObserver([&](engine::SystemEvent event) {
-            if (event == engine::SystemEvent::Start) engine.scenes().gotoScene(app::kDemoSceneName);
-        });
+        app::App colouringBook(engine, app::kDemoSceneName);
         return engine.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "colouring-book: %s\n", e.what());

@@ -1,0 +1,69 @@
+#pragma once
+// The app's start-up module: brings the subsystems up in their fixed order, owns
+// the global state table and the shared modules, and answers the platform's system
+// events (start, suspend, resume, exit).
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/shell/config.h"
+#include "app/shell/global_state.h"
+#include "app/shell/settings.h"
+#include "engine/app/engine.h"
+
+namespace app {
+
+class Logger;
+class UserData;
+class CrashReporter;
+
+class App {
+public:
+    /// Runs the start-up sequence; `startScene` is where the start event leads.
+    App(engine::Engine& engine, std::string startScene);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    engine::Engine& engine() { return engine_; }
+    GlobalState& state() { return state_; }
+    Logger& logger() { return *logger_; }
+    UserData& userData() { return *userData_; }
+    const Settings& settings() const { return settings_; }
+    const GameConfig& gameConfig() const { return gameConfig_; }
+    const EngineConfig& engineConfig() const { return engineConfig_; }
+    /// The app's one random generator, seeded from the clock at start-up.
+    std::mt19937& random() { return random_; }
+
+    /// True on the maker's test devices.
+    bool isDebugDevice() const;
+    /// Hides the Android system bars when configured; never fails.
+    void setAndroidImmersive();
+    /// The globals that are plain data, for the state dump.
+    nlohmann::json stateGlobals() const;
+
+private:
+    void onSystemEvent(engine::SystemEvent event);
+    void onStart();
+
+    engine::Engine& engine_;
+    std::string startScene_;
+    GlobalState state_;
+    Settings settings_;
+    CoreConfig coreConfig_;
+    EngineConfig engineConfig_;
+    GameConfig gameConfig_;
+    std::unique_ptr<Logger> logger_;
+    std::unique_ptr<UserData> userData_;
+    std::unique_ptr<CrashReporter> crashReporter_;
+    std::mt19937 random_;
+    std::int64_t startTime_ = 0;
+    engine::ListenerId systemListener_ = 0;
+};
+
+/// True when the platform version text gives an iOS version and session count
+/// for which the system review prompt may be asked (see App's start event).
+bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions);
+
+}  // namespace app

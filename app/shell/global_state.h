@@ -1,0 +1,135 @@
+#pragma once
+// The app's one global state table. Every subsystem reads and writes the fields it
+// owns here, under the names the rest of the app uses for them. Values that may be
+// missing are std::optional; data whose shape belongs to a later subsystem (ad
+// experiments, collections) is kept as JSON exactly as stored.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display/object.h"
+
+namespace app {
+
+class Logger;
+
+/// Red, green, blue from 0 to 1.
+using Colour = std::array<double, 3>;
+
+/// One picture of the catalogue: `id` equals its position (from 1).
+struct CatalogueEntry {
+    int id = 0;
+    std::string nocolor;  ///< the frame never coloured; "dummy" for blank pictures
+    friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
+};
+
+/// One piece of a free drawing: a "circle" (dot) or a "line" (segment).
+struct DrawingRecord {
+    enum class Type { Circle, Line } type = Type::Circle;
+    double x = 0, y = 0, radius = 0;                          ///< circle
+    double startX = 0, startY = 0, endX = 0, endY = 0, strokeWidth = 0;  ///< line
+    Colour fill{0, 0, 0};
+    friend bool operator==(const DrawingRecord&, const DrawingRecord&) = default;
+};
+
+struct IconSize {
+    double width = 0;
+    double height = 0;
+};
+
+struct KidozAdConfig {
+    std::string publisherID;    ///< a setting
+    std::string securityToken;  ///< a secret setting: never logged
+    std::string adPosition = "bottom";
+    std::string handlePosition = "right";
+};
+
+struct GlobalState {
+    // --- set by the configuration records ------------------------------------------
+    std::string urlAppAmazon;
+    std::string googleAnalyticsTestID;
+    IconSize iconImage{120, 120};
+    std::string backgroundImageLevel;
+    std::string overlayImage;
+    bool showSettingsButton = true;
+    bool showCVISettingsButton = false;
+    bool showDisableRewardsButton = false;
+    bool hideFacebookButton = false;
+    bool offlineMode = false;
+    bool immersive = true;
+    std::string engine;  ///< the kind of app, sent in crash reports
+    double buttonWidth = 80;
+    double buttonHeight = 80;
+    bool staticScrollView = false;
+    std::string useCustomMenuItem;
+    std::string levelIcon;
+    KidozAdConfig kidozAdConfig;
+    std::string packageName;
+    std::string appleID;
+
+    // --- set by start-up -------------------------------------------------------------
+    std::string Market;  ///< "google", "amazon", "samsung" or "apple"
+    Logger* LOGGER = nullptr;
+    int LOG_LEVEL = 2;
+    std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
+    std::int64_t ratingTimeStamp = 0;
+    std::optional<std::int64_t> panelTimeStamp;
+    bool shouldPromptForIosReview = false;
+
+    // --- persisted by the user data store ----------------------------------------------
+    std::vector<CatalogueEntry> levels;
+    std::map<int, std::vector<Colour>> fillData;  ///< picture id → every frame's fill
+    std::map<int, std::vector<DrawingRecord>> drawData;
+    bool musicSetting = true;
+    bool soundSetting = true;
+    bool rewardSetting = true;
+    bool cviSetting = false;
+    double sizeSetting = 0.4;
+    double speedSetting = 0;
+    double cardFlipDelaySetting = 2;
+    std::optional<std::string> audioLocale;
+    std::int64_t numberOfLaunches = 0;
+    std::int64_t sessions = 1;
+    double cumulativeSecondsPlayed = 0;
+    double noRatingSecondsPlayed = 0;
+    bool rateApp = false;
+    std::optional<bool> adsDisabledByLocale;
+    nlohmann::json abExperiments = nlohmann::json::object();  ///< package → experiment record
+    std::string UUID;
+
+    // Carried: written and read back, used by no screen of this app.
+    std::optional<bool> userConsent;
+    std::optional<double> gameMode;
+    std::optional<double> difficulty;
+    std::optional<double> levelToggle;
+    std::optional<bool> didEnterGameScene;
+    std::optional<std::int64_t> appLaunchTimeStamp;
+    nlohmann::json completionPercentages = nlohmann::json::object();
+    nlohmann::json highestPieces = nlohmann::json::object();
+    nlohmann::json downloadedAppIDs = nlohmann::json::array();
+    std::optional<bool> didShowVideoPrompt;
+    nlohmann::json dinosCollected = nlohmann::json::array();
+    nlohmann::json cardsCollected = nlohmann::json::object();
+    std::optional<double> lastDino, lastDrop1, lastDrop2;
+    nlohmann::json dinoTrophies = nlohmann::json::array();
+    nlohmann::json dropTrophies = nlohmann::json::array();
+    std::optional<double> puzzlesCompleted;
+    std::vector<int> playedLevels;
+
+    // --- kept in memory only -------------------------------------------------------------
+    double scrollPositionX = 0;
+    double scrollPositionY = 0;
+    std::optional<int> levelId;
+    engine::ObjectRef view;  ///< the game scene's display group
+    std::function<void()> parentLockCallback;
+    std::optional<std::string> currentLocaleShort;
+};
+
+}  // namespace app

@@ -1,0 +1,38 @@
+#pragma once
+// Deployment settings: the values that differ between builds and must not live in
+// code (store identifiers, server addresses, ad network keys). Read once from
+// settings.json; a missing or broken file, or a missing key, keeps the built-in
+// harmless value with a warning. Secrets are never written to the log.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Settings {
+    std::string appVersion = "1.0.0";
+    std::string packageName = "com.example.dinocolouring";
+    std::string appleID = "1000000000";
+    std::string errorReportUrl = "http://errors.example.com/xp/errorhandler.php";
+    std::vector<std::string> debugDeviceIds;  ///< eleven identifiers of the maker's test devices
+    std::string socialPageUrl = "https://www.example.com/dino-colouring";
+    std::string sdkFolderName = "ColouringSDK";
+    std::string googleAnalyticsID;
+    std::string googleAnalyticsTestID;
+    std::string admobAppID;
+    std::string admobInterstitialID;
+    std::string kidozPublisherID;
+    std::string kidozSecurityToken;  ///< secret
+    std::string applovinSdkKey;      ///< secret
+    std::string amazonStoreHost = "www.amazon.com";
+    std::string promoUrlBase = "http://promo.example.com/xp/";
+    std::string promoLocalUrlBase = "http://127.0.0.1:8080/xp/";
+    std::string dlcUrlBase = "http://promo.example.com/dlc/";
+};
+
+/// Reads `file`; `warn` gets one line per problem (key names only, never values).
+Settings readSettings(const std::filesystem::path& file, const std::function<void(const std::string&)>& warn);
+
+}  // namespace app

@@ -1,0 +1,397 @@
+#include "app/persistence/user_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/engine/sys/temp_folder.h"
+
+namespace app {
+namespace {
+
+using engine::testing::TempFolder;
+using nlohmann::json;
+
+// Start of the virtual clock: a fraction, so that whole seconds are visibly floored.
+constexpr double kStart = 1'700'000'000.75;
+constexpr std::int64_t kStartSeconds = 1'700'000'000;
+
+const std::vector<CatalogueEntry> kCatalogue{{1, "1_08"}, {2, "2_14"}, {3, "3_04"}};
+
+bool isVersion4(const std::string& id) {
+    static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    return std::regex_match(id, form);
+}
+
+class UserDataTest : public ::testing::Test {
+protected:
+    UserDataTest() { restart(); }
+
+    /// A new process: fresh globals and store, the session time stamp set as start-up does.
+    void restart(double startEpochSeconds = kStart) {
+        clock = std::make_unique<engine::Clock>(engine::ClockMode::Virtual, startEpochSeconds);
+        state = std::make_unique<GlobalState>();
+        state->sessionTimeStamp = clock->epochWholeSeconds();
+        store = std::make_unique<UserData>(*state, files, *clock, kCatalogue,
+                                           [this](const std::string& line) { warnings.push_back(line); });
+        warnings.clear();
+    }
+    void launch(double startEpochSeconds = kStart) {
+        restart(startEpochSeconds);
+        store->init();
+    }
+    void launchWith(const std::string& fileContent) {
+        root.write("docs/data.json", fileContent);
+        launch();
+    }
+    void launchWith(const json& file) { launchWith(file.dump()); }
+
+    std::string fileText() const { return root.contentOf("docs/data.json"); }
+    json savedFile() const { return json::parse(fileText()); }
+
+    TempFolder root;
+    bool hasResourceFolder = std::filesystem::create_directories(root / "res");  // keeps Files quiet
+    engine::Files files{engine::FolderPaths{.resource = root / "res",
+                                            .documents = root / "docs",
+                                            .temporary = root / "tmp",
+                                            .cache = root / "cache",
+                                            .settingsFile = root / "res" / "settings.json"}};
+    std::unique_ptr<engine::Clock> clock;
+    std::unique_ptr<GlobalState> state;
+    std::unique_ptr<UserData> store;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(UserDataTest, FirstLaunchWritesTheDefaultsAtOnce) {
+    launch();
+    json file = savedFile();
+    EXPECT_EQ(file["numberOfLaunches"], 0);
+    EXPECT_EQ(file["sessions"], 1);
+    EXPECT_EQ(file["musicSetting"], true);
+    EXPECT_EQ(file["sizeSetting"], 0.4);
+    EXPECT_EQ(file["gameMode"], 6);
+    EXPECT_EQ(file["appLaunchTimeStamp"], kStartSeconds);
+    EXPECT_EQ(file["playedLevels"], json::array({0, 0, 0}));
+    EXPECT_EQ(file["levels"][2], json({{"id", 3}, {"nocolor", "3_04"}}));
+    EXPECT_FALSE(file.contains("difficulty"));
+    EXPECT_FALSE(file.contains("audioLocale"));
+    EXPECT_TRUE(isVersion4(file["uuid"].get<std::string>()));
+    EXPECT_EQ(file["uuid"], state->UUID);
+    EXPECT_TRUE(warnings.empty());
+
+    // The next launch reads that file back: defaults and fallbacks now meet.
+    launch();
+    EXPECT_EQ(state->numberOfLaunches, 0);
+    EXPECT_EQ(state->sessions, 1);
+    EXPECT_EQ(state->difficulty, 1);
+    EXPECT_EQ(state->UUID, file["uuid"]);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// What one key of the file, or its absence, makes of the globals. Keys holding false
+// or 0 are present; missing keys take the fallback, which differs from the default
+// for some fields.
+struct FieldCase {
+    const char* name;
+    const char* file;
+    std::function<void(const GlobalState&)> expect;
+};
+
+TEST_F(UserDataTest, EachFieldIsReadOrFallsBack) {
+    const std::vector<FieldCase> cases{
+        {"music off", R"({"musicSetting": false})", [](auto& s) { EXPECT_FALSE(s.musicSetting); }},
+        {"music missing", "{}", [](auto& s) { EXPECT_TRUE(s.musicSetting); }},
+        {"launches 0", R"({"numberOfLaunches": 0})", [](auto& s) { EXPECT_EQ(s.numberOfLaunches, 0); }},
+        {"launches missing", "{}", [](auto& s) { EXPECT_EQ(s.numberOfLaunches, 1); }},
+        {"launches as 3.0", R"({"numberOfLaunches": 3.0})", [](auto& s) { EXPECT_EQ(s.numberOfLaunches, 3); }},
+        {"sessions", R"({"sessions": 7})", [](auto& s) { EXPECT_EQ(s.sessions, 7); }},
+        {"speed never read", R"({"speedSetting": 0.7})", [](auto& s) { EXPECT_EQ(s.speedSetting, 0); }},
+        {"size", R"({"sizeSetting": 0.9})", [](auto& s) { EXPECT_EQ(s.sizeSetting, 0.9); }},
+        {"audio locale", R"({"audioLocale": "de"})", [](auto& s) { EXPECT_EQ(s.audioLocale, "de"); }},
+        {"audio locale missing", "{}", [](auto& s) { EXPECT_FALSE(s.audioLocale); }},
+        {"game mode 0", R"({"gameMode": 0})", [](auto& s) { EXPECT_EQ(s.gameMode, 0); }},
+        {"game mode missing", "{}", [](auto& s) { EXPECT_FALSE(s.gameMode); }},
+        {"game mode null", R"({"gameMode": null})", [](auto& s) { EXPECT_FALSE(s.gameMode); }},
+        {"difficulty 0", R"({"difficulty": 0})", [](auto& s) { EXPECT_EQ(s.difficulty, 0); }},
+        {"difficulty missing", "{}", [](auto& s) { EXPECT_EQ(s.difficulty, 1); }},
+        {"ads by locale false", R"({"adsDisabledByLocale": false})",
+         [](auto& s) { EXPECT_EQ(s.adsDisabledByLocale, false); }},
+        {"ads by locale missing", "{}", [](auto& s) { EXPECT_FALSE(s.adsDisabledByLocale); }},
+        {"video prompt missing", "{}", [](auto& s) { EXPECT_FALSE(s.didShowVideoPrompt); }},
+        {"launch stamp 0", R"({"appLaunchTimeStamp": 0})", [](auto& s) { EXPECT_EQ(s.appLaunchTimeStamp, 0); }},
+        {"launch stamp missing", "{}", [](auto& s) { EXPECT_EQ(s.appLaunchTimeStamp, kStartSeconds); }},
+        {"levels from the file", R"({"levels": [{"id": 1, "nocolor": "x"}]})",
+         [](auto& s) { EXPECT_EQ(s.levels, (std::vector<CatalogueEntry>{{1, "x"}})); }},
+        {"levels missing", "{}", [](auto& s) { EXPECT_EQ(s.levels, kCatalogue); }},
+        {"played levels rebuilt", R"({"playedLevels": [5, 5, 5, 5, 5]})",
+         [](auto& s) { EXPECT_EQ(s.playedLevels, (std::vector<int>{0, 0, 0})); }},
+        {"played levels missing", "{}", [](auto& s) { EXPECT_EQ(s.playedLevels, (std::vector<int>{0, 0, 0})); }},
+        {"carried map kept", R"({"cardsCollected": {"t-rex": [1, 2]}})",
+         [](auto& s) { EXPECT_EQ(s.cardsCollected, json::parse(R"({"t-rex": [1, 2]})")); }},
+        {"empty list as empty map", R"({"abExperiments": []})",
+         [](auto& s) { EXPECT_EQ(s.abExperiments, json::object()); }},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        launchWith(std::string(c.file));
+        c.expect(*state);
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
+}
+
+TEST_F(UserDataTest, AbsentGlobalsAreLeftOutOfTheFileAndFalseOrZeroIsWritten) {
+    launchWith(json{{"musicSetting", false}, {"numberOfLaunches", 0}, {"lastDino", 0}});
+    store->save();
+    json file = savedFile();
+    for (const char* absent : {"gameMode", "adsDisabledByLocale", "didShowVideoPrompt", "audioLocale"}) {
+        EXPECT_FALSE(file.contains(absent)) << absent;
+    }
+    EXPECT_EQ(file["musicSetting"], false);
+    EXPECT_EQ(file["numberOfLaunches"], 0);
+    EXPECT_EQ(file["lastDino"], 0);
+}
+
+TEST_F(UserDataTest, PlayTimeIsAddedToTheFileOnlyAndNeverTwice) {
+    launchWith(json{{"cumulativeSecondsPlayed", 1000}, {"noRatingSecondsPlayed", 500}});
+    clock->advanceBy(60'000);
+    store->save();
+    EXPECT_EQ(savedFile()["cumulativeSecondsPlayed"], 1060);
+    EXPECT_EQ(savedFile()["noRatingSecondsPlayed"], 560);
+    clock->advanceBy(60'000);
+    store->save();
+    EXPECT_EQ(savedFile()["cumulativeSecondsPlayed"], 1120);
+    EXPECT_EQ(savedFile()["noRatingSecondsPlayed"], 620);
+    EXPECT_EQ(state->cumulativeSecondsPlayed, 1000);
+    EXPECT_EQ(state->noRatingSecondsPlayed, 500);
+}
+
+TEST_F(UserDataTest, FillsAndDrawingsComeBackUnderTheirOwnPictureId) {
+    launch();
+    const std::vector<Colour> fills{{1, 0, 0}, {0.4, 0.4, 0.4}, {1, 1, 1}, {0, 103.0 / 255, 0}};
+    const std::vector<DrawingRecord> drawing{
+        {.type = DrawingRecord::Type::Circle, .x = 10.5, .y = 20.25, .radius = 5, .fill = {0, 0, 1}},
+        {.type = DrawingRecord::Type::Line,
+         .startX = 10.5,
+         .startY = 20.25,
+         .endX = 31.125,
+         .endY = 19,
+         .strokeWidth = 10,
+         .fill = {0, 0, 1}},
+    };
+    state->fillData[17] = fills;
+    state->drawData[6] = drawing;
+    store->save();
+    EXPECT_EQ(savedFile()["fillData"].size(), 1u);
+    EXPECT_TRUE(savedFile()["fillData"].contains("17"));
+
+    launch();
+    EXPECT_EQ(state->fillData, (std::map<int, std::vector<Colour>>{{17, fills}}));
+    EXPECT_EQ(state->drawData, (std::map<int, std::vector<DrawingRecord>>{{6, drawing}}));
+}
+
+TEST_F(UserDataTest, MapsStoredAsArraysIndexedByIdLoadToo) {
+    // Element 16 is picture 17; the null inside its list is a frame never coloured.
+    std::string fills = "[";
+    for (int i = 0; i < 16; ++i) fills += "null, ";
+    fills += "[[1, 0, 0], null, [0, 1, 0]]]";
+    launchWith(R"({"fillData": )" + fills + R"(, "drawData": [null, [
+        {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+        {"type": "spline", "points": [1, 2]}]]})");
+
+    EXPECT_EQ(state->fillData, (std::map<int, std::vector<Colour>>{{17, {{1, 0, 0}, {1, 1, 1}, {0, 1, 0}}}}));
+    ASSERT_EQ(state->drawData.size(), 1u);
+    ASSERT_EQ(state->drawData.at(2).size(), 1u);  // the record of an unknown type is skipped
+    EXPECT_EQ(state->drawData.at(2)[0].radius, 3);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(UserDataTest, AStoredIdentifierIsKeptOtherwiseANewOneIsDrawn) {
+    launchWith(json{{"uuid", "stored-id"}});
+    EXPECT_EQ(state->UUID, "stored-id");
+
+    std::filesystem::remove(root / "docs" / "data.json");
+    launch(kStart);
+    std::string first = state->UUID;
+    EXPECT_TRUE(isVersion4(first)) << first;
+
+    // Seeded from the clock to a ten-thousandth of a second: reproducible runs, distinct starts.
+    std::filesystem::remove(root / "docs" / "data.json");
+    launch(kStart);
+    EXPECT_EQ(state->UUID, first);
+    std::filesystem::remove(root / "docs" / "data.json");
+    launch(kStart + 0.0001);
+    EXPECT_TRUE(isVersion4(state->UUID));
+    EXPECT_NE(state->UUID, first);
+}
+
+// A file that does not decode to an object keeps the defaults (not the fallbacks),
+// stays as it is, and is replaced by a sound file at the next save.
+TEST_F(UserDataTest, AnUndecodableFileKeepsTheDefaultsUntilTheNextSave) {
+    const std::vector<std::pair<const char*, std::string>> contents{
+        {"empty", ""},
+        {"truncated", R"({"musicSetting": false, "sessions": 4)"},
+        {"not JSON", "musicSetting = false"},
+        {"array", "[1, 2, 3]"},
+        {"null", "null"},
+        {"binary", std::string("\x00\xff{", 3)},
+    };
+    for (const auto& [name, content] : contents) {
+        SCOPED_TRACE(name);
+        launchWith(content);
+        EXPECT_TRUE(state->musicSetting);
+        EXPECT_EQ(state->numberOfLaunches, 0);
+        EXPECT_EQ(state->sessions, 1);
+        EXPECT_EQ(state->levels, kCatalogue);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("data.json"), std::string::npos) << warnings[0];
+        EXPECT_EQ(fileText(), content);
+
+        store->save();
+        json saved = json::parse(fileText(), nullptr, false);
+        ASSERT_TRUE(saved.is_object());
+        EXPECT_EQ(saved["sessions"], 1);
+    }
+}
+
+// A value of the wrong kind falls back for that field or entry alone; the rest of the
+// file is read as usual, and one warning names every bad value.
+struct WrongTypeCase {
+    const char* name;
+    const char* file;
+    std::vector<const char*> named;  ///< in the warning
+    std::function<void(const GlobalState&)> expect;
+};
+
+TEST_F(UserDataTest, WrongTypesFallBackForThatValueAloneWithOneWarning) {
+    const std::vector<WrongTypeCase> cases{
+        {"text for a number", R"({"sessions": "7"})", {"sessions"}, [](auto& s) { EXPECT_EQ(s.sessions, 1); }},
+        {"fraction for a count", R"({"numberOfLaunches": 2.5})", {"numberOfLaunches"},
+         [](auto& s) { EXPECT_EQ(s.numberOfLaunches, 1); }},
+        {"number for a boolean", R"({"musicSetting": 0})", {"musicSetting"},
+         [](auto& s) { EXPECT_TRUE(s.musicSetting); }},
+        {"boolean for text", R"({"audioLocale": true})", {"audioLocale"},
+         [](auto& s) { EXPECT_FALSE(s.audioLocale); }},
+        {"number for the identifier", R"({"uuid": 5})", {"uuid"}, [](auto& s) { EXPECT_TRUE(isVersion4(s.UUID)); }},
+        {"bad catalogue entry", R"({"levels": [{"id": 1, "nocolor": "a"}, {"id": "2", "nocolor": "b"}]})",
+         {"levels[1]"}, [](auto& s) { EXPECT_EQ(s.levels, kCatalogue); }},
+        {"bad fills keep their frame's place",
+         R"({"fillData": {"3": [[1, 0, 0], [2, 0, 0], "red", [0, 1], [0, 1, 0]], "4": [[0, 0, 1]]}})",
+         {"fillData[3][1]", "fillData[3][2]", "fillData[3][3]"},
+         [](auto& s) {
+             EXPECT_EQ(s.fillData.at(3), (std::vector<Colour>{{1, 0, 0}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 1, 0}}));
+             EXPECT_EQ(s.fillData.at(4), (std::vector<Colour>{{0, 0, 1}}));
+         }},
+        {"fills that are not a list", R"({"fillData": {"3": 5, "x": [[1, 0, 0]]}})", {"fillData[3]", "fillData[\"x\"]"},
+         [](auto& s) { EXPECT_TRUE(s.fillData.empty()); }},
+        {"fills in neither shape", R"({"fillData": "red"})", {"fillData"},
+         [](auto& s) { EXPECT_TRUE(s.fillData.empty()); }},
+        {"bad drawing records", R"({"drawData": {"6": [
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             5,
+             {"type": "circle", "x": "a", "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             {"type": "line", "startX": 1},
+             {"radius": 3}]}})",
+         {"drawData[6][1]", "drawData[6][2]", "drawData[6][3]", "drawData[6][4]"},
+         [](auto& s) { EXPECT_EQ(s.drawData.at(6).size(), 1u); }},
+        {"bad experiment", R"({"abExperiments": {"a.b": 3, "c.d": {"experimentName": "e", "filename": "f"}}})",
+         {"abExperiments[\"a.b\"]"},
+         [](auto& s) {
+             EXPECT_EQ(s.abExperiments, json::parse(R"({"c.d": {"experimentName": "e", "filename": "f"}})"));
+         }},
+        {"list for a carried map", R"({"highestPieces": [1, 2]})", {"highestPieces"},
+         [](auto& s) { EXPECT_EQ(s.highestPieces, json::object()); }},
+    };
+    for (const WrongTypeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        json file = json::parse(c.file);
+        file["cviSetting"] = true;  // a sound neighbour, read as usual
+        launchWith(file);
+        c.expect(*state);
+        EXPECT_TRUE(state->cviSetting);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("data.json"), std::string::npos) << warnings[0];
+        for (const char* name : c.named) EXPECT_NE(warnings[0].find(name), std::string::npos) << warnings[0];
+
+        store->save();
+        EXPECT_TRUE(json::parse(fileText(), nullptr, false).is_object());
+    }
+}
+
+TEST_F(UserDataTest, ManyBadValuesStillGiveOneWarning) {
+    launchWith(std::string(R"({"sessions": "7", "rateApp": 1, "fillData": {"3": [[1, 0, 0], [2, 0, 0]]}})"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "data.json: wrong types for fillData[3][1], sessions, rateApp; using fallbacks");
+}
+
+// A save that fails half-way (here: the file size limit stops the write) must leave
+// the previous file whole, and the store says nothing (the engine logs it).
+TEST_F(UserDataTest, AFailedSaveKeepsThePreviousFileWhole) {
+    launchWith(json{{"sessions", 9}});
+    const std::string before = fileText();
+    state->drawData[6].assign(500, DrawingRecord{.radius = 5});  // well over the limit below
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    store->save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(root.entries("docs"), std::vector<std::string>{"data.json"});
+    EXPECT_TRUE(warnings.empty());
+
+    store->save();  // the next save tries again
+    EXPECT_EQ(savedFile()["drawData"]["6"].size(), 500u);
+}
+
+TEST_F(UserDataTest, AReadOnlyDocumentsFolderSkipsSavesSilently) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    launchWith(json{{"sessions", 9}});
+    const std::string before = fileText();
+    std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    state->sessions = 10;
+    store->save();
+    std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(fileText(), before);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A data.json that exists but cannot be read may still hold the child's pictures: it
+// is not treated as a first launch, so start-up does not overwrite it.
+TEST_F(UserDataTest, AnUnreadableFileIsNotOverwrittenAtStartUp) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    root.write("docs/data.json", R"({"sessions": 9})");
+    std::filesystem::permissions(root / "docs" / "data.json", std::filesystem::perms::none);
+    launch();
+    std::filesystem::permissions(root / "docs" / "data.json", std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(state->sessions, 1);
+    EXPECT_TRUE(warnings.empty());  // Files has said why it cannot read
+    EXPECT_EQ(fileText(), R"({"sessions": 9})");
+}
+
+TEST_F(UserDataTest, AFolderInPlaceOfTheFileLeavesTheAppRunning) {
+    root.write("docs/data.json/kept", "pictures");
+    launch();
+    EXPECT_EQ(state->sessions, 1);
+    store->save();  // cannot replace a folder: skipped without a word from the store
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(root.contentOf("docs/data.json/kept"), "pictures");
+}
+
+}  // namespace
+}  // namespace app

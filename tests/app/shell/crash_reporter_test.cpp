@@ -1,0 +1,159 @@
+// The crash report: message shortening, value encoding, and the request as the
+// error-report server receives it.
+
+#include "app/shell/crash_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/app.h"
+#include "app/shell/logger.h"
+#include "engine/anim/timers.h"
+#include "engine/app/engine.h"
+#include "engine/scene/scene.h"
+#include "engine/sys/native.h"
+#include "tests/engine/net/local_http_server.h"
+
+namespace app {
+namespace {
+
+struct Shortening {
+    const char* message;
+    const char* expected;
+};
+
+class ShortenTest : public ::testing::TestWithParam<Shortening> {};
+
+TEST_P(ShortenTest, KeepsFileLineAndText) { EXPECT_EQ(shortenErrorMessage(GetParam().message), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ShortenTest,
+    ::testing::Values(Shortening{"C:\\Users\\dev\\builds\\app\\main.cpp:12: boom", "main.cpp:12: boom"},
+                      Shortening{"/work/main/app/shell/app.cpp:40: Invalid log level", "app.cpp:40: Invalid log level"},
+                      Shortening{"no path in this message", "no path in this message"},
+                      Shortening{"main.cpp:3: bare file", "main.cpp:3: bare file"},
+                      Shortening{"/a/b/x.cpp:7: see /c/d/x.cpp too", "x.cpp too"}));
+
+struct Encoding {
+    const char* value;
+    const char* encoded;
+};
+
+class EncodeTest : public ::testing::TestWithParam<Encoding> {};
+
+TEST_P(EncodeTest, EncodesAsTheServerExpects) { EXPECT_EQ(encodeReportValue(GetParam().value), GetParam().encoded); }
+
+INSTANTIATE_TEST_SUITE_P(Values, EncodeTest,
+                         ::testing::Values(Encoding{"a-b c\n", "a%2Db+c%0D%0A"}, Encoding{"C:\\x", "C%3A%2Dx"},
+                                           Encoding{"v1.2 ok", "v1.2+ok"}, Encoding{"", ""},
+                                           Encoding{"100%&=?", "100%25%26%3D%3F"},
+                                           Encoding{"é", "%C3%A9"}));
+
+TEST(CrashReport, VersionLosesItsDots) { EXPECT_EQ(versionWithoutDots("1.2.3"), "123"); }
+
+TEST(CrashReport, UrlKeysInOrderWithFallbacks) {
+    CrashFacts facts{"google", "com.x.y", "", "2.0.1", "", "Android", "", "", "arm64"};
+    EXPECT_EQ(crashReportUrl("http://h/xp/errorhandler.php", facts, "x.cpp:1: bad thing", "#0 f\n"),
+              "http://h/xp/errorhandler.php?m=google&pn=com.x.y&en=unknown&v=201&e=x.cpp%3A1%3A+bad+thing"
+              "&s=%230+f%0D%0A&md=N%2FA&pln=Android&plv=0&cv=0&a=arm64");
+}
+
+// A headless app whose error reports go to a server on this machine.
+class CrashReporterRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("crash_reporter_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "docs");
+        server_.route("/xp/errorhandler.php", {.status = 200, .body = "ok"});
+        std::ofstream(dir_ / "settings.json") << nlohmann::json{{"appVersion", "1.4.2"},
+                                                                 {"packageName", "com.example.crash"},
+                                                                 {"errorReportUrl", server_.url("/xp/errorhandler.php")}}
+                                                     .dump();
+        engine::LaunchOptions options;
+        options.mode = engine::RunMode::Headless;
+        options.documents = dir_ / "docs";
+        options.cache = dir_ / "cache";
+        options.temporary = dir_ / "tmp";
+        options.resources = dir_;
+        options.settingsFile = dir_ / "settings.json";
+        options.platform = engine::Platform::Android;
+        options.model = "Pixel 7";
+        options.platformVersion = "13";
+        options.build = "TQ3A";
+        options.architecture = "arm64";
+        options.market = engine::Market::None;
+        engine_ = std::make_unique<engine::Engine>(options, dir_, nullptr);
+        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
+        app_ = std::make_unique<App>(*engine_, "Start");
+    }
+    void TearDown() override {
+        app_.reset();
+        engine_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    // Runs frames until the server has `count` reports (bounded, not timed).
+    std::vector<engine::net::test::ServedRequest> waitForReports(std::size_t count) {
+        for (int i = 0; i < 2000 && server_.arrivals("/xp/errorhandler.php") < count; ++i) {
+            engine_->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 10; ++i) engine_->frame();
+        return server_.requests();
+    }
+
+    std::filesystem::path dir_;
+    engine::net::test::LocalHttpServer server_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<App> app_;
+};
+
+TEST_F(CrashReporterRun, ServerReceivesTheReportByteForByte) {
+    engine_->errors().report(std::make_exception_ptr(std::runtime_error("C:\\dev\\builds\\a1\\board.cpp:88: nil value")),
+                             "timer");
+    auto requests = waitForReports(1);
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& target = requests[0].target;
+    const std::string expectedStart =
+        "/xp/errorhandler.php?m=google&pn=com.example.crash&en=coloring&v=142&e=board.cpp%3A88%3A+nil+value&s=";
+    ASSERT_EQ(target.substr(0, expectedStart.size()), expectedStart);
+    const std::string expectedEnd = "&md=Pixel+7&pln=Android&plv=13&cv=TQ3A&a=arm64";
+    ASSERT_GE(target.size(), expectedEnd.size());
+    EXPECT_EQ(target.substr(target.size() - expectedEnd.size()), expectedEnd);
+
+    // The alert tells the user, with one button.
+    const auto& recorded = engine_->native().recorded();
+    auto alert = std::find_if(recorded.begin(), recorded.end(),
+                              [](const engine::Recorded& r) { return r.call == engine::NativeCall::Alert; });
+    ASSERT_NE(alert, recorded.end());
+    EXPECT_EQ(alert->arguments.size(), 3u);
+}
+
+TEST_F(CrashReporterRun, AThrowingTimerIsReportedWithItsStackAndTheAppGoesOn) {
+    engine_->timers().after(10, [] { throw engine::ProgrammingError("the board lost its picture"); });
+    auto requests = waitForReports(1);
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& target = requests[0].target;
+    EXPECT_NE(target.find("&e=crash%5Freporter%5Ftest.cpp%3A"), std::string::npos) << target;
+    auto s = target.find("&s=");
+    auto md = target.find("&md=");
+    ASSERT_NE(s, std::string::npos);
+    EXPECT_GT(md, s + 3) << "the stack trace is not empty";
+    int fired = 0;
+    engine_->timers().after(0, [&] { ++fired; });
+    engine_->frame();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(CrashReporterRun, AFailingReportIsOnlyLogged) {
+    server_.route("/xp/errorhandler.php", {.status = 500, .body = "down"});
+    engine_->errors().report(std::make_exception_ptr(std::runtime_error("x")), "frame");
+    auto requests = waitForReports(1);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(server_.arrivals("/xp/errorhandler.php"), 1u) << "a failed report is not retried";
+}
+
+}  // namespace
+}  // namespace app

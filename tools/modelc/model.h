@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "tools/modelc/lineart.h"
+#include "tools/modelc/outline.h"
+#include "tools/modelc/segment.h"
+#include "tools/modelc/sidecar.h"
+
+namespace modelc {
+
+struct CompileOptions {
+    SegmentOptions segment;
+    OutlineOptions outline;
+    int growUnderLines = 2; ///< px a region's image reaches further under the lines around it
+    int underLineInk = 192; ///< ...but only where the line covers at least this much (0-255), so no fill shows beside it
+};
+
+/// One frame of the image sheet.
+struct Frame {
+    std::string name;     ///< "<id>_<two digits>"
+    cv::Rect sheetRect;   ///< where the trimmed image lies in the sheet
+    cv::Point source;     ///< where the trimmed image lies in the canvas
+};
+
+/// How one region came out.
+struct RegionReport {
+    std::string name;
+    int area = 0;         ///< px, its share of the lines included
+    int fixtures = 0;
+    double iou = 0;       ///< outline pieces against pixels
+    cv::Point inside;     ///< a point well inside it
+};
+
+struct PictureReport {
+    std::string id;
+    cv::Size canvas, sheet;
+    int frames = 0;
+    int fixtures = 0;
+    double minIou = 1.0;
+    double occupancy = 0; ///< share of the sheet taken by frames
+    int padding = 0;      ///< px between frames in the sheet
+    std::vector<RegionReport> regions;
+};
+
+/// A compiled picture: everything the app's model files are made of.
+struct PictureModel {
+    std::string id;
+    cv::Size canvas;
+    cv::Mat sheet;                          ///< CV_8UC4 (BGRA), the sheet size
+    std::vector<Frame> frames;              ///< frame order; the line-art frame is last
+    std::vector<std::vector<Polygon>> fixtures; ///< per region frame: convex pieces in canvas px, origin top-left
+    cv::Mat labels;                         ///< CV_32SC1 region map (0 = page), for thumbnails and previews
+    std::vector<Region> regions;
+    PictureReport report;
+};
+
+/// Compiles one picture. Throws Error naming the picture when the drawing does not fit
+/// its sidecar or the frames do not fit the sheet.
+PictureModel compilePicture(const std::string& id, const LineArt& art, const Sidecar& sidecar,
+                            CompileOptions options = {});
+
+/// The sheet description: frames with sheet and source rectangles, and the frame index.
+std::string sheetDescription(const PictureModel& model);
+
+/// The outline description: per region frame its fixtures, centred on the canvas.
+std::string outlineDescription(const PictureModel& model);
+
+/// Writes model.png, model and modelPhysics into <resources>/Resource/Images/Coloring_Models/<id>/.
+/// Throws Error when a file cannot be written.
+void writeModel(const PictureModel& model, const std::string& resourceDir);
+
+} // namespace modelc
