@@ -111,17 +111,23 @@ protected:
 };
 
 TEST_F(CrashReporterRun, ServerReceivesTheReportByteForByte) {
-    engine_->errors().report(std::make_exception_ptr(std::runtime_error("C:\\dev\\builds\\a1\\board.cpp:88: nil value")),
-                             "timer");
+    // The stack trace is whatever the throw site had; catch the one the reporter saw.
+    std::string stack;
+    engine_->errors().addListener([&](const engine::UnhandledError& e) {
+        stack = e.stackTrace;
+        return false;
+    });
+    try {
+        throw std::runtime_error("C:\\dev\\builds\\a1\\board.cpp:88: nil value");
+    } catch (...) {
+        engine_->errors().report(std::current_exception(), "timer");
+    }
     auto requests = waitForReports(1);
     ASSERT_EQ(requests.size(), 1u);
-    const std::string& target = requests[0].target;
-    const std::string expectedStart =
-        "/xp/errorhandler.php?m=google&pn=com.example.crash&en=coloring&v=142&e=board.cpp%3A88%3A+nil+value&s=";
-    ASSERT_EQ(target.substr(0, expectedStart.size()), expectedStart);
-    const std::string expectedEnd = "&md=Pixel+7&pln=Android&plv=13&cv=TQ3A&a=arm64";
-    ASSERT_GE(target.size(), expectedEnd.size());
-    EXPECT_EQ(target.substr(target.size() - expectedEnd.size()), expectedEnd);
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(requests[0].target,
+              "/xp/errorhandler.php?m=google&pn=com.example.crash&en=coloring&v=142&e=board.cpp%3A88%3A+nil+value&s=" +
+                  encodeReportValue(stack) + "&md=Pixel+7&pln=Android&plv=13&cv=TQ3A&a=arm64");
 
     // The alert tells the user, with one button.
     const auto& recorded = engine_->native().recorded();
