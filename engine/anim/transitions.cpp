@@ -7,19 +7,29 @@
 
 namespace engine {
 
-TransitionId Transitions::to(DisplayObject& object, TransitionDef def) {
+namespace {
+
+void requireProperties(DisplayObject& object, const TransitionDef& def) {
     for (auto& [property, value] : def.to) {
         if (!object.numericProperty(property)) {
             throw ProgrammingError("transition of unknown property \"" + property + "\" on a " +
                                    std::string(object.typeName()));
         }
     }
+}
+
+}  // namespace
+
+TransitionId Transitions::to(DisplayObject& object, TransitionDef def) {
+    requireProperties(object, def);
     TransitionId id = nextId_++;
     running_.push_back({id, object.ref(), &object, std::move(def), clock_.nowMs(), false, {}});
     return id;
 }
 
 TransitionId Transitions::from(DisplayObject& object, TransitionDef def) {
+    // Refuse before touching the object, so that a bad call leaves it as it was.
+    requireProperties(object, def);
     TransitionDef forward = def;
     for (auto& [property, value] : forward.to) {
         float* p = object.numericProperty(property);
@@ -73,7 +83,8 @@ void Transitions::update() {
         float eased = t >= 1 ? 1.0f : r.def.easing(t);
         for (std::size_t i = 0; i < r.def.to.size(); ++i) {
             auto [a, b] = r.range[i];
-            *object->numericProperty(r.def.to[i].first) = a + (b - a) * eased;
+            // At the end the end value itself: a + (b - a) is not always b in floats.
+            *object->numericProperty(r.def.to[i].first) = t >= 1 ? b : a + (b - a) * eased;
         }
         if (t >= 1) {
             finished.push_back(r.id);

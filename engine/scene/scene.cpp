@@ -74,6 +74,9 @@ void SceneManager::gotoScene(const std::string& name, SceneChange change) {
         queued_.push_back([this, name, change] { gotoScene(name, change); });
         return;
     }
+    // One asked for while another still runs its effect ends that effect first, so
+    // that the events of two changes never interleave.
+    finishChange();
     if (name == current_) {
         log::debug("scene", "already showing " + name);
         return;
@@ -86,21 +89,44 @@ void SceneManager::gotoScene(const std::string& name, SceneChange change) {
     incoming.view().toFront();
     incoming.view().visible = true;
     guarded("scene", [&] { incoming.willShow(change.params); });
-    ++changing_;
     std::string incomingName = name;
     std::string outgoingName = outgoing ? outgoing->sceneName() : std::string();
     SceneParams params = change.params;
-    runEffect(incoming.view(), outgoing ? &outgoing->view() : nullptr, change.effect, change.timeMs,
-              [this, incomingName, outgoingName, params] {
-                  --changing_;
-                  if (Scene* out = scene(outgoingName); out && outgoingName != current_) {
-                      out->view().visible = false;
-                      guarded("scene", [&] { out->didHide(); });
-                  }
-                  if (Scene* in = scene(incomingName)) guarded("scene", [&] { in->didShow(params); });
-                  runQueued();
-              });
+    change_ = RunningChange{[this, incomingName, outgoingName, params] {
+        if (Scene* out = scene(outgoingName); out && outgoingName != current_) {
+            // Left as before the effect, ready to be shown again.
+            Group& view = out->view();
+            view.visible = false;
+            view.x = view.y = 0;
+            view.alpha = 1;
+            guarded("scene", [&] { out->didHide(); });
+        }
+        if (Scene* in = scene(incomingName)) {
+            Group& view = in->view();
+            view.x = view.y = 0;
+            view.alpha = 1;
+            guarded("scene", [&] { in->didShow(params); });
+        }
+    }, {}};
+    change_->effect = runEffect(incoming.view(), outgoing ? &outgoing->view() : nullptr, change.effect,
+                                change.timeMs, [this] { completeChange(); });
+    if (change_->effect.empty()) completeChange();
     runQueued();
+}
+
+void SceneManager::completeChange() {
+    if (!change_) return;
+    std::function<void()> finish = std::move(change_->finish);
+    change_.reset();
+    finish();
+    runQueued();
+}
+
+void SceneManager::finishChange() {
+    if (!change_) return;
+    // Its effect may also have been cancelled from outside; the change ends here either way.
+    for (TransitionId id : change_->effect) transitions_.cancel(id);
+    completeChange();
 }
 
 void SceneManager::showOverlay(const std::string& name, SceneChange change) {
@@ -115,10 +141,11 @@ void SceneManager::showOverlay(const std::string& name, SceneChange change) {
     overlay_ = name;
     guarded("scene", [&] { s.willShow(change.params); });
     SceneParams params = change.params;
-    runEffect(s.view(), nullptr, change.effect, change.timeMs, [this, name, params] {
+    auto shown = [this, name, params] {
         if (Scene* in = scene(name)) guarded("scene", [&] { in->didShow(params); });
         runQueued();
-    });
+    };
+    if (runEffect(s.view(), nullptr, change.effect, change.timeMs, shown).empty()) shown();
 }
 
 void SceneManager::hideOverlay(SceneEffect effect, double timeMs) {
@@ -167,43 +194,40 @@ void SceneManager::removeHidden() {
     for (auto& name : names) removeScene(name);
 }
 
-void SceneManager::runEffect(Group& incoming, Group* outgoing, SceneEffect effect, double timeMs,
-                             std::function<void()> done) {
+std::vector<TransitionId> SceneManager::runEffect(Group& incoming, Group* outgoing, SceneEffect effect, double timeMs,
+                                                  std::function<void()> done) {
     float h = stage_.contentHeight();
     incoming.x = 0;
     incoming.y = 0;
     incoming.alpha = 1;
-    if (effect == SceneEffect::None || timeMs <= 0) {
-        done();
-        return;
-    }
+    std::vector<TransitionId> ids;
+    if (effect == SceneEffect::None || timeMs <= 0) return ids;
     switch (effect) {
         case SceneEffect::Fade:
             // The old scene fades out in the first half, the new one in during the second.
             incoming.alpha = 0;
-            if (outgoing) transitions_.to(*outgoing, {.to = {{"alpha", 0}}, .timeMs = timeMs / 2});
-            transitions_.to(incoming, {.to = {{"alpha", 1}}, .timeMs = timeMs / 2, .delayMs = timeMs / 2,
-                                       .onComplete = [outgoing = outgoing ? outgoing->ref() : ObjectRef(), done] {
-                                           if (auto* o = outgoing.get()) o->alpha = 1;
-                                           done();
-                                       }});
+            if (outgoing) ids.push_back(transitions_.to(*outgoing, {.to = {{"alpha", 0}}, .timeMs = timeMs / 2}));
+            ids.push_back(transitions_.to(incoming, {.to = {{"alpha", 1}}, .timeMs = timeMs / 2, .delayMs = timeMs / 2,
+                                                     .onComplete = done}));
             break;
         case SceneEffect::SlideUp:
             incoming.y = h;
-            if (outgoing) transitions_.to(*outgoing, {.to = {{"y", -h}}, .timeMs = timeMs, .easing = easing::outQuad});
-            transitions_.to(incoming, {.to = {{"y", 0}}, .timeMs = timeMs, .easing = easing::outQuad,
-                                       .onComplete = [outgoing = outgoing ? outgoing->ref() : ObjectRef(), done] {
-                                           if (auto* o = outgoing.get()) o->y = 0;
-                                           done();
-                                       }});
+            if (outgoing) {
+                ids.push_back(
+                    transitions_.to(*outgoing, {.to = {{"y", -h}}, .timeMs = timeMs, .easing = easing::outQuad}));
+            }
+            ids.push_back(transitions_.to(incoming, {.to = {{"y", 0}}, .timeMs = timeMs, .easing = easing::outQuad,
+                                                     .onComplete = done}));
             break;
         case SceneEffect::FromBottom:
             incoming.y = h;
-            transitions_.to(incoming, {.to = {{"y", 0}}, .timeMs = timeMs, .easing = easing::outQuad, .onComplete = done});
+            ids.push_back(transitions_.to(incoming, {.to = {{"y", 0}}, .timeMs = timeMs, .easing = easing::outQuad,
+                                                     .onComplete = done}));
             break;
         case SceneEffect::None:
             break;
     }
+    return ids;
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/transitions.h"
 #include "engine/display/object.h"
 
 namespace engine {
@@ -64,7 +65,9 @@ public:
     void registerScene(const std::string& name, Factory factory);
     bool isRegistered(const std::string& name) const { return factories_.contains(name); }
 
-    /// Shows scene `name` (creating it when needed) and hides the current one.
+    /// Shows scene `name` (creating it when needed) and hides the current one. Asked
+    /// for during a scene event, it waits until the event is over; asked for while an
+    /// earlier change runs its effect, it ends that change first.
     void gotoScene(const std::string& name, SceneChange change = {});
     void showOverlay(const std::string& name, SceneChange change = {});
     void hideOverlay(SceneEffect effect = SceneEffect::None, double timeMs = 0);
@@ -77,11 +80,21 @@ public:
     std::optional<std::string> overlayName() const;
     Scene* scene(const std::string& name) const;
     /// True while a scene change effect is running.
-    bool changing() const { return changing_ > 0; }
+    bool changing() const { return change_.has_value(); }
 
 private:
+    /// A change whose effect is running: its transitions and what ends it.
+    struct RunningChange {
+        std::function<void()> finish;
+        std::vector<TransitionId> effect;
+    };
+
     Scene& ensureCreated(const std::string& name, const SceneParams& params);
-    void runEffect(Group& incoming, Group* outgoing, SceneEffect effect, double timeMs, std::function<void()> done);
+    /// Starts the effect; `done` when it is over. Empty when there is nothing to run.
+    std::vector<TransitionId> runEffect(Group& incoming, Group* outgoing, SceneEffect effect, double timeMs,
+                                        std::function<void()> done);
+    void completeChange();
+    void finishChange();
     void guarded(const char* what, const std::function<void()>& event);
     void runQueued();
 
@@ -93,7 +106,7 @@ private:
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::unique_ptr<Scene>> scenes_;
     std::string current_, previous_, overlay_;
-    int changing_ = 0;
+    std::optional<RunningChange> change_;
     int dispatchDepth_ = 0;
     std::vector<std::function<void()>> queued_;
 };

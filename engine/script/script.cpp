@@ -1,6 +1,7 @@
 #include "engine/script/script.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +18,8 @@ std::vector<std::string> words(const std::string& line) {
 bool number(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
+    // from_chars takes "inf" and "nan"; a wait of either would never end.
+    return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
 struct LineParser {

@@ -34,7 +34,15 @@ void ImageButton::showPressed(bool pressed) {
 
 bool ImageButton::onTouch(const TouchEvent& event) {
     Stage* onStage = stage();
-    if (!enabled) return true;
+    if (!enabled) {
+        // A press under way when the button was disabled ends without a release.
+        if (event.phase == TouchPhase::Ended || event.phase == TouchPhase::Cancelled) {
+            if (tracking_ && onStage) onStage->clearFocus(event.id);
+            tracking_ = false;
+            showPressed(false);
+        }
+        return true;
+    }
     bool inside = localBounds().contains(contentToLocal(event.position));
     switch (event.phase) {
         case TouchPhase::Began:

@@ -14,12 +14,29 @@ class ScrollContent : public Group {
 public:
     std::string_view typeName() const override { return "group"; }
 };
+
+/// Covers the whole view beneath the content and draws nothing, so that a finger
+/// on a bare part of the view drags it as one on an item does.
+class ScrollBackground : public DisplayObject {
+public:
+    std::string_view typeName() const override { return "background"; }
+    Rect localBounds() const override {
+        Rect box = parent() ? parent()->localBounds() : Rect{};
+        return {0, 0, box.width(), box.height()};
+    }
+    void draw(RenderContext& context, const Affine& world, float parentAlpha) const override {
+        (void)context;
+        (void)world;
+        (void)parentAlpha;
+    }
+};
 }  // namespace
 
 ScrollView::ScrollView(Transitions& transitions, ScrollViewDef def)
     : Container(def.width, def.height), transitions_(transitions), def_(std::move(def)) {
     anchorX = 0;
     anchorY = 0;
+    add<ScrollBackground>();
     content_ = &add<ScrollContent>();
     // Children are placed around a container's centre; shift the content so its
     // origin is the top-left corner of the view.
@@ -70,8 +87,11 @@ bool ScrollView::onTouch(const TouchEvent& event) {
     switch (event.phase) {
         case TouchPhase::Began:
             if (onStage) onStage->setFocus(*this, event.id);
-            transitions_.cancelAll(*content_);
-            momentumMs_.reset();
+            // A finger catches a moving view; a locked one keeps its scrollTo running.
+            if (!locked_) {
+                transitions_.cancelAll(*content_);
+                momentumMs_.reset();
+            }
             dragging_ = true;
             touchStart_ = event.position;
             offsetStart_ = contentOffset();

@@ -41,7 +41,7 @@ public:
     float contentWidth() const;
     float contentHeight() const;
 
-    /// A locked view does not follow the finger.
+    /// A locked view does not follow the finger, nor does a touch stop its scrollTo.
     void setLocked(bool locked) { locked_ = locked; }
     bool locked() const { return locked_; }
     void setHorizontal(bool on) { def_.horizontal = on; }

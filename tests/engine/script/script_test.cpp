@@ -1,0 +1,242 @@
+// Automation scripts: which lines parse and what they mean, how bad lines are
+// named, and how the runner spreads commands over frames.
+
+#include "engine/script/script.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/script/runner.h"
+
+namespace engine::script {
+namespace {
+
+std::string describe(const Command& command) {
+    std::ostringstream out;
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, Wait>) {
+                out << "wait " << c.ms;
+            } else if constexpr (std::is_same_v<T, Touch>) {
+                const char* names[] = {"down", "move", "up", "cancel"};
+                out << names[static_cast<int>(c.phase)] << " " << c.at.x << " " << c.at.y;
+            } else if constexpr (std::is_same_v<T, Tap>) {
+                out << "tap " << c.at.x << " " << c.at.y;
+            } else if constexpr (std::is_same_v<T, Drag>) {
+                out << "drag " << c.from.x << " " << c.from.y << " " << c.to.x << " " << c.to.y << " " << c.ms;
+            } else if constexpr (std::is_same_v<T, Key>) {
+                const char* names[] = {"key", "keydown", "keyup"};
+                out << names[static_cast<int>(c.phase)] << " " << c.name;
+            } else if constexpr (std::is_same_v<T, System>) {
+                const char* names[] = {"suspend", "resume", "exit"};
+                out << names[static_cast<int>(c.event)];
+            } else if constexpr (std::is_same_v<T, Screenshot>) {
+                out << "screenshot " << c.file.string();
+            } else if constexpr (std::is_same_v<T, State>) {
+                out << "state " << c.file.string();
+            } else {
+                out << "quit";
+            }
+        },
+        command);
+    return out.str();
+}
+
+struct ValidCase {
+    const char* line;
+    const char* meaning;
+};
+
+void PrintTo(const ValidCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
+
+class ValidLine : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidLine, ParsesToItsCommand) {
+    ParseResult result = parse(GetParam().line, "t.script");
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_EQ(result.lines.size(), 1u);
+    EXPECT_EQ(result.lines[0].number, 1);
+    EXPECT_EQ(describe(result.lines[0].command), GetParam().meaning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ValidLine,
+                         ::testing::Values(ValidCase{"wait 250", "wait 250"}, ValidCase{"wait 0", "wait 0"},
+                                           ValidCase{"wait 12.5", "wait 12.5"},
+                                           ValidCase{"down 10 20", "down 10 20"},
+                                           ValidCase{"move -5 20.25", "move -5 20.25"},
+                                           ValidCase{"up 1 2", "up 1 2"}, ValidCase{"cancel 3 4", "cancel 3 4"},
+                                           ValidCase{"tap 100 200", "tap 100 200"},
+                                           ValidCase{"drag 0 0 100 50 300", "drag 0 0 100 50 300"},
+                                           ValidCase{"key back", "key back"},
+                                           ValidCase{"keydown deleteBack", "keydown deleteBack"},
+                                           ValidCase{"keyup a", "keyup a"}, ValidCase{"suspend", "suspend"},
+                                           ValidCase{"resume", "resume"}, ValidCase{"exit", "exit"},
+                                           ValidCase{"screenshot out/a.png", "screenshot out/a.png"},
+                                           ValidCase{"state s.json", "state s.json"}, ValidCase{"quit", "quit"},
+                                           ValidCase{"  \ttap   1   2  ", "tap 1 2"},
+                                           ValidCase{"tap 1 2 # the play button", "tap 1 2"},
+                                           ValidCase{"tap 1 2\r", "tap 1 2"}));
+
+struct InvalidCase {
+    const char* line;
+    const char* message;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
+
+class InvalidLine : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidLine, IsRefusedNamingFileAndLine) {
+    // The bad line is the fourth; comments and blank lines count.
+    std::string text = "# a script\n\nwait 10\n" + std::string(GetParam().line) + "\ntap 1 1\n";
+    ParseResult result = parse(text, "dir/run.script");
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.lines.empty()) << "nothing of a bad script may run";
+    EXPECT_EQ(result.error, std::string("dir/run.script:4: ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InvalidLine,
+    ::testing::Values(InvalidCase{"jump 1 2", "unknown command 'jump'"},
+                      InvalidCase{"TAP 1 2", "unknown command 'TAP'"},
+                      InvalidCase{"wait", "'wait' takes 1 argument, got 0"},
+                      InvalidCase{"wait 1 2", "'wait' takes 1 argument, got 2"},
+                      InvalidCase{"wait -5", "'-5' must not be negative"},
+                      InvalidCase{"wait soon", "'soon' is not a number"},
+                      InvalidCase{"wait 10ms", "'10ms' is not a number"},
+                      InvalidCase{"wait nan", "'nan' is not a number"},
+                      InvalidCase{"wait inf", "'inf' is not a number"},
+                      InvalidCase{"tap 1", "'tap' takes 2 arguments, got 1"},
+                      InvalidCase{"tap 1 x", "'x' is not a number"},
+                      InvalidCase{"tap NaN 5", "'NaN' is not a number"},
+                      InvalidCase{"down 1 2 3", "'down' takes 2 arguments, got 3"},
+                      InvalidCase{"drag 0 0 10 10", "'drag' takes 5 arguments, got 4"},
+                      InvalidCase{"drag 0 0 10 10 -1", "'-1' must not be negative"},
+                      InvalidCase{"key", "'key' takes 1 argument, got 0"},
+                      InvalidCase{"suspend now", "'suspend' takes 0 arguments, got 1"},
+                      InvalidCase{"screenshot", "'screenshot' takes 1 argument, got 0"},
+                      InvalidCase{"screenshot a b", "'screenshot' takes 1 argument, got 2"},
+                      InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"}));
+
+TEST(ScriptFile, MissingFileIsAnErrorNamingIt) {
+    ParseResult result = parseFile("/nonexistent/run.script");
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error.rfind("/nonexistent/run.script:", 0), 0u) << result.error;
+}
+
+TEST(ScriptFile, FileIsParsedWithItsLineNumbers) {
+    auto file = std::filesystem::temp_directory_path() / ("script-test-" + std::to_string(::getpid()) + ".script");
+    std::ofstream(file) << "wait 10\r\n\r\n# comment\r\ntap 5 6\r\n";
+    ParseResult result = parseFile(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_EQ(result.lines.size(), 2u);
+    EXPECT_EQ(result.lines[1].number, 4);
+    EXPECT_EQ(describe(result.lines[1].command), "tap 5 6");
+}
+
+/// Records what the runner does, frame by frame.
+class RecordingHost : public Host {
+public:
+    explicit RecordingHost(Clock& clock) : clock_(clock) {}
+
+    double nowMs() const override { return clock_.nowMs(); }
+    void touch(TouchPhase phase, Vec2 at) override {
+        const char* names[] = {"began", "moved", "ended", "cancelled"};
+        std::ostringstream out;
+        out << names[static_cast<int>(phase)] << " " << at.x << " " << at.y;
+        record(out.str());
+        positions.push_back(at);
+    }
+    void key(const std::string& name, bool down) override { record((down ? "keydown " : "keyup ") + name); }
+    void system(System::Event event) override { record("system " + std::to_string(static_cast<int>(event))); }
+    bool screenshot(const std::filesystem::path& file) override {
+        record("screenshot " + file.string());
+        return true;
+    }
+    bool writeState(const std::filesystem::path& file) override {
+        record("state " + file.string());
+        return false;  // a failed write is logged, the run goes on
+    }
+    void quit(int exitCode) override {
+        record("quit " + std::to_string(exitCode));
+        ++quits;
+    }
+
+    /// "frame N: what" for each call.
+    std::vector<std::string> calls;
+    std::vector<Vec2> positions;
+    int quits = 0;
+
+private:
+    void record(const std::string& what) { calls.push_back(std::to_string(clock_.frameCount()) + ": " + what); }
+    Clock& clock_;
+};
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void runScript(const std::string& text, int frames = 200) {
+        ParseResult parsed = parse(text, "t.script");
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        Runner runner(std::move(parsed.lines), host);
+        for (int i = 0; i < frames && !runner.finished(); ++i) {
+            clock.advanceFrame();
+            runner.frame();
+        }
+        EXPECT_TRUE(runner.finished());
+    }
+
+    Clock clock{ClockMode::Virtual, 0};
+    RecordingHost host{clock};
+};
+
+TEST_F(RunnerTest, TapIsDownInOneFrameAndUpInTheNext) {
+    runScript("tap 10 20\ntap 30 40\n");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"1: began 10 20", "2: ended 10 20", "2: began 30 40",
+                                                    "3: ended 30 40", "3: quit 0"}));
+}
+
+TEST_F(RunnerTest, DragMovesEveryFrameAlongTheLine) {
+    runScript("drag 0 100 100 200 100\n");  // 100 ms: six frames
+    ASSERT_GE(host.calls.size(), 4u);
+    EXPECT_EQ(host.calls.front(), "1: began 0 100");
+    EXPECT_EQ(host.calls[host.calls.size() - 2], "7: ended 100 200");
+    // One move in each of the frames 2 to 7, evenly along the line, the last at the end.
+    std::vector<Vec2> moves(host.positions.begin() + 1, host.positions.end() - 1);
+    ASSERT_EQ(moves.size(), 6u);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(host.calls[i + 1].rfind(std::to_string(i + 2) + ": moved ", 0), 0u) << host.calls[i + 1];
+        float t = static_cast<float>(i + 1) / 6;
+        EXPECT_NEAR(moves[i].x, 100 * t, 0.01f);
+        EXPECT_NEAR(moves[i].y, 100 + 100 * t, 0.01f);
+    }
+}
+
+TEST_F(RunnerTest, WaitCountsOnTheClockAndInstantCommandsShareAFrame) {
+    runScript("wait 100\nkey back\nscreenshot a.png\nstate s.json\nwait 50\nsuspend\n");
+    // 100 ms from frame 1 is frame 7; 50 ms more is frame 10.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"7: keydown back", "7: keyup back", "7: screenshot a.png",
+                                                    "7: state s.json", "10: system 0", "10: quit 0"}));
+}
+
+TEST_F(RunnerTest, QuitEndsTheRunAtOnce) {
+    runScript("down 1 1\nquit\ntap 5 5\n");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"1: began 1 1", "1: quit 0"}));
+    EXPECT_EQ(host.quits, 1);
+}
+
+TEST_F(RunnerTest, EmptyScriptQuitsInTheFirstFrame) {
+    runScript("# nothing to do\n");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"1: quit 0"}));
+}
+
+}  // namespace
+}  // namespace engine::script

@@ -1,0 +1,147 @@
+# Runs the colouring book headless on one script and checks the results:
+#   cmake -DBINARY=... -DSCRIPT=... -DWORK_DIR=... -DSCREEN=WxH -DMODE=run|malformed [-DBAD_LINE=N] -P demo_check.cmake
+# MODE run: exit code 0, a screenshot of the --screen pixel size, and a state file
+# showing DemoScene with the block the drag met first recoloured.
+# MODE malformed: exit code 2, the error names script:BAD_LINE, and nothing ran.
+
+# tests/CMakeLists.txt includes every *.cmake here; this file only acts under -P.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
+
+foreach(required BINARY SCRIPT WORK_DIR SCREEN MODE)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "demo_check: -D${required}=... is missing")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+# Relative files in the script (screenshot, state) land in the working folder.
+execute_process(
+  COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
+          --temp ${WORK_DIR}/tmp --screen ${SCREEN} --now 1700000000 --locale en_GB
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE exit_code
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err
+  TIMEOUT 100)
+
+if(MODE STREQUAL "malformed")
+  if(NOT exit_code STREQUAL "2")
+    message(FATAL_ERROR "a malformed script should end the run with exit code 2, got '${exit_code}'\n${out}${err}")
+  endif()
+  get_filename_component(script_name ${SCRIPT} NAME)
+  string(FIND "${err}" "${script_name}:${BAD_LINE}:" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the error should name ${script_name}:${BAD_LINE}, stderr was:\n${err}")
+  endif()
+  file(GLOB left_behind ${WORK_DIR}/*.json ${WORK_DIR}/*.png)
+  if(left_behind)
+    message(FATAL_ERROR "lines before the bad one ran: ${left_behind}")
+  endif()
+  return()
+endif()
+
+if(NOT exit_code STREQUAL "0")
+  message(FATAL_ERROR "the run ended with '${exit_code}'\n${out}${err}")
+endif()
+
+# The screenshot: a PNG whose header (IHDR, big-endian at bytes 16 and 20) has the screen's size.
+set(png ${WORK_DIR}/demo.png)
+if(NOT EXISTS ${png})
+  message(FATAL_ERROR "no screenshot ${png}\n${out}")
+endif()
+file(READ ${png} header HEX LIMIT 24)
+string(SUBSTRING "${header}" 0 16 signature)
+if(NOT signature STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "${png} is not a PNG (starts ${signature})")
+endif()
+string(SUBSTRING "${header}" 32 8 width_hex)
+string(SUBSTRING "${header}" 40 8 height_hex)
+math(EXPR width "0x${width_hex}")
+math(EXPR height "0x${height_hex}")
+if(NOT "${width}x${height}" STREQUAL "${SCREEN}")
+  message(FATAL_ERROR "the screenshot is ${width}x${height} pixels, the screen ${SCREEN}")
+endif()
+
+# The state file.
+set(state_file ${WORK_DIR}/demo.json)
+if(NOT EXISTS ${state_file})
+  message(FATAL_ERROR "no state file ${state_file}\n${out}")
+endif()
+file(READ ${state_file} state)
+string(JSON scene ERROR_VARIABLE json_error GET "${state}" scene)
+if(json_error)
+  message(FATAL_ERROR "${state_file} is not the expected JSON: ${json_error}")
+endif()
+if(NOT scene STREQUAL "DemoScene")
+  message(FATAL_ERROR "the state names scene '${scene}', not DemoScene")
+endif()
+
+# Depth first through "display" for the object named `wanted`; its JSON in `out_var`.
+function(find_named json wanted out_var)
+  string(JSON type TYPE "${json}")
+  if(type STREQUAL "ARRAY")
+    string(JSON count LENGTH "${json}")
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON item GET "${json}" ${i})
+        find_named("${item}" ${wanted} found)
+        if(found)
+          set(${out_var} "${found}" PARENT_SCOPE)
+          return()
+        endif()
+      endforeach()
+    endif()
+  elseif(type STREQUAL "OBJECT")
+    string(JSON name ERROR_VARIABLE no_name GET "${json}" name)
+    if(NOT no_name AND name STREQUAL wanted)
+      set(${out_var} "${json}" PARENT_SCOPE)
+      return()
+    endif()
+    string(JSON children ERROR_VARIABLE no_children GET "${json}" children)
+    if(NOT no_children)
+      find_named("${children}" ${wanted} found)
+      set(${out_var} "${found}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  set(${out_var} "" PARENT_SCOPE)
+endfunction()
+
+# "r,g,b" of a block's fill.
+function(block_colour name out_var)
+  string(JSON display GET "${state}" display)
+  find_named("${display}" ${name} block)
+  if(NOT block)
+    message(FATAL_ERROR "the state has no object named ${name}")
+  endif()
+  string(JSON r GET "${block}" color 0)
+  string(JSON g GET "${block}" color 1)
+  string(JSON b GET "${block}" color 2)
+  set(${out_var} "${r},${g},${b}" PARENT_SCOPE)
+endfunction()
+
+set(white_pattern "^1(\\.0*)?,1(\\.0*)?,1(\\.0*)?$")
+block_colour(block1 first_met)
+block_colour(block2 met_later)
+block_colour(block3 tapped)
+block_colour(block4 untouched)
+if(first_met MATCHES "${white_pattern}")
+  message(FATAL_ERROR "block1, the first block the drag met, is still white")
+endif()
+if(NOT met_later MATCHES "${white_pattern}")
+  message(FATAL_ERROR "block2, met later in the same drag, changed to ${met_later}")
+endif()
+if(tapped MATCHES "${white_pattern}")
+  message(FATAL_ERROR "block3, tapped, is still white")
+endif()
+if(tapped STREQUAL first_met)
+  message(FATAL_ERROR "the tap and the drag are two strokes and should colour differently, both gave ${tapped}")
+endif()
+if(NOT untouched MATCHES "${white_pattern}")
+  message(FATAL_ERROR "block4 was never touched but is ${untouched}")
+endif()
+message(STATUS "demo run: ${width}x${height} screenshot, block1 ${first_met}, block3 ${tapped}")
