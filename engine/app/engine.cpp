@@ -316,7 +316,8 @@ nlohmann::json Engine::stateDump() {
     auto overlay = s.scenes->overlayName();
     out["overlay"] = overlay ? nlohmann::json(*overlay) : nlohmann::json(nullptr);
     out["content"] = {{"width", s.content.width}, {"height", s.content.height}};
-    out["globals"] = stateGlobals_ ? stateGlobals_() : nlohmann::json::object();
+    out["globals"] = stateGlobals_ ? s.errors.guardValue("state", nlohmann::json::object(), stateGlobals_)
+                                   : nlohmann::json::object();
     nlohmann::json display;
     s.stage->describe(display);
     out["display"] = std::move(display);
