@@ -104,7 +104,8 @@ Engine::Engine(const LaunchOptions& options, const std::filesystem::path& defaul
     s.content = contentRule ? contentRule(pw, ph) : ContentSize{static_cast<float>(pw), static_cast<float>(ph)};
 
     if (headless()) {
-        s.canvas = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ABGR8888);
+        // ARGB8888 has SDL's fastest tinting blitter; screenshots read back in their own format.
+        s.canvas = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
         if (s.canvas) s.renderer = SDL_CreateSoftwareRenderer(s.canvas);
     } else {
         s.window = SDL_CreateWindow(s.device.appName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph,

@@ -14,6 +14,15 @@ struct Affine {
     static Affine scaling(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
     /// `degrees` clockwise on screen (y down).
     static Affine rotation(float degrees) {
+        // Quarter turns are exact: sin(180°) in floats is not 0, and the software
+        // renderer truncates vertices to whole pixels, so a shape turned by 180° would
+        // grow by a pixel.
+        float turns = degrees / 90.0f;
+        if (std::isfinite(turns) && turns == std::round(turns)) {
+            static constexpr float kSin[4] = {0, 1, 0, -1};
+            int quarter = static_cast<int>(std::fmod(std::fmod(turns, 4.0f) + 4.0f, 4.0f));
+            return {kSin[(quarter + 1) % 4], kSin[quarter], -kSin[quarter], kSin[(quarter + 1) % 4], 0, 0};
+        }
         float r = degrees * static_cast<float>(M_PI) / 180.0f;
         float cs = std::cos(r), sn = std::sin(r);
         return {cs, sn, -sn, cs, 0, 0};

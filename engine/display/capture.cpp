@@ -107,7 +107,10 @@ bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& obj
         for (const Group* p = parent; p; p = p->parent()) inherited *= p->alpha;
         object.draw(context, shifted, inherited);
     });
-    return pixels && savePng(*pixels, file);
+    if (!pixels) return false;
+    // Drawn over a clear target, the colours came out multiplied by their alpha.
+    unpremultiplySurface(*pixels);
+    return savePng(*pixels, file);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/display/object.h"
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/errors.h"
@@ -99,8 +100,10 @@ void Group::adopt(DisplayObject& child) {
 }
 
 std::unique_ptr<DisplayObject> Group::detach(DisplayObject& child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == &child; });
-    if (it == children_.end()) return nullptr;
+    // Searched from the top: removeAll takes children from there, and stays linear.
+    auto top = std::find_if(children_.rbegin(), children_.rend(), [&](auto& c) { return c.get() == &child; });
+    if (top == children_.rend()) return nullptr;
+    auto it = std::next(top).base();
     std::unique_ptr<DisplayObject> owned = std::move(*it);
     children_.erase(it);
     owned->parent_ = nullptr;

@@ -12,13 +12,18 @@ SDL_Vertex vertex(Vec2 p, SDL_Color c, float u = 0, float v = 0) { return SDL_Ve
 
 std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
+// The angle of step i of a circle of `segments` steps; one formula for fills and outlines.
+float circleAngle(int i, int segments) {
+    return static_cast<float>(2 * M_PI) * static_cast<float>(i) / static_cast<float>(segments);
+}
+
 }  // namespace
 
 SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
-void RenderContext::emitTriangles(const std::vector<SDL_Vertex>& vertices, SDL_Texture* texture) {
-    if (vertices.empty()) return;
-    SDL_RenderGeometry(&renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
+    if (count == 0) return;
+    SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
 int RenderContext::segmentsFor(float pixelRadius) const {
@@ -32,13 +37,14 @@ void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect lo
     SDL_Color c = toSdl(tint);
     Vec2 p0 = world.apply(Vec2{local.x0, local.y0}), p1 = world.apply(Vec2{local.x1, local.y0});
     Vec2 p2 = world.apply(Vec2{local.x1, local.y1}), p3 = world.apply(Vec2{local.x0, local.y1});
-    std::vector<SDL_Vertex> v{vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
-                              vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)};
-    emitTriangles(v, texture.sdl());
+    const SDL_Vertex v[6] = {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
+                             vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)};
+    emitTriangles(v, 6, texture.sdl());
 }
 
 void RenderContext::fillRect(Rect local, const Affine& world, Color color) {
-    fillConvex({{local.x0, local.y0}, {local.x1, local.y0}, {local.x1, local.y1}, {local.x0, local.y1}}, world, color);
+    const Vec2 corners[4] = {{local.x0, local.y0}, {local.x1, local.y0}, {local.x1, local.y1}, {local.x0, local.y1}};
+    fillFan(corners, 4, world, color);
 }
 
 std::vector<Vec2> RenderContext::roundedRectOutline(Rect r, float radius, int segmentsPerCorner) {
@@ -68,40 +74,61 @@ std::vector<Vec2> RenderContext::ellipseOutline(Vec2 centre, float rx, float ry,
     std::vector<Vec2> pts;
     pts.reserve(static_cast<std::size_t>(segments));
     for (int i = 0; i < segments; ++i) {
-        float t = static_cast<float>(2 * M_PI) * static_cast<float>(i) / static_cast<float>(segments);
+        float t = circleAngle(i, segments);
         pts.push_back({centre.x + rx * std::cos(t), centre.y + ry * std::sin(t)});
     }
     return pts;
 }
 
+const std::vector<Vec2>& RenderContext::unitCircle(int segments) {
+    std::vector<Vec2>& steps = unitCircles_[segments];
+    if (steps.empty()) {
+        steps.reserve(static_cast<std::size_t>(segments));
+        for (int i = 0; i < segments; ++i) {
+            float t = circleAngle(i, segments);
+            steps.push_back({std::cos(t), std::sin(t)});
+        }
+    }
+    return steps;
+}
+
 void RenderContext::fillEllipse(Vec2 centre, float rx, float ry, const Affine& world, Color color) {
-    fillConvex(ellipseOutline(centre, rx, ry, world), world, color);
+    if (color.a <= 0) return;
+    float scale = std::sqrt(std::abs(world.determinant()));
+    // The same points as ellipseOutline, from a table instead of a sine and cosine each.
+    outline_.clear();
+    for (Vec2 step : unitCircle(segmentsFor(std::max(rx, ry) * scale))) {
+        outline_.push_back({centre.x + rx * step.x, centre.y + ry * step.y});
+    }
+    fillFan(outline_.data(), outline_.size(), world, color);
 }
 
 void RenderContext::fillConvex(const std::vector<Vec2>& points, const Affine& world, Color color) {
-    if (points.size() < 3 || color.a <= 0) return;
+    fillFan(points.data(), points.size(), world, color);
+}
+
+void RenderContext::fillFan(const Vec2* points, std::size_t count, const Affine& world, Color color) {
+    if (count < 3 || color.a <= 0) return;
     SDL_Color c = toSdl(color);
-    std::vector<SDL_Vertex> v;
-    v.reserve((points.size() - 2) * 3);
+    vertices_.clear();
     Vec2 first = world.apply(points[0]);
     Vec2 prev = world.apply(points[1]);
-    for (std::size_t i = 2; i < points.size(); ++i) {
+    for (std::size_t i = 2; i < count; ++i) {
         Vec2 cur = world.apply(points[i]);
-        v.push_back(vertex(first, c));
-        v.push_back(vertex(prev, c));
-        v.push_back(vertex(cur, c));
+        vertices_.push_back(vertex(first, c));
+        vertices_.push_back(vertex(prev, c));
+        vertices_.push_back(vertex(cur, c));
         prev = cur;
     }
-    emitTriangles(v, nullptr);
+    emitTriangles(vertices_.data(), vertices_.size(), nullptr);
 }
 
 void RenderContext::strokePolyline(const std::vector<Vec2>& points, bool closed, float width, const Affine& world,
                                    Color color) {
     if (points.size() < 2 || width <= 0 || color.a <= 0) return;
     SDL_Color c = toSdl(color);
-    std::vector<SDL_Vertex> v;
+    vertices_.clear();
     std::size_t count = closed ? points.size() : points.size() - 1;
-    v.reserve(count * 6);
     float half = width / 2;
     for (std::size_t i = 0; i < count; ++i) {
         Vec2 a = points[i], b = points[(i + 1) % points.size()];
@@ -116,9 +143,10 @@ void RenderContext::strokePolyline(const std::vector<Vec2>& points, bool closed,
             b = b + along;
         }
         Vec2 q0 = world.apply(a + n), q1 = world.apply(b + n), q2 = world.apply(b - n), q3 = world.apply(a - n);
-        v.insert(v.end(), {vertex(q0, c), vertex(q1, c), vertex(q2, c), vertex(q0, c), vertex(q2, c), vertex(q3, c)});
+        vertices_.insert(vertices_.end(),
+                         {vertex(q0, c), vertex(q1, c), vertex(q2, c), vertex(q0, c), vertex(q2, c), vertex(q3, c)});
     }
-    emitTriangles(v, nullptr);
+    emitTriangles(vertices_.data(), vertices_.size(), nullptr);
 }
 
 void RenderContext::pushClip(Rect local, const Affine& world) {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,12 +48,18 @@ public:
     std::vector<Vec2> ellipseOutline(Vec2 centre, float rx, float ry, const Affine& world) const;
 
 private:
-    void emitTriangles(const std::vector<SDL_Vertex>& vertices, SDL_Texture* texture);
+    void emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture);
+    void fillFan(const Vec2* points, std::size_t count, const Affine& world, Color color);
     int segmentsFor(float pixelRadius) const;
+    const std::vector<Vec2>& unitCircle(int segments);
 
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
     std::vector<SDL_Rect> clips_;
+    // Scratch buffers reused by every call, so that a frame allocates only while they grow.
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<Vec2> outline_;
+    std::map<int, std::vector<Vec2>> unitCircles_;  ///< cos and sin of each step, by segment count
 };
 
 SDL_Color toSdl(Color c, float alpha = 1.0f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -89,12 +90,42 @@ std::shared_ptr<Texture> TextureCache::fromSurface(SDL_Surface& surface, float f
     return std::make_shared<Texture>(t, surface.w, surface.h, fileScale);
 }
 
+namespace {
+
+// Straight alpha to premultiplied and back. The blur runs on premultiplied colours, so
+// that the clear pixels around a shape (black at alpha 0) do not darken its edges.
+template <class Change>
+void forEachPixel(SDL_Surface& surface, Change&& change) {
+    for (int y = 0; y < surface.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) + y * surface.pitch);
+        for (int x = 0; x < surface.w; ++x) {
+            std::uint8_t c[4];
+            SDL_GetRGBA(row[x], surface.format, &c[0], &c[1], &c[2], &c[3]);
+            change(c);
+            row[x] = SDL_MapRGBA(surface.format, c[0], c[1], c[2], c[3]);
+        }
+    }
+}
+
+void premultiply(std::uint8_t* c) {
+    for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>((c[ch] * c[3] + 127) / 255);
+}
+
+void unpremultiply(std::uint8_t* c) {
+    if (c[3] == 0) return;
+    for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(std::min(255, (c[ch] * 255 + c[3] / 2) / c[3]));
+}
+
+}  // namespace
+
 void blurSurface(SDL_Surface& surface, float radius) {
     if (radius <= 0 || surface.format->BytesPerPixel != 4) return;
     // Three box blurs approximate a Gaussian; box width from the standard deviation.
     int box = std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * radius * radius / 3.0 + 1.0))) / 2);
     int w = surface.w, h = surface.h;
+    int window = 2 * box + 1;
     SDL_LockSurface(&surface);
+    forEachPixel(surface, premultiply);
     auto* pixels = static_cast<std::uint8_t*>(surface.pixels);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(w, h)) * 4);
     auto pass = [&](int count, int length, auto at) {
@@ -107,7 +138,8 @@ void blurSurface(SDL_Surface& surface, float radius) {
             }
             for (int k = 0; k < length; ++k) {
                 std::uint8_t* out = at(i, k);
-                for (int ch = 0; ch < 4; ++ch) out[ch] = static_cast<std::uint8_t>(sum[ch] / (2 * box + 1));
+                // Rounded, not truncated: six passes of truncation would dim the picture.
+                for (int ch = 0; ch < 4; ++ch) out[ch] = static_cast<std::uint8_t>((sum[ch] + window / 2) / window);
                 int add = std::min(k + box + 1, length - 1), drop = std::max(k - box, 0);
                 for (int ch = 0; ch < 4; ++ch)
                     sum[ch] += line[static_cast<std::size_t>(add) * 4 + ch] - line[static_cast<std::size_t>(drop) * 4 + ch];
@@ -118,6 +150,14 @@ void blurSurface(SDL_Surface& surface, float radius) {
         pass(h, w, [&](int row, int col) { return pixels + row * surface.pitch + col * 4; });
         pass(w, h, [&](int col, int row) { return pixels + row * surface.pitch + col * 4; });
     }
+    forEachPixel(surface, unpremultiply);
+    SDL_UnlockSurface(&surface);
+}
+
+void unpremultiplySurface(SDL_Surface& surface) {
+    if (surface.format->BytesPerPixel != 4) return;
+    SDL_LockSurface(&surface);
+    forEachPixel(surface, unpremultiply);
     SDL_UnlockSurface(&surface);
 }
 

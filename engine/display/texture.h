@@ -61,5 +61,8 @@ private:
 
 /// In-place Gaussian-like blur (three box passes) of a 32-bit surface.
 void blurSurface(SDL_Surface& surface, float radius);
+/// Divides the colours of a 32-bit surface by their alpha, in place: what was drawn
+/// over a clear target becomes straight colours, as PNG files hold them.
+void unpremultiplySurface(SDL_Surface& surface);
 
 }  // namespace engine

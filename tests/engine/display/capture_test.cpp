@@ -1,0 +1,163 @@
+// Captures of a group to PNG: the group's size on screen at screen resolution, with
+// the same pixels the screen shows, clipped and faded as on screen.
+
+#include "engine/display/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/display/container.h"
+#include "engine/display/shapes.h"
+#include "tests/engine/display/canvas.h"
+
+namespace engine::displaytest {
+namespace {
+
+constexpr Pixel kBlue{0, 0, 255, 255};
+
+// A red 10 × 6 block with a blue 4 × 4 block at its lower right: 14 × 10 units.
+Group& addBlocks(Group& parent) {
+    auto& group = parent.add<Group>();
+    auto& red = group.add<RectShape>(10, 6);
+    red.setAnchor(0, 0);
+    red.setFillColor({1, 0, 0, 1});
+    auto& blue = group.add<RectShape>(4, 4);
+    blue.setAnchor(0, 0);
+    blue.setPosition({10, 6});
+    blue.setFillColor({0, 0, 1, 1});
+    return group;
+}
+
+struct CaptureCase {
+    const char* name;
+    float pixelsPerUnit;
+    float scale;  ///< of the captured group
+    float rotation;
+    int width, height;  ///< of the PNG, pixels
+};
+
+class CaptureTest : public ::testing::TestWithParam<CaptureCase> {};
+
+TEST_P(CaptureTest, PngHasTheGroupsScreenSizeAndItsScreenPixels) {
+    const CaptureCase& c = GetParam();
+    ScratchFolder folder;
+    Canvas canvas(static_cast<int>(64 * c.pixelsPerUnit), static_cast<int>(48 * c.pixelsPerUnit), c.pixelsPerUnit);
+    auto& backdrop = canvas.root().add<RectShape>(64, 48);
+    backdrop.setAnchor(0, 0);
+    backdrop.setFillColor({0, 1, 0, 1});
+    auto& holder = canvas.root().add<Group>();
+    holder.setPosition({16, 4});
+    Group& blocks = addBlocks(holder);
+    blocks.setPosition({3, 2});
+    blocks.setScale(c.scale);
+    blocks.rotation = c.rotation;
+
+    ASSERT_TRUE(captureToPng(canvas.stage(), canvas.textures(), blocks, folder / "blocks.png"));
+    canvas.render();
+    SurfacePtr png = loadPng(folder / "blocks.png");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, c.width);
+    EXPECT_EQ(png->h, c.height);
+
+    Rect onScreen = blocks.contentBounds();
+    int left = static_cast<int>(onScreen.x0 * c.pixelsPerUnit), top = static_cast<int>(onScreen.y0 * c.pixelsPerUnit);
+    int red = 0, blue = 0, clear = 0;
+    for (int y = 0; y < png->h; ++y) {
+        for (int x = 0; x < png->w; ++x) {
+            Pixel p = pixelOf(*png, x, y);
+            Pixel screen = canvas.at(left + x, top + y);
+            if (p.a == 0) {
+                ++clear;
+                EXPECT_EQ(screen, (Pixel{0, 255, 0, 255})) << "clear in the PNG, backdrop on screen at " << x << "," << y;
+            } else {
+                EXPECT_EQ(p, screen) << "at " << x << "," << y;
+            }
+            red += p == kRed;
+            blue += p == kBlue;
+        }
+    }
+    float pixelsPerBlockUnit = c.scale * c.pixelsPerUnit;
+    EXPECT_EQ(red, static_cast<int>(60 * pixelsPerBlockUnit * pixelsPerBlockUnit));
+    EXPECT_EQ(blue, static_cast<int>(16 * pixelsPerBlockUnit * pixelsPerBlockUnit));
+    EXPECT_EQ(clear, png->w * png->h - red - blue) << "the backdrop beneath the group is not captured";
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, CaptureTest,
+                         ::testing::Values(CaptureCase{"OneToOne", 1, 1, 0, 14, 10},
+                                           CaptureCase{"ScreenAt2x", 2, 1, 0, 28, 20},
+                                           CaptureCase{"HalfScaleAt2x", 2, 0.5f, 0, 14, 10},
+                                           CaptureCase{"DoubleScale", 1, 2, 0, 28, 20},
+                                           CaptureCase{"QuarterTurn", 1, 1, 90, 10, 14}),
+                         caseName<CaptureCase>);
+
+// How the board saves its thumbnail: a clipping box centred on the screen holding the
+// picture, scaled down, captured at screen resolution.
+TEST(CaptureTest, ScaledClippingBoxIsCapturedAtItsScreenSize) {
+    ScratchFolder folder;
+    Canvas canvas(128, 96, 2);
+    auto& box = canvas.root().add<Container>(30, 20);
+    box.setPosition({32, 24});
+    box.setScale(0.5f);
+    auto& picture = box.add<RectShape>(100, 100);
+    picture.setFillColor({1, 0, 0, 1});
+    auto& corner = box.add<RectShape>(4, 4);
+    corner.setAnchor(0, 0);
+    corner.setPosition({-15, -10});
+    corner.setFillColor({0, 0, 1, 1});
+    ASSERT_TRUE(captureToPng(canvas.stage(), canvas.textures(), box, folder / "level_1.png"));
+    SurfacePtr png = loadPng(folder / "level_1.png");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 30);  // 30 units × 0.5 × 2 pixels per unit
+    EXPECT_EQ(png->h, 20);
+    EXPECT_EQ(pixelOf(*png, 0, 0), kBlue) << "the box's top-left corner";
+    EXPECT_EQ(pixelOf(*png, 3, 3), kBlue);
+    EXPECT_EQ(pixelOf(*png, 4, 4), kRed);
+    EXPECT_EQ(pixelOf(*png, 29, 19), kRed) << "the clipped picture fills the box";
+}
+
+TEST(CaptureTest, FadedGroupKeepsItsColoursAtLowerAlpha) {
+    ScratchFolder folder;
+    Canvas canvas(64, 48);
+    auto& faded = canvas.root().add<Group>();
+    faded.alpha = 0.5f;
+    Group& blocks = addBlocks(faded);
+    blocks.setPosition({10, 10});
+    ASSERT_TRUE(captureToPng(canvas.stage(), canvas.textures(), blocks, folder / "faded.png"));
+    SurfacePtr png = loadPng(folder / "faded.png");
+    ASSERT_NE(png, nullptr);
+    Pixel p = pixelOf(*png, 1, 1);
+    EXPECT_TRUE(near(p, {255, 0, 0, 128}, 3)) << "red at half alpha, not a darker red: " << p;
+}
+
+TEST(CaptureTest, NothingToCaptureOrNowhereToWriteGivesFalseAndAWarning) {
+    ScratchFolder folder;
+    std::ofstream(folder / "file") << "in the way";
+    Canvas canvas(64, 48);
+    auto& empty = canvas.root().add<Group>();
+    Group& blocks = addBlocks(canvas.root());
+    for (auto [object, file] : {std::pair<DisplayObject*, std::filesystem::path>{&empty, folder / "empty.png"},
+                                {&blocks, folder / "file" / "blocks.png"}}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(captureToPng(canvas.stage(), canvas.textures(), *object, file));
+        std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("[engine/display] warning"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST(CaptureTest, ScreenshotHasTheScreensPixelSize) {
+    ScratchFolder folder;
+    Canvas canvas(128, 96, 2);
+    addBlocks(canvas.root());
+    ASSERT_TRUE(screenshotToPng(canvas.stage(), canvas.textures(), Color::white(), 0, folder / "shot.png"));
+    SurfacePtr png = loadPng(folder / "shot.png");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 128);
+    EXPECT_EQ(png->h, 96);
+    EXPECT_EQ(pixelOf(*png, 1, 1), kRed);
+    EXPECT_EQ(pixelOf(*png, 100, 50), kWhite) << "the background";
+}
+
+}  // namespace
+}  // namespace engine::displaytest
