@@ -507,6 +507,13 @@ void UserData::load() {
 }
 
 void UserData::save() {
+    // Text set elsewhere may not be valid UTF-8; replacing bad bytes keeps dump from throwing.
+    std::string text = document().dump(-1, ' ', false, json::error_handler_t::replace);
+    // A failed write has been logged by Files, and the old file is untouched.
+    files_.replace(engine::Folder::Documents, kFileName, text);
+}
+
+json UserData::document() const {
     const GlobalState& s = state_;
     const auto secondsThisSession = static_cast<double>(clock_.epochWholeSeconds() - s.sessionTimeStamp);
 
@@ -552,11 +559,7 @@ void UserData::save() {
     file["dropTrophies"] = s.dropTrophies;
     putNumber(file, "puzzlesCompleted", s.puzzlesCompleted);
     file["playedLevels"] = s.playedLevels;
-
-    // Text set elsewhere may not be valid UTF-8; replacing bad bytes keeps dump from throwing.
-    std::string text = file.dump(-1, ' ', false, json::error_handler_t::replace);
-    // A failed write has been logged by Files, and the old file is untouched.
-    files_.replace(engine::Folder::Documents, kFileName, text);
+    return file;
 }
 
 std::string UserData::newIdentifier() {

@@ -6,6 +6,7 @@
 // global `UUID`); this class only copies them between the file and the globals.
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     /// logs it) and the next save tries again. Play time is added to the written
     /// counters only, so repeated saves never count a second twice.
     void save();
+    /// The object save() would write now (play time included).
+    nlohmann::json document() const;
 
 private:
     std::string newIdentifier();

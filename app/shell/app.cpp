@@ -140,7 +140,10 @@ void App::onStart() {
 }
 
 nlohmann::json App::stateGlobals() const {
-    nlohmann::json g;
+    // Everything the user data holds, plus the start-up and in-memory fields.
+    nlohmann::json g = userData_->document();
+    g["UUID"] = g["uuid"];
+    g.erase("uuid");
     g["Market"] = state_.Market;
     g["packageName"] = state_.packageName;
     g["LOG_LEVEL"] = state_.LOG_LEVEL;
@@ -148,15 +151,9 @@ nlohmann::json App::stateGlobals() const {
     g["ratingTimeStamp"] = state_.ratingTimeStamp;
     g["panelTimeStamp"] = state_.panelTimeStamp ? nlohmann::json(*state_.panelTimeStamp) : nlohmann::json(nullptr);
     g["shouldPromptForIosReview"] = state_.shouldPromptForIosReview;
-    g["numberOfLaunches"] = state_.numberOfLaunches;
-    g["sessions"] = state_.sessions;
-    g["musicSetting"] = state_.musicSetting;
-    g["soundSetting"] = state_.soundSetting;
-    g["UUID"] = state_.UUID;
     g["iconImage"] = {{"width", state_.iconImage.width}, {"height", state_.iconImage.height}};
     g["engine"] = state_.engine;
-    g["levels"] = nlohmann::json::array();
-    for (auto& l : state_.levels) g["levels"].push_back({{"id", l.id}, {"nocolor", l.nocolor}});
+    g["offlineMode"] = state_.offlineMode;
     g["levelId"] = state_.levelId ? nlohmann::json(*state_.levelId) : nlohmann::json(nullptr);
     g["scrollPositionX"] = state_.scrollPositionX;
     g["scrollPositionY"] = state_.scrollPositionY;
