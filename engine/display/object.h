@@ -109,8 +109,12 @@ public:
     /// Offers the touch to this object's handler; true when consumed.
     bool offerTouch(const TouchEvent& event) { return touchHandler_ ? touchHandler_(event) : false; }
 
-    /// Hidden objects and fully transparent ones take no touches (alpha 0.01 does).
-    bool takesTouches() const { return visible && alpha > 0.0f; }
+    /// When true the object takes touches even while hidden or fully transparent
+    /// (an invisible touch catcher); it is still not drawn.
+    bool hitTestable = false;
+    /// Hidden objects and fully transparent ones take no touches (alpha 0.01 does),
+    /// unless they are hit-testable.
+    bool takesTouches() const { return hitTestable || (visible && alpha > 0.0f); }
     /// `local` in this object's local coordinates.
     virtual bool hitTest(Vec2 local) const { return localBounds().contains(local); }
 

@@ -99,6 +99,7 @@ struct VisibilityCase {
     bool parentVisible;
     float parentAlpha;
     bool offered;
+    bool hitTestable = false;
 };
 
 class TouchVisibility : public TouchDispatch, public ::testing::WithParamInterface<VisibilityCase> {};
@@ -112,6 +113,7 @@ TEST_P(TouchVisibility, HiddenAndFullyTransparentObjectsTakeNoTouches) {
     auto& r = square(parent, "object", {100, 100}, true);
     r.visible = c.visible;
     r.alpha = c.alpha;
+    r.hitTestable = c.hitTestable;
 
     EXPECT_TRUE(stage.dispatchTouch(touch(TouchPhase::Began, {100, 100})));
     EXPECT_EQ(offered.front(), c.offered ? "object" : "beneath");
@@ -124,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TouchVisibility,
                                            VisibilityCase{"alpha001", true, 0.01f, true, 1, true},
                                            VisibilityCase{"parentHidden", true, 1, false, 1, false},
                                            VisibilityCase{"parentAlpha0", true, 1, true, 0, false},
-                                           VisibilityCase{"parentAlpha001", true, 1, true, 0.01f, true}),
+                                           VisibilityCase{"parentAlpha001", true, 1, true, 0.01f, true},
+                                           VisibilityCase{"hiddenHitTestable", false, 1, true, 1, true, true},
+                                           VisibilityCase{"alpha0HitTestable", true, 0, true, 1, true, true},
+                                           VisibilityCase{"hitTestableUnderHiddenParent", false, 1, false, 1, false, true}),
                          [](const ::testing::TestParamInfo<VisibilityCase>& c) { return std::string(c.param.label); });
 
 TEST_F(TouchDispatch, FocusedObjectGetsTheLaterPhasesWhereverTheFingerIs) {
