@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/core/log.h"
+#include "engine/sys/random_id.h"
 
 namespace engine {
 namespace {
@@ -60,14 +61,6 @@ bool isStoredId(std::string_view text) {
            text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string newDeviceId() {
-    std::random_device device;
-    std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-    return text;
-}
-
 /// The identifier kept in the documents folder: like a phone's per-app identifier it
 /// stays while the app's data stays.
 std::string storedDeviceId(const Files& files) {
@@ -77,7 +70,7 @@ std::string storedDeviceId(const Files& files) {
         if (isStoredId(id)) return id;
         warn("the stored device identifier is malformed; making a new one");
     }
-    std::string id = newDeviceId();
+    std::string id = randomHexId();
     if (!files.replace(Folder::Documents, kDeviceIdFile, id + "\n")) {
         warn("cannot keep the device identifier; it will change at the next start");
     }

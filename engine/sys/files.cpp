@@ -12,6 +12,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/sys/random_id.h"
 
 namespace engine {
 namespace {
@@ -62,14 +63,6 @@ bool writeAll(int fd, std::string_view content) {
         left -= static_cast<std::size_t>(written);
     }
     return true;
-}
-
-std::string randomHex() {
-    std::random_device device;
-    std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-    return text;
 }
 
 std::filesystem::path prefFolder(const char* sub) {
@@ -231,7 +224,7 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     std::filesystem::path temporary;
     int fdNumber = -1;
     for (int attempt = 0; attempt < kTempNameAttempts && fdNumber < 0; ++attempt) {
-        temporary = folder / ("." + stem.substr(0, kMaxTempStem) + "." + randomHex() + ".tmp");
+        temporary = folder / ("." + stem.substr(0, kMaxTempStem) + "." + randomHexId() + ".tmp");
         // 0666 lets the umask decide the permissions, as for any new file.
         fdNumber = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fdNumber < 0 && errno != EEXIST) break;
