@@ -148,7 +148,11 @@ public:
 
     double nowMs() const override { return engine_.clock().nowMs(); }
     void touch(TouchPhase phase, Vec2 at) override { engine_.injectTouch(phase, at); }
-    void key(const std::string& name, bool down) override { engine_.injectKey(name, down ? KeyPhase::Down : KeyPhase::Up); }
+    void key(const std::string& name, bool down) override {
+        // "Escape" in a script is the back key, as it is on the keyboard.
+        SDL_Keycode code = name == "back" || name == "deleteBack" ? SDLK_UNKNOWN : SDL_GetKeyFromName(name.c_str());
+        engine_.injectKey(code == SDLK_UNKNOWN ? name : keyName(code), down ? KeyPhase::Down : KeyPhase::Up);
+    }
     void system(script::System::Event event) override {
         switch (event) {
             case script::System::Event::Suspend: engine_.raiseSystemEvent(SystemEvent::Suspend); break;

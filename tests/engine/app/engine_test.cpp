@@ -259,6 +259,18 @@ TEST_F(HeadlessEngine, ExitCommandRaisesExitOnceAndEndsTheRun) {
     EXPECT_LT(engine.clock().nowMs(), 1000);
 }
 
+TEST_F(HeadlessEngine, ScriptKeysUseTheKeyboardsNames) {
+    std::vector<std::string> keys;
+    engine.keys().add([&](const KeyEvent& e) {
+        keys.push_back(e.name + (e.phase == KeyPhase::Down ? " down" : " up"));
+        return true;
+    });
+    engine.setScript(script::parse("key Escape\nkeydown back\nkeyup Backspace\nkey Return\n", "keys.script").lines);
+    EXPECT_EQ(engine.run(), 0);
+    EXPECT_EQ(keys, (std::vector<std::string>{"back down", "back up", "back down", "deleteBack up", "return down",
+                                              "return up"}));
+}
+
 TEST_F(HeadlessEngine, StateDumpNamesSceneOverlayContentAndTree) {
     class Empty : public Scene {};
     engine.scenes().registerScene("DemoScene", [] { return std::make_unique<Empty>(); });
