@@ -77,7 +77,13 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     logger_->debug("App", "Package: " + state_.packageName);
     // 11
     userData_->init();
-    // 12-16: promo configuration, widget kit, analytics, promo loader and ads join here.
+    // 12: the promo configuration accessor joins here.
+    // 13: the widget kit, in the app's theme.
+    widgetKit_ = std::make_unique<engine::WidgetKit>(engine_.stage(), engine_.appLayer(), engine_.fonts(),
+                                                     engine_.transitions(), engine_.errors());
+    widgetKit_->loadTheme(7);
+    state_.GUI = widgetKit_.get();
+    // 14-16: analytics, the promo loader and ads join here.
     // 17: channel 1 carries the music, the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
     audio.setVolume(state_.musicSetting ? 1.0f : 0.0f, 1);
@@ -94,6 +100,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 }
 
 App::~App() {
+    state_.GUI = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
 }

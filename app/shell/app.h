@@ -11,6 +11,7 @@
 #include "app/shell/global_state.h"
 #include "app/shell/settings.h"
 #include "engine/app/engine.h"
+#include "engine/ui/widget_kit.h"
 
 namespace app {
 
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<UserData> userData_;
     std::unique_ptr<CrashReporter> crashReporter_;
+    std::unique_ptr<engine::WidgetKit> widgetKit_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_ = 0;

@@ -16,6 +16,10 @@
 
 #include "engine/display/object.h"
 
+namespace engine {
+class WidgetKit;
+}
+
 namespace app {
 
 class Logger;
@@ -82,6 +86,7 @@ struct GlobalState {
     std::int64_t ratingTimeStamp = 0;
     std::optional<std::int64_t> panelTimeStamp;
     bool shouldPromptForIosReview = false;
+    engine::WidgetKit* GUI = nullptr;  ///< the UI widget kit, theme 7 loaded
 
     // --- persisted by the user data store ----------------------------------------------
     std::vector<CatalogueEntry> levels;

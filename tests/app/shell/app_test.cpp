@@ -1,0 +1,139 @@
+// Start-up and the system events through a headless engine: what the globals hold
+// after the start-up sequence and after start, resume and suspend.
+
+#include "app/shell/app.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/logger.h"
+#include "engine/audio/audio.h"
+#include "engine/scene/scene.h"
+#include "engine/sys/files.h"
+#include "engine/ui/widget_kit.h"
+
+namespace app {
+namespace {
+
+struct Launch {
+    engine::Market market = engine::Market::Google;
+    engine::Platform platform = engine::Platform::Desktop;
+    std::string platformVersion;
+    nlohmann::json userData;  ///< data.json before the launch; null: first launch
+};
+
+class StartUp : public ::testing::Test {
+protected:
+    void start(const Launch& launch) {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() / ("app_start_" + std::to_string(::getpid()) + "_" +
+                                                         std::to_string(counter++));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "docs");
+        if (!launch.userData.is_null()) std::ofstream(dir_ / "docs" / "data.json") << launch.userData.dump();
+        engine::LaunchOptions options;
+        options.mode = engine::RunMode::Headless;
+        options.documents = dir_ / "docs";
+        options.cache = dir_ / "cache";
+        options.temporary = dir_ / "tmp";
+        options.resources = TEST_RESOURCE_DIR;
+        options.settingsFile = std::filesystem::path(TEST_SOURCE_DIR) / "res" / "settings.json";
+        options.market = launch.market;
+        options.platform = launch.platform;
+        if (!launch.platformVersion.empty()) options.platformVersion = launch.platformVersion;
+        options.nowEpochSeconds = 1766000000;
+        engine_ = std::make_unique<engine::Engine>(options, TEST_RESOURCE_DIR, nullptr);
+        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
+        app_ = std::make_unique<App>(*engine_, "Start");
+    }
+    void TearDown() override {
+        app_.reset();
+        engine_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    nlohmann::json savedFile() const {
+        return nlohmann::json::parse(std::ifstream(dir_ / "docs" / "data.json"), nullptr, false);
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<App> app_;
+};
+
+TEST_F(StartUp, FirstLaunchCountsAndTheStartEventOpensTheFirstScene) {
+    start({});
+    GlobalState& g = app_->state();
+    EXPECT_EQ(g.Market, "google");
+    EXPECT_EQ(g.numberOfLaunches, 1);
+    EXPECT_EQ(g.sessions, 1);
+    EXPECT_EQ(savedFile()["numberOfLaunches"], 0) << "the first launch writes the defaults";
+    EXPECT_EQ(g.sessionTimeStamp, 1766000000);
+    EXPECT_EQ(g.LOG_LEVEL, LEVELS::DEBUG) << "the desktop simulator logs at debug level";
+    ASSERT_NE(g.GUI, nullptr);
+    EXPECT_EQ(g.GUI->theme().number, 7);
+    EXPECT_FALSE(g.panelTimeStamp.has_value());
+
+    engine_->raiseSystemEvent(engine::SystemEvent::Start);
+    EXPECT_EQ(g.sessions, 2);
+    EXPECT_EQ(engine_->scenes().currentName(), "Start");
+    EXPECT_EQ(g.panelTimeStamp, 1766000000);
+
+    engine_->raiseSystemEvent(engine::SystemEvent::Resume);
+    EXPECT_EQ(g.sessions, 3);
+    engine_->raiseSystemEvent(engine::SystemEvent::Suspend);
+    EXPECT_EQ(savedFile()["sessions"], 3);
+    EXPECT_EQ(savedFile()["numberOfLaunches"], 1);
+}
+
+TEST_F(StartUp, ANoneStoreIsGooglePlay) {
+    start({.market = engine::Market::None});
+    EXPECT_EQ(app_->state().Market, "google");
+}
+
+struct VolumeCase {
+    bool music;
+    bool sound;
+};
+
+class StartUpVolumes : public StartUp, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(StartUpVolumes, SettingsSilenceTheirChannelsFromStartUpOn) {
+    start({.userData = {{"musicSetting", GetParam().music}, {"soundSetting", GetParam().sound}}});
+    engine::audio::Audio& audio = engine_->audio();
+    EXPECT_EQ(audio.volume(1), GetParam().music ? 1.0f : 0.0f);
+    for (int channel = 2; channel <= audio.channelCount(); ++channel) {
+        EXPECT_EQ(audio.volume(channel), GetParam().sound ? 1.0f : 0.0f) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StartUpVolumes,
+                         ::testing::Values(VolumeCase{true, true}, VolumeCase{false, true}, VolumeCase{true, false},
+                                           VolumeCase{false, false}));
+
+struct ReviewLaunch {
+    engine::Platform platform;
+    const char* version;
+    std::int64_t storedSessions;  ///< the start event adds one
+    bool prompt;
+};
+
+class StartUpReview : public StartUp, public ::testing::WithParamInterface<ReviewLaunch> {};
+
+TEST_P(StartUpReview, TheStartEventDecidesTheIosReviewPrompt) {
+    const ReviewLaunch& c = GetParam();
+    start({.platform = c.platform, .platformVersion = c.version, .userData = {{"sessions", c.storedSessions}}});
+    engine_->raiseSystemEvent(engine::SystemEvent::Start);
+    EXPECT_EQ(app_->state().shouldPromptForIosReview, c.prompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, StartUpReview,
+                         ::testing::Values(ReviewLaunch{engine::Platform::IOS, "10.3", 5, true},
+                                           ReviewLaunch{engine::Platform::IOS, "10.3", 14, false},
+                                           ReviewLaunch{engine::Platform::IOS, "9.3.5", 5, false},
+                                           ReviewLaunch{engine::Platform::Android, "10.3", 5, false}));
+
+}  // namespace
+}  // namespace app
