@@ -116,6 +116,15 @@ Engine::Engine(const LaunchOptions& options, const std::filesystem::path& defaul
         if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!s.renderer) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+    if (s.window) {
+        // A high-density display gives the renderer more pixels than the window has;
+        // draw in screen pixels and let the renderer scale them up.
+        int ow = pw, oh = ph;
+        if (SDL_GetRendererOutputSize(s.renderer, &ow, &oh) == 0 && (ow != pw || oh != ph)) {
+            SDL_RenderSetScale(s.renderer, static_cast<float>(ow) / static_cast<float>(pw),
+                               static_cast<float>(oh) / static_cast<float>(ph));
+        }
+    }
 
     s.stage = std::make_unique<Stage>(s.content.width, s.content.height, pw, ph, s.errors);
     auto& layer = s.stage->root().add<Group>();
