@@ -4,16 +4,13 @@
 #include "app/shell/app.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
-#include "engine/scene/scene.h"
-#include "engine/sys/files.h"
 #include "engine/ui/widget_kit.h"
+#include "tests/app/shell/headless_app.h"
 
 namespace app {
 namespace {
@@ -28,39 +25,21 @@ struct Launch {
 class StartUp : public ::testing::Test {
 protected:
     void start(const Launch& launch) {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() / ("app_start_" + std::to_string(::getpid()) + "_" +
-                                                         std::to_string(counter++));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "docs");
-        if (!launch.userData.is_null()) std::ofstream(dir_ / "docs" / "data.json") << launch.userData.dump();
-        engine::LaunchOptions options;
-        options.mode = engine::RunMode::Headless;
-        options.documents = dir_ / "docs";
-        options.cache = dir_ / "cache";
-        options.temporary = dir_ / "tmp";
-        options.resources = TEST_RESOURCE_DIR;
-        options.settingsFile = std::filesystem::path(TEST_SOURCE_DIR) / "res" / "settings.json";
-        options.market = launch.market;
-        options.platform = launch.platform;
-        if (!launch.platformVersion.empty()) options.platformVersion = launch.platformVersion;
-        options.nowEpochSeconds = 1766000000;
-        engine_ = std::make_unique<engine::Engine>(options, TEST_RESOURCE_DIR, nullptr);
-        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
-        app_ = std::make_unique<App>(*engine_, "Start");
-    }
-    void TearDown() override {
-        app_.reset();
-        engine_.reset();
-        std::filesystem::remove_all(dir_);
+        if (!launch.userData.is_null()) std::ofstream(run_.dir() / "docs" / "data.json") << launch.userData.dump();
+        run_.options.market = launch.market;
+        run_.options.platform = launch.platform;
+        if (!launch.platformVersion.empty()) run_.options.platformVersion = launch.platformVersion;
+        run_.start();
+        engine_ = &run_.engine();
+        app_ = &run_.app();
     }
     nlohmann::json savedFile() const {
-        return nlohmann::json::parse(std::ifstream(dir_ / "docs" / "data.json"), nullptr, false);
+        return nlohmann::json::parse(std::ifstream(run_.dir() / "docs" / "data.json"), nullptr, false);
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<App> app_;
+    test::HeadlessApp run_;
+    engine::Engine* engine_ = nullptr;
+    App* app_ = nullptr;
 };
 
 TEST_F(StartUp, FirstLaunchCountsAndTheStartEventOpensTheFirstScene) {

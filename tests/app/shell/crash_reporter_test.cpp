@@ -14,6 +14,7 @@
 #include "engine/app/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/native.h"
+#include "tests/app/shell/headless_app.h"
 #include "tests/engine/net/local_http_server.h"
 
 namespace app {
@@ -64,35 +65,21 @@ TEST(CrashReport, UrlKeysInOrderWithFallbacks) {
 class CrashReporterRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("crash_reporter_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "docs");
         server_.route("/xp/errorhandler.php", {.status = 200, .body = "ok"});
-        std::ofstream(dir_ / "settings.json") << nlohmann::json{{"appVersion", "1.4.2"},
-                                                                 {"packageName", "com.example.crash"},
-                                                                 {"errorReportUrl", server_.url("/xp/errorhandler.php")}}
-                                                     .dump();
-        engine::LaunchOptions options;
-        options.mode = engine::RunMode::Headless;
-        options.documents = dir_ / "docs";
-        options.cache = dir_ / "cache";
-        options.temporary = dir_ / "tmp";
-        options.resources = dir_;
-        options.settingsFile = dir_ / "settings.json";
-        options.platform = engine::Platform::Android;
-        options.model = "Pixel 7";
-        options.platformVersion = "13";
-        options.build = "TQ3A";
-        options.architecture = "arm64";
-        options.market = engine::Market::None;
-        engine_ = std::make_unique<engine::Engine>(options, dir_, nullptr);
-        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
-        app_ = std::make_unique<App>(*engine_, "Start");
-    }
-    void TearDown() override {
-        app_.reset();
-        engine_.reset();
-        std::filesystem::remove_all(dir_);
+        std::filesystem::path settings = run_.dir() / "settings.json";
+        std::ofstream(settings) << nlohmann::json{{"appVersion", "1.4.2"},
+                                                  {"packageName", "com.example.crash"},
+                                                  {"errorReportUrl", server_.url("/xp/errorhandler.php")}}
+                                       .dump();
+        run_.options.settingsFile = settings;
+        run_.options.platform = engine::Platform::Android;
+        run_.options.model = "Pixel 7";
+        run_.options.platformVersion = "13";
+        run_.options.build = "TQ3A";
+        run_.options.architecture = "arm64";
+        run_.options.market = engine::Market::None;
+        run_.start();
+        engine_ = &run_.engine();
     }
     // Runs frames until the server has `count` reports (bounded, not timed).
     std::vector<engine::net::test::ServedRequest> waitForReports(std::size_t count) {
@@ -104,10 +91,9 @@ protected:
         return server_.requests();
     }
 
-    std::filesystem::path dir_;
     engine::net::test::LocalHttpServer server_;
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<App> app_;
+    test::HeadlessApp run_;
+    engine::Engine* engine_ = nullptr;
 };
 
 TEST_F(CrashReporterRun, ServerReceivesTheReportByteForByte) {
