@@ -338,15 +338,11 @@ TEST_F(UserDataTest, AFailedSaveKeepsThePreviousFileWhole) {
     const std::string before = fileText();
     state->drawData[6].assign(500, DrawingRecord{.radius = 5});  // well over the limit below
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    store->save();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        engine::testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        store->save();
+    }
 
     EXPECT_EQ(fileText(), before);
     EXPECT_EQ(root.entries("docs"), std::vector<std::string>{"data.json"});

@@ -80,15 +80,12 @@ TEST_F(FilesTest, ReplaceInAReadOnlyFolderFailsAndKeepsTheOldFile) {
 // not reach the target, and its temporary must go.
 TEST_F(FilesTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
     root.write("docs/data.json", "old");
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool replaced = files.replace(Folder::Documents, "data.json", std::string(100'000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool replaced;
+    {
+        testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        replaced = files.replace(Folder::Documents, "data.json", std::string(100'000, 'n'));
+    }
 
     EXPECT_FALSE(replaced);
     EXPECT_EQ(root.contentOf("docs/data.json"), "old");

@@ -2,7 +2,10 @@
 // A fresh folder under the system's temporary folder, removed with everything in it
 // when the test ends.
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +60,31 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+/// While alive, writes past `bytes` fail as on a full disk (the file-size limit,
+/// with SIGXFSZ ignored so the process lives on); the old limit returns afterwards.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        active_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        active_ = active_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        if (active_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    /// False when the limit could not be set (the test should fail then).
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int);
+    bool active_ = false;
 };
 
 }  // namespace engine::testing
