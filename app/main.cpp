@@ -7,7 +7,7 @@
 #include "app/screens/demo_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/script/script.h"
 

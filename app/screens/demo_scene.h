@@ -3,7 +3,7 @@
 // text, a looping transition and a physics probe the finger drags; the first block
 // the probe meets during a drag turns the drag's colour.
 
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include "app/shell/config.h"
 #include "app/shell/global_state.h"
 #include "app/shell/settings.h"
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/ui/widget_kit.h"
 
 namespace app {

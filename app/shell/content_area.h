@@ -2,7 +2,7 @@
 // The logical screen: 320 content units on the short side of a 3:2 screen, the long
 // side growing with the aspect ratio; the area is stretched over the whole screen.
 
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 
 namespace app {
 

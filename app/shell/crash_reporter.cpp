@@ -5,7 +5,7 @@
 #include "app/shell/global_state.h"
 #include "app/shell/logger.h"
 #include "app/shell/settings.h"
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/net/http.h"
 #include "engine/sys/device.h"
 #include "engine/sys/native.h"

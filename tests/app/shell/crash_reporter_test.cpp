@@ -11,7 +11,7 @@
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "engine/anim/timers.h"
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/native.h"
 #include "tests/app/shell/headless_app.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/shell/app.h"
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
 
 namespace app::test {

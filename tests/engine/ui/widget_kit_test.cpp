@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/anim/transitions.h"
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
 #include "engine/display/shapes.h"

@@ -1,4 +1,4 @@
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

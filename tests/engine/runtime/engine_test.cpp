@@ -1,7 +1,7 @@
 // The headless engine: the frame loop, scripted runs, and exceptions that escape
 // app code at any dispatch point, which are reported while the loop runs on.
 
-#include "engine/app/engine.h"
+#include "engine/runtime/engine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
