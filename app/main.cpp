@@ -2,11 +2,13 @@
 // and runs the app until it quits.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/screens/demo_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
+#include "engine/core/log.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/script/script.h"
@@ -16,6 +18,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (std::getenv("COLOURING_BOOK_ENGINE_DEBUG")) engine::log::setLevel(engine::log::Level::Debug);
     auto parsed = engine::parseLaunchOptions(argc, argv);
     if (!parsed) {
         std::fprintf(stderr, "colouring-book: %s\n", parsed.error().c_str());
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
         script = std::move(result.lines);
     }
     try {
-        engine::Engine engine(options, COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
+        engine::Engine engine(options, app::appIdentity(), COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
         app::registerDemoScene(engine);
         app::App colouringBook(engine, app::kDemoSceneName);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/persistence/user_data.h"
+#include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
@@ -26,6 +27,8 @@ std::string crashAlertText(int number) {
 }
 
 }  // namespace
+
+engine::AppIdentity appIdentity() { return {.name = "Colouring Book", .folderName = "colouring-book"}; }
 
 bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions) {
     std::string head = platformVersion.empty() ? "0" : platformVersion.substr(0, 4);
@@ -52,6 +55,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     state_.LOGGER = logger_.get();
     auto warn = [this](const std::string& line) { logger_->warning("App", line); };
     settings_ = readSettings(engine_.files().settingsFile(), warn);
+    engine_.setWindowTitle(settings_.appName);
     if (device.platform == engine::Platform::Android) state_.packageName = settings_.packageName;
     // 5: one start time for every counter based on it.
     startTime_ = engine_.clock().epochWholeSeconds();
@@ -81,7 +85,8 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // 13: the widget kit, in the app's theme.
     widgetKit_ = std::make_unique<engine::WidgetKit>(engine_.stage(), engine_.appLayer(), engine_.fonts(),
                                                      engine_.transitions(), engine_.errors());
-    widgetKit_->loadTheme(7);
+    widgetKit_->registerTheme(appWidgetTheme());
+    widgetKit_->loadTheme(kAppThemeNumber);
     state_.GUI = widgetKit_.get();
     // 14-16: analytics, the promo loader and ads join here.
     // 17: channel 1 carries the music, the others the sounds.

@@ -64,6 +64,10 @@ private:
     engine::ListenerId systemListener_ = 0;
 };
 
+/// The colouring book as the engine knows it: "Colouring Book" in folders named
+/// "colouring-book". The display name from the settings replaces the title later.
+engine::AppIdentity appIdentity();
+
 /// True when the platform version text gives an iOS version and session count
 /// for which the system review prompt may be asked (see App's start event).
 bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions);

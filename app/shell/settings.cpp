@@ -30,7 +30,17 @@ Settings readSettings(const std::filesystem::path& file, const std::function<voi
             missing.push_back(key);
         }
     };
-    text("appVersion", settings.appVersion);
+    // The two names are shown and reported; an empty one keeps the default.
+    auto name = [&](const char* key, std::string& out) {
+        auto it = doc.find(key);
+        if (it != doc.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+            out = it->get<std::string>();
+        } else {
+            missing.push_back(key);
+        }
+    };
+    name("appName", settings.appName);
+    name("appVersion", settings.appVersion);
     text("packageName", settings.packageName);
     text("appleID", settings.appleID);
     text("errorReportUrl", settings.errorReportUrl);

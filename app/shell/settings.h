@@ -12,6 +12,7 @@
 namespace app {
 
 struct Settings {
+    std::string appName = "Colouring Book";  ///< the display name (window title)
     std::string appVersion = "1.0.0";
     std::string packageName = "com.example.dinocolouring";
     std::string appleID = "1000000000";

@@ -7,12 +7,8 @@
 namespace engine::log {
 namespace {
 
-Level initialLevel() {
-    return std::getenv("COLOURING_BOOK_ENGINE_DEBUG") ? Level::Debug : Level::Info;
-}
-
 Level& currentLevel() {
-    static Level value = initialLevel();
+    static Level value = Level::Info;
     return value;
 }
 

@@ -9,7 +9,7 @@ namespace engine::log {
 
 enum class Level { Error, Warning, Info, Debug };
 
-/// Messages above this level are dropped; default Info (Debug with COLOURING_BOOK_ENGINE_DEBUG set).
+/// Messages above this level are dropped; default Info.
 void setLevel(Level level);
 Level level();
 

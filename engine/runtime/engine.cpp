@@ -75,11 +75,11 @@ struct Engine::Services {
     std::unique_ptr<net::Http> http;
     std::unique_ptr<NativeServices> native;
 
-    Services(const LaunchOptions& options, const std::filesystem::path& defaultResources)
+    Services(const LaunchOptions& options, const AppIdentity& identity, const std::filesystem::path& defaultResources)
         : sdl(options.mode),
           clock(options.mode == RunMode::Headless ? ClockMode::Virtual : ClockMode::Real,
                 options.nowEpochSeconds.value_or(systemEpochSeconds())),
-          files(Files::forLaunch(options, defaultResources)),
+          files(Files::forLaunch(options, defaultResources, identity.folderName)),
           device(readDeviceInfo(options, files)) {}
 
     ~Services() {
@@ -96,9 +96,9 @@ struct Engine::Services {
     }
 };
 
-Engine::Engine(const LaunchOptions& options, const std::filesystem::path& defaultResources,
-               const ContentRule& contentRule)
-    : options_(options), services_(std::make_unique<Services>(options, defaultResources)) {
+Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
+               const std::filesystem::path& defaultResources, const ContentRule& contentRule)
+    : options_(options), identity_(identity), services_(std::make_unique<Services>(options, identity, defaultResources)) {
     Services& s = *services_;
     int pw = options.screen.width, ph = options.screen.height;
     s.content = contentRule ? contentRule(pw, ph) : ContentSize{static_cast<float>(pw), static_cast<float>(ph)};
@@ -108,7 +108,7 @@ Engine::Engine(const LaunchOptions& options, const std::filesystem::path& defaul
         s.canvas = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
         if (s.canvas) s.renderer = SDL_CreateSoftwareRenderer(s.canvas);
     } else {
-        s.window = SDL_CreateWindow(s.device.appName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph,
+        s.window = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph,
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!s.window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
@@ -206,6 +206,10 @@ Files& Engine::files() { return services_->files; }
 const DeviceInfo& Engine::device() const { return services_->device; }
 NativeServices& Engine::native() { return *services_->native; }
 ContentSize Engine::content() const { return services_->content; }
+
+void Engine::setWindowTitle(const std::string& title) {
+    if (services_->window) SDL_SetWindowTitle(services_->window, title.c_str());
+}
 
 void Engine::quit(int exitCode) {
     quitting_ = true;

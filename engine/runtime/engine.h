@@ -36,6 +36,12 @@ struct DeviceInfo;
 namespace audio { class Audio; }
 namespace net { class Http; }
 
+/// Who the engine runs for: facts only the app knows, handed over at construction.
+struct AppIdentity {
+    std::string name;        ///< shown as the window title, "My Game"
+    std::string folderName;  ///< names the per-user folders, "my-game"; never empty
+};
+
 /// The logical screen in content units.
 struct ContentSize {
     float width = 0;
@@ -52,14 +58,19 @@ struct FrameEvent {
 
 class Engine {
 public:
-    /// Sets up every service for `options`. `defaultResources` is the resource folder
-    /// the build made. Throws std::runtime_error when SDL cannot start.
-    Engine(const LaunchOptions& options, const std::filesystem::path& defaultResources, const ContentRule& contentRule);
+    /// Sets up every service for `options` on behalf of the app `identity`.
+    /// `defaultResources` is the resource folder the build made. Throws
+    /// std::runtime_error when SDL cannot start.
+    Engine(const LaunchOptions& options, const AppIdentity& identity, const std::filesystem::path& defaultResources,
+           const ContentRule& contentRule);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     const LaunchOptions& options() const { return options_; }
+    const AppIdentity& identity() const { return identity_; }
+    /// The window's title (the app may learn its display name only from its settings).
+    void setWindowTitle(const std::string& title);
     bool headless() const { return options_.mode == RunMode::Headless; }
 
     Clock& clock();
@@ -115,6 +126,7 @@ private:
     void render();
 
     LaunchOptions options_;
+    AppIdentity identity_;
     std::unique_ptr<Services> services_;
     Listeners<KeyEvent> keys_;
     Listeners<FrameEvent> frames_;

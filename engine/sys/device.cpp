@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <random>
 
 #include "engine/core/log.h"
@@ -77,47 +76,6 @@ std::string storedDeviceId(const Files& files) {
     return id;
 }
 
-struct AppIdentity {
-    std::string name = "Colouring Book";
-    std::string version = "1.0.0";
-};
-
-/// Only the two names are read; the file also holds secrets, so nothing of its
-/// content goes into a log line.
-AppIdentity readAppIdentity(const std::filesystem::path& settingsFile) {
-    AppIdentity identity;
-    auto text = readWholeFile(settingsFile);
-    if (!text) {
-        warn("no settings file " + settingsFile.string() + "; app name and version are the defaults");
-        return identity;
-    }
-    nlohmann::json settings;
-    try {
-        settings = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& error) {
-        // The parser's own message quotes the text around the fault; a position only.
-        warn("the settings file " + settingsFile.string() + " is not valid JSON (near byte " +
-             std::to_string(error.byte) + "); app name and version are the defaults");
-        return identity;
-    }
-    if (!settings.is_object()) {
-        warn("the settings file " + settingsFile.string() + " is not a JSON object; app name and version are the defaults");
-        return identity;
-    }
-    auto take = [&](const char* key, std::string& field) {
-        auto found = settings.find(key);
-        if (found == settings.end()) return;
-        if (found->is_string() && !found->get_ref<const std::string&>().empty()) {
-            field = found->get<std::string>();
-        } else {
-            warn(std::string("the setting \"") + key + "\" is not a non-empty text; using \"" + field + "\"");
-        }
-    };
-    take("appName", identity.name);
-    take("appVersion", identity.version);
-    return identity;
-}
-
 }  // namespace
 
 std::string systemLocale() {
@@ -139,7 +97,6 @@ std::string languageOf(std::string_view locale) {
 
 DeviceInfo readDeviceInfo(const LaunchOptions& options, const Files& files) {
     HostFacts host = hostFacts();
-    AppIdentity identity = readAppIdentity(files.settingsFile());
 
     DeviceInfo device;
     device.platform = options.platform;
@@ -156,8 +113,6 @@ DeviceInfo readDeviceInfo(const LaunchOptions& options, const Files& files) {
     device.runAs = options.runAs;
     device.safeArea = options.safeArea;
     device.screen = options.screen;
-    device.appName = identity.name;
-    device.appVersion = identity.version;
     return device;
 }
 

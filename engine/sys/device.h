@@ -1,7 +1,7 @@
 #pragma once
 // Facts about the device the app runs on, as a phone platform would report them.
-// On the desktop they come from the command line, the settings file and the host
-// (uname, the system locale); the command line can make the run pretend to be a
+// On the desktop they come from the command line and the host (uname, the system
+// locale); the command line can make the run pretend to be a
 // particular phone.
 //
 // Platform names, as the app compares them: "Android" and "iOS" for the two phone
@@ -28,15 +28,13 @@ struct DeviceInfo {
     RunAs runAs = RunAs::Simulator;
     SafeArea safeArea;     ///< content units
     PixelSize screen;      ///< pixels, as --screen gives them
-    std::string appName = "Colouring Book";
-    std::string appVersion = "1.0.0";
 
     bool isSimulator() const { return runAs == RunAs::Simulator; }
 };
 
-/// Gathers the facts. Reads "appName" and "appVersion" from files.settingsFile()
-/// (a missing or broken file gives the defaults, with a warning) and keeps a random
-/// device identifier in the documents folder (".device-id") when none is given.
+/// Gathers the facts; keeps a random device identifier in the documents folder
+/// (".device-id") when none is given. The app's own name and version are the app's
+/// to know, not the device's.
 DeviceInfo readDeviceInfo(const LaunchOptions& options, const Files& files);
 
 /// The locale the system prefers (SDL_GetPreferredLocales), "en_US" when it has none.

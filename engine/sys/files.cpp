@@ -17,7 +17,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kPrefOrganisation = "colouring-book";
 // Leaves room in a 255-byte file name for the dot, the random part and ".tmp".
 constexpr std::size_t kMaxTempStem = 200;
 constexpr int kTempNameAttempts = 8;
@@ -65,13 +64,14 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
-std::filesystem::path prefFolder(const char* sub) {
-    std::unique_ptr<char, decltype(&SDL_free)> pref(SDL_GetPrefPath(kPrefOrganisation, sub), &SDL_free);
+std::filesystem::path prefFolder(std::string_view appFolderName, const char* sub) {
+    std::string organisation(appFolderName);
+    std::unique_ptr<char, decltype(&SDL_free)> pref(SDL_GetPrefPath(organisation.c_str(), sub), &SDL_free);
     if (pref) return std::filesystem::path(pref.get());
     std::error_code error;
     auto fallback = std::filesystem::temp_directory_path(error);
     if (error) fallback = "/tmp";
-    fallback = fallback / kPrefOrganisation / sub;
+    fallback = fallback / organisation / sub;
     warn(std::string("no per-user folder (") + SDL_GetError() + "); using " + quoted(fallback));
     return fallback;
 }
@@ -117,12 +117,14 @@ Files::Files(FolderPaths paths) : paths_(std::move(paths)) {
     }
 }
 
-Files Files::forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource) {
+Files Files::forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource,
+                       std::string_view appFolderName) {
+    if (appFolderName.empty()) throw ProgrammingError("Files::forLaunch needs the app's folder name");
     FolderPaths paths;
     paths.resource = options.resources.value_or(std::move(defaultResource));
-    paths.documents = options.documents ? *options.documents : prefFolder("documents");
-    paths.temporary = options.temporary ? *options.temporary : prefFolder("temp");
-    paths.cache = options.cache ? *options.cache : prefFolder("cache");
+    paths.documents = options.documents ? *options.documents : prefFolder(appFolderName, "documents");
+    paths.temporary = options.temporary ? *options.temporary : prefFolder(appFolderName, "temp");
+    paths.cache = options.cache ? *options.cache : prefFolder(appFolderName, "cache");
     paths.settingsFile = options.settingsFile.value_or(paths.resource / "settings.json");
     return Files(std::move(paths));
 }

@@ -33,8 +33,9 @@ public:
     explicit Files(FolderPaths paths);
 
     /// The folders from the command line; absent ones default to sub-folders of the
-    /// per-user folder (SDL_GetPrefPath) and `defaultResource`.
-    static Files forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource);
+    /// app's per-user folder named `appFolderName` and to `defaultResource`.
+    static Files forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource,
+                           std::string_view appFolderName);
 
     const std::filesystem::path& folder(Folder folder) const;
     const std::filesystem::path& settingsFile() const { return paths_.settingsFile; }
@@ -70,6 +71,6 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
 // names often come from outside (a promo document names its image files). Checking
 // the name here, once, means a hostile "../../.bashrc" never becomes a path.
 //
-//     engine::Files files = engine::Files::forLaunch(options, buildResourceFolder);
+//     engine::Files files = engine::Files::forLaunch(options, buildResourceFolder, "my-app");
 //     if (auto text = files.read(engine::Folder::Documents, "data.json")) parse(*text);
 //     files.replace(engine::Folder::Documents, "data.json", serialised);

@@ -87,4 +87,4 @@ bool isLocaleIdentifier(std::string_view text);
 // Parsing returns a Result so that main() can print the message and exit with 2:
 //
 //     auto parsed = engine::parseLaunchOptions(argc, argv);
-//     if (!parsed) { std::fprintf(stderr, "colouring-book: %s\n", parsed.error().c_str()); return 2; }
+//     if (!parsed) { std::fprintf(stderr, "my-app: %s\n", parsed.error().c_str()); return 2; }

@@ -17,8 +17,15 @@ WidgetKit::WidgetKit(Stage& stage, Group& layer, FontLibrary& fonts, Transitions
     if (layer.stage() != &stage) throw ProgrammingError("WidgetKit: the window layer is not on the stage");
 }
 
+void WidgetKit::registerTheme(WidgetTheme theme) {
+    std::erase_if(registered_, [&](const WidgetTheme& known) { return known.number == theme.number; });
+    registered_.push_back(std::move(theme));
+}
+
 bool WidgetKit::loadTheme(int number) {
-    auto found = widgetThemeByNumber(number);
+    auto mine = std::find_if(registered_.begin(), registered_.end(),
+                             [&](const WidgetTheme& known) { return known.number == number; });
+    auto found = mine != registered_.end() ? std::optional<WidgetTheme>(*mine) : widgetThemeByNumber(number);
     if (!found) {
         log::warning("ui", "no widget theme " + std::to_string(number) + "; keeping theme " +
                                std::to_string(theme_.number) + " (" + theme_.name + ")");

@@ -31,8 +31,11 @@ public:
     WidgetKit(const WidgetKit&) = delete;
     WidgetKit& operator=(const WidgetKit&) = delete;
 
-    /// Theme `number` for windows created from now on. An unknown number logs a
-    /// warning and keeps the current theme; false then.
+    /// Adds `theme` to this kit's table under its number, in place of an engine theme
+    /// or an earlier registration with that number. Loads nothing.
+    void registerTheme(WidgetTheme theme);
+    /// Theme `number` (registered, else the engine's) for windows created from now on.
+    /// An unknown number logs a warning and keeps the current theme; false then.
     bool loadTheme(int number);
     const WidgetTheme& theme() const { return theme_; }
 
@@ -87,6 +90,7 @@ private:
     FontLibrary& fonts_;
     Transitions& transitions_;
     WidgetTheme theme_;
+    std::vector<WidgetTheme> registered_;
     std::vector<std::string> orientations_;
     std::vector<OpenWindow> windows_;
 };
@@ -104,20 +108,21 @@ private:
 // so a call site names only what differs. Windows copy the theme when created:
 // restyling open windows would mean rebuilding them, which no screen needs.
 //
+//     kit.registerTheme(myAppTheme());  // number 7
 //     kit.loadTheme(7);
-//     kit.createWindow("WIN_PARENT_LOCK", {.width = 300, .caption = "Parents only",
+//     kit.createWindow("QUIZ_WINDOW", {.width = 300, .caption = "Quick quiz",
 //                                          .fadeInMs = 500, .modal = true,
 //                                          .margin = 20, .closeButton = true});
-//     kit.addLabel("WIN_PARENT_LOCK", {.place = {.width = 100}, .text = "3 + 2 = ?",
+//     kit.addLabel("QUIZ_WINDOW", {.place = {.width = 100}, .text = "3 + 2 = ?",
 //                                      .align = TextAlign::Center});
 //     for (int n = 1; n <= 9; ++n) {
-//         kit.addButton("WIN_PARENT_LOCK",
+//         kit.addButton("QUIZ_WINDOW",
 //                       {.name = "BUT_" + std::to_string(n),
 //                        .place = {.newLine = n == 4 || n == 7},
 //                        .caption = std::to_string(n),
 //                        .onRelease = [&kit, n] {
-//                            kit.destroyWindow("WIN_PARENT_LOCK");
+//                            kit.destroyWindow("QUIZ_WINDOW");
 //                            if (n == 5) openSettings();
 //                        }});
 //     }
-//     kit.layout("WIN_PARENT_LOCK");
+//     kit.layout("QUIZ_WINDOW");

@@ -1,7 +1,8 @@
 #pragma once
 // Looks of the widget kit: colours, sizes and the font of windows and their widgets,
-// kept in a small table of numbered themes. A window takes the kit's theme when it is
-// created and keeps it; loading another theme later restyles only new windows.
+// kept in a small table of numbered themes: the engine's plain ones, and those an app
+// registers with its widget kit. A window takes the kit's theme when it is created and
+// keeps it; loading another theme later restyles only new windows.
 
 #include <optional>
 #include <string>
@@ -56,7 +57,7 @@ struct WidgetTheme {
     Color closeCross;
 };
 
-/// The theme numbered `number`, or nothing when the table has no such theme.
+/// The engine's own theme numbered `number` (1 classic, 3 light), or nothing.
 std::optional<WidgetTheme> widgetThemeByNumber(int number);
 
 /// The theme a kit starts with (the app loads its own on start-up).

@@ -42,7 +42,7 @@ public:
 
     /// Runs start-up with `options`; the start event leads to an empty scene "Start".
     void start() {
-        engine_ = std::make_unique<engine::Engine>(options, TEST_RESOURCE_DIR, nullptr);
+        engine_ = std::make_unique<engine::Engine>(options, appIdentity(), TEST_RESOURCE_DIR, nullptr);
         engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
         app_ = std::make_unique<App>(*engine_, "Start");
     }

@@ -69,7 +69,7 @@ protected:
                                .temporary = temp.path() / "tmp",
                                .screen = {480, 320},
                                .nowEpochSeconds = 1700000000},
-                 resourceFolder(temp), nullptr) {
+                 {.name = "Engine test", .folderName = "engine-test"}, resourceFolder(temp), nullptr) {
         engine.errors().addListener([this](const UnhandledError& e) {
             reports.push_back(e);
             return true;

@@ -49,8 +49,6 @@ TEST_F(DeviceTest, TheCommandLineDecidesEveryFact) {
     EXPECT_FALSE(device.isSimulator());
     EXPECT_EQ(device.safeArea, (SafeArea{1, 2, 3, 4}));
     EXPECT_EQ(device.screen, (PixelSize{2048, 1536}));
-    EXPECT_EQ(device.appName, "Dino Colours");
-    EXPECT_EQ(device.appVersion, "2.1.0");
     // A given identifier is not written down.
     EXPECT_FALSE(std::filesystem::exists(root / "docs" / ".device-id"));
 }
@@ -100,47 +98,6 @@ TEST_F(DeviceTest, AMalformedStoredIdentifierIsReplaced) {
     std::string id = readDeviceInfo(LaunchOptions{}, files).deviceId;
     EXPECT_EQ(id.size(), 16u);
     EXPECT_EQ(root.contentOf("docs/.device-id"), id + "\n");
-}
-
-struct SettingsCase {
-    std::string name;
-    std::optional<std::string> file;  ///< absent: no settings file
-    std::string appName;
-    std::string appVersion;
-};
-
-class SettingsFile : public DeviceTest, public ::testing::WithParamInterface<SettingsCase> {};
-
-TEST_P(SettingsFile, GivesTheAppsNameAndVersionOrTheDefaults) {
-    if (GetParam().file) root.write("res/settings.json", *GetParam().file);
-    Files files = filesIn("docs");
-    DeviceInfo device = readDeviceInfo(LaunchOptions{}, files);
-    EXPECT_EQ(device.appName, GetParam().appName);
-    EXPECT_EQ(device.appVersion, GetParam().appVersion);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsFile,
-    ::testing::Values(
-        SettingsCase{"complete", R"({"appName": "Dinos", "appVersion": "1.2.3", "packageName": "x"})", "Dinos",
-                     "1.2.3"},
-        SettingsCase{"onlyVersion", R"({"appVersion": "3.0"})", "Colouring Book", "3.0"},
-        SettingsCase{"missing", std::nullopt, "Colouring Book", "1.0.0"},
-        SettingsCase{"empty", "", "Colouring Book", "1.0.0"},
-        SettingsCase{"truncated", R"({"appName": "Dinos", "appVer)", "Colouring Book", "1.0.0"},
-        SettingsCase{"notAnObject", R"(["appName", "Dinos"])", "Colouring Book", "1.0.0"},
-        SettingsCase{"wrongTypes", R"({"appName": 7, "appVersion": ""})", "Colouring Book", "1.0.0"}),
-    [](const auto& testCase) { return testCase.param.name; });
-
-TEST_F(DeviceTest, ABrokenSettingsFileIsNotQuotedInTheLog) {
-    root.write("res/settings.json", R"({"appName": "Dinos", "kidozSecurityToken": "TOPSECRET0123456789)");
-    Files files = filesIn("docs");
-    ::testing::internal::CaptureStdout();
-    DeviceInfo device = readDeviceInfo(LaunchOptions{}, files);
-    std::string logged = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(device.appName, "Colouring Book");
-    EXPECT_NE(logged.find("settings"), std::string::npos) << logged;
-    EXPECT_EQ(logged.find("TOPSECRET"), std::string::npos) << logged;
 }
 
 TEST(DeviceLanguage, IsTheLowerCaseLanguagePart) {

@@ -154,14 +154,14 @@ TEST(FilesForLaunch, DefaultsArePerUserFoldersAndTheBuildsResources) {
     const char* saved = std::getenv("XDG_DATA_HOME");
     std::string savedValue = saved ? saved : "";
     ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    Files files = Files::forLaunch(LaunchOptions{}, home / "build-resources");
+    Files files = Files::forLaunch(LaunchOptions{}, home / "build-resources", "some-app");
     if (saved) {
         ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
     } else {
         ::unsetenv("XDG_DATA_HOME");
     }
 
-    auto perUser = home.path() / "colouring-book";
+    auto perUser = home.path() / "some-app";
     EXPECT_EQ(files.folder(Folder::Documents).lexically_normal(), perUser / "documents" / "");
     EXPECT_EQ(files.folder(Folder::Cache).lexically_normal(), perUser / "cache" / "");
     EXPECT_EQ(files.folder(Folder::Temporary).lexically_normal(), perUser / "temp" / "");
@@ -180,7 +180,7 @@ TEST(FilesForLaunch, TheCommandLineChoosesAndNestedFoldersAreCreated) {
     options.cache = root / "cache";
     options.temporary = root / "tmp";
     options.settingsFile = root / "deploy.json";
-    Files files = Files::forLaunch(options, "/nowhere");
+    Files files = Files::forLaunch(options, "/nowhere", "some-app");
     EXPECT_EQ(files.folder(Folder::Resource), root / "res");
     EXPECT_TRUE(std::filesystem::is_directory(root / "a" / "b" / "docs"));
     EXPECT_TRUE(std::filesystem::is_directory(root / "cache"));
