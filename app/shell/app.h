@@ -61,7 +61,7 @@ private:
     std::unique_ptr<engine::WidgetKit> widgetKit_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
-    engine::ListenerId systemListener_ = 0;
+    engine::ListenerId systemListener_;
 };
 
 /// The colouring book as the engine knows it: "Colouring Book" in folders named

@@ -61,7 +61,7 @@ private:
     const Settings& settings_;
     Logger& logger_;
     std::function<std::string(int)> getString_;
-    engine::UnhandledErrors::ListenerId listener_ = 0;
+    engine::UnhandledErrors::ListenerId listener_;
 };
 
 }  // namespace app

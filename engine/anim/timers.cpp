@@ -8,7 +8,7 @@
 namespace engine {
 
 TimerId Timers::start(double delayMs, std::function<void(int)> callback, int iterations) {
-    TimerId id = nextId_++;
+    TimerId id = ids_.next();
     timers_.push_back({id, clock_.nowMs() + std::max(0.0, delayMs), std::max(0.0, delayMs), std::max(0, iterations), 0,
                        std::move(callback)});
     return id;

@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/id.h"
+
 namespace engine {
 
 class Clock;
 class UnhandledErrors;
-
-using TimerId = std::uint64_t;
 
 class Timers {
 public:
@@ -43,7 +43,7 @@ private:
     const Clock& clock_;
     UnhandledErrors& errors_;
     std::vector<Timer> timers_;
-    TimerId nextId_ = 1;
+    IdCounter<TimerId> ids_;
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ void requireProperties(DisplayObject& object, const TransitionDef& def) {
 
 TransitionId Transitions::to(DisplayObject& object, TransitionDef def) {
     requireProperties(object, def);
-    TransitionId id = nextId_++;
+    TransitionId id = ids_.next();
     running_.push_back({id, object.ref(), &object, std::move(def), clock_.nowMs(), false, {}});
     return id;
 }

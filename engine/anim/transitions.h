@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "engine/anim/easing.h"
+#include "engine/core/id.h"
 #include "engine/display/object.h"
 
 namespace engine {
 
 class Clock;
 class UnhandledErrors;
-
-using TransitionId = std::uint64_t;
 
 struct TransitionDef {
     std::vector<std::pair<std::string, float>> to;  ///< property name → end value
@@ -59,7 +58,7 @@ private:
     const Clock& clock_;
     UnhandledErrors& errors_;
     std::vector<Running> running_;
-    TransitionId nextId_ = 1;
+    IdCounter<TransitionId> ids_;
 };
 
 }  // namespace engine

@@ -69,8 +69,9 @@ ProgrammingError::ProgrammingError(std::string_view text, std::source_location w
     : std::logic_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) + ": " + std::string(text)) {}
 
 UnhandledErrors::ListenerId UnhandledErrors::addListener(Listener listener) {
-    listeners_.push_back({nextId_, std::move(listener)});
-    return nextId_++;
+    ListenerId id = ids_.next();
+    listeners_.push_back({id, std::move(listener)});
+    return id;
 }
 
 void UnhandledErrors::removeListener(ListenerId id) {

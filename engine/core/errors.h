@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/id.h"
+
 namespace engine {
 
 /// Misuse of an internal interface. The message starts with the throwing source
@@ -33,7 +35,7 @@ class UnhandledErrors {
 public:
     /// Returns true when it handled the error; the engine then logs nothing further.
     using Listener = std::function<bool(const UnhandledError&)>;
-    using ListenerId = std::uint64_t;
+    using ListenerId = engine::ListenerId;
 
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
@@ -72,7 +74,7 @@ private:
         Listener listener;
     };
     std::vector<Entry> listeners_;
-    ListenerId nextId_ = 1;
+    IdCounter<ListenerId> ids_;
     std::size_t reported_ = 0;
 };
 

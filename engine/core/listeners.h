@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-namespace engine {
+#include "engine/core/id.h"
 
-using ListenerId = std::uint64_t;
+namespace engine {
 
 template <class Event>
 class Listeners {
@@ -18,8 +18,9 @@ public:
     using Listener = std::function<bool(const Event&)>;
 
     ListenerId add(Listener listener) {
-        entries_.push_back({nextId_, std::move(listener)});
-        return nextId_++;
+        ListenerId id = ids_.next();
+        entries_.push_back({id, std::move(listener)});
+        return id;
     }
     /// Adds a listener that never consumes.
     ListenerId addObserver(std::function<void(const Event&)> observer) {
@@ -62,7 +63,7 @@ private:
     }
 
     std::vector<Entry> entries_;
-    ListenerId nextId_ = 1;
+    IdCounter<ListenerId> ids_;
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 
 #include "engine/core/types.h"
 #include "engine/display/affine.h"
+#include "engine/input/phases.h"
 
 namespace engine {
 
@@ -23,8 +24,6 @@ class DisplayObject;
 class Group;
 class Stage;
 class RenderContext;
-
-enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 struct TouchEvent {
     TouchPhase phase = TouchPhase::Began;

@@ -13,4 +13,10 @@ std::string keyName(SDL_Keycode key) {
     return name;
 }
 
+bool isKeyName(std::string_view name) {
+    if (name == "back" || name == "deleteBack") return true;
+    std::string text(name);
+    return !text.empty() && SDL_GetKeyFromName(text.c_str()) != SDLK_UNKNOWN;
+}
+
 }  // namespace engine

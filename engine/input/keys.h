@@ -5,10 +5,11 @@
 #include <SDL.h>
 
 #include <string>
+#include <string_view>
+
+#include "engine/input/phases.h"
 
 namespace engine {
-
-enum class KeyPhase { Down, Up };
 
 struct KeyEvent {
     std::string name;
@@ -17,5 +18,9 @@ struct KeyEvent {
 
 /// The engine's name for an SDL key.
 std::string keyName(SDL_Keycode key);
+
+/// True for names a script or a test may press: "back", "deleteBack", or a one-word
+/// SDL key name in any case ("a", "Return", "left"). Needs no running SDL.
+bool isKeyName(std::string_view name);
 
 }  // namespace engine

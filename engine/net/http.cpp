@@ -91,7 +91,7 @@ bool isSafeHeaderValue(std::string_view value) { return value.find_first_of(std:
 std::string systemError() { return std::strerror(errno); }
 
 struct Transfer {
-    RequestId id = 0;
+    RequestId id;
     RequestDef def;
     std::shared_ptr<Http::Listener> listener;
     CURLM* multi = nullptr;  ///< set while the easy handle is added to it
@@ -197,7 +197,7 @@ struct Transfer {
 struct Http::Impl {
     UnhandledErrors& errors;
     CURLM* multi = nullptr;
-    RequestId nextId = 1;
+    IdCounter<RequestId> ids;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;  // ordered, so events go out in request order
 
     explicit Impl(UnhandledErrors& e) : errors(e) {
@@ -399,7 +399,7 @@ Http::~Http() = default;
 
 RequestId Http::request(RequestDef def, Listener listener) {
     auto t = std::make_unique<Transfer>();
-    t->id = impl_->nextId++;
+    t->id = impl_->ids.next();
     t->def = std::move(def);
     t->listener = std::make_shared<Listener>(std::move(listener));
     log::info("net", t->def.method + " " + loggable(t->def.url));
@@ -432,7 +432,7 @@ RequestId Http::download(std::string url, std::filesystem::path target, Listener
 }
 
 void Http::cancel(RequestId id) {
-    if (impl_->transfers.erase(id) > 0) log::debug("net", "request " + std::to_string(id) + " cancelled");
+    if (impl_->transfers.erase(id) > 0) log::debug("net", "request " + std::to_string(id.value()) + " cancelled");
 }
 
 void Http::poll() { impl_->poll(); }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/id.h"
+
 namespace engine {
 class UnhandledErrors;
 }
@@ -22,12 +24,12 @@ namespace engine::net {
 
 enum class Phase { Began, Progress, Ended };
 
-using RequestId = std::uint64_t;
+using engine::RequestId;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 /// What a listener is told. Valid during the call only: copy what you keep.
 struct Event {
-    RequestId id = 0;
+    RequestId id;
     std::string url{};  ///< as requested, "#fragment" included
     Phase phase = Phase::Ended;
     int status = 0;        ///< HTTP status of the final response; 0 when none arrived

@@ -61,8 +61,8 @@ struct Physics::World : b2ContactListener {
     std::map<BodyId, Body> bodies;
     std::map<JointId, b2MouseJoint*> joints;
     std::vector<std::pair<BodyId, BodyId>> began;
-    BodyId nextBody = 1;
-    JointId nextJoint = 1;
+    IdCounter<BodyId> bodyIds;
+    IdCounter<JointId> jointIds;
 
     explicit World(b2Vec2 gravity) : world(gravity) {
         world.SetContactListener(this);
@@ -71,8 +71,8 @@ struct Physics::World : b2ContactListener {
     }
 
     void BeginContact(b2Contact* contact) override {
-        auto a = static_cast<BodyId>(contact->GetFixtureA()->GetBody()->GetUserData().pointer);
-        auto b = static_cast<BodyId>(contact->GetFixtureB()->GetBody()->GetUserData().pointer);
+        auto a = BodyId{contact->GetFixtureA()->GetBody()->GetUserData().pointer};
+        auto b = BodyId{contact->GetFixtureB()->GetBody()->GetUserData().pointer};
         began.emplace_back(a, b);
     }
 };
@@ -103,8 +103,8 @@ BodyId Physics::addBody(DisplayObject& object, const BodyDef& def) {
     bodyDef.angle = degrees * kDegreesToRadians;
     bodyDef.gravityScale = def.gravityScale;
     bodyDef.bullet = def.bullet;
-    BodyId id = world_->nextBody++;
-    bodyDef.userData.pointer = static_cast<std::uintptr_t>(id);
+    BodyId id = world_->bodyIds.next();
+    bodyDef.userData.pointer = static_cast<std::uintptr_t>(id.value());
     b2Body* body = world_->world.CreateBody(&bodyDef);
 
     for (const FixtureDef& f : def.fixtures) {
@@ -173,7 +173,7 @@ JointId Physics::addTouchJoint(BodyId id, Vec2 target) {
     def.maxForce = 1000.0f * std::max(body->GetMass(), 0.001f);
     b2LinearStiffness(def.stiffness, def.damping, 5.0f, 0.7f, def.bodyA, def.bodyB);
     body->SetAwake(true);
-    JointId joint = world_->nextJoint++;
+    JointId joint = world_->jointIds.next();
     world_->joints[joint] = static_cast<b2MouseJoint*>(world_->world.CreateJoint(&def));
     return joint;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/id.h"
 #include "engine/core/types.h"
 #include "engine/display/object.h"
 
@@ -42,8 +43,6 @@ struct BodyDef {
     bool bullet = false;  ///< continuous collision against static bodies
 };
 
-using BodyId = std::uint64_t;
-using JointId = std::uint64_t;
 
 struct Collision {
     BodyId body;       ///< the body whose listener is called

@@ -157,21 +157,15 @@ public:
 
     double nowMs() const override { return engine_.clock().nowMs(); }
     void touch(TouchPhase phase, Vec2 at) override { engine_.injectTouch(phase, at); }
-    void key(const std::string& name, bool down) override {
+    void key(const std::string& name, KeyPhase phase) override {
         // "Escape" in a script is the back key, as it is on the keyboard.
         SDL_Keycode code = name == "back" || name == "deleteBack" ? SDLK_UNKNOWN : SDL_GetKeyFromName(name.c_str());
-        engine_.injectKey(code == SDLK_UNKNOWN ? name : keyName(code), down ? KeyPhase::Down : KeyPhase::Up);
+        engine_.injectKey(code == SDLK_UNKNOWN ? name : keyName(code), phase);
     }
-    void system(script::System::Event event) override {
-        switch (event) {
-            case script::System::Event::Suspend: engine_.raiseSystemEvent(SystemEvent::Suspend); break;
-            case script::System::Event::Resume: engine_.raiseSystemEvent(SystemEvent::Resume); break;
-            case script::System::Event::Exit:
-                // The app is being closed: the event, then the end of the run.
-                engine_.raiseSystemEvent(SystemEvent::Exit);
-                engine_.quit(0);
-                break;
-        }
+    void system(SystemEvent event) override {
+        engine_.raiseSystemEvent(event);
+        // The app is being closed: the event, then the end of the run.
+        if (event == SystemEvent::Exit) engine_.quit(0);
     }
     bool screenshot(const std::filesystem::path& file) override { return engine_.saveScreenshot(file); }
     bool writeState(const std::filesystem::path& file) override {

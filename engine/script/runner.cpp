@@ -36,11 +36,7 @@ bool Runner::runCurrent() {
             if constexpr (std::is_same_v<T, Wait>) {
                 return elapsed >= c.ms;
             } else if constexpr (std::is_same_v<T, Touch>) {
-                TouchPhase phase = c.phase == Touch::Phase::Down   ? TouchPhase::Began
-                                   : c.phase == Touch::Phase::Move ? TouchPhase::Moved
-                                   : c.phase == Touch::Phase::Up   ? TouchPhase::Ended
-                                                                   : TouchPhase::Cancelled;
-                host_.touch(phase, c.at);
+                host_.touch(c.phase, c.at);
                 return true;
             } else if constexpr (std::is_same_v<T, Tap>) {
                 // Down in one frame, up in the next.
@@ -61,9 +57,12 @@ bool Runner::runCurrent() {
                 if (t < 1) return false;
                 host_.touch(TouchPhase::Ended, c.to);
                 return true;
+            } else if constexpr (std::is_same_v<T, KeyPress>) {
+                host_.key(c.name, KeyPhase::Down);
+                host_.key(c.name, KeyPhase::Up);
+                return true;
             } else if constexpr (std::is_same_v<T, Key>) {
-                if (c.phase != Key::Phase::Up) host_.key(c.name, true);
-                if (c.phase != Key::Phase::Down) host_.key(c.name, false);
+                host_.key(c.name, c.phase);
                 return true;
             } else if constexpr (std::is_same_v<T, System>) {
                 host_.system(c.event);

@@ -16,8 +16,8 @@ public:
     virtual ~Host() = default;
     virtual double nowMs() const = 0;
     virtual void touch(TouchPhase phase, Vec2 at) = 0;
-    virtual void key(const std::string& name, bool down) = 0;
-    virtual void system(System::Event event) = 0;
+    virtual void key(const std::string& name, KeyPhase phase) = 0;
+    virtual void system(SystemEvent event) = 0;
     virtual bool screenshot(const std::filesystem::path& file) = 0;
     virtual bool writeState(const std::filesystem::path& file) = 0;
     virtual void quit(int exitCode) = 0;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/input/keys.h"
+
 namespace engine::script {
 namespace {
 
@@ -59,10 +61,10 @@ struct LineParser {
         } else if (c == "down" || c == "move" || c == "up" || c == "cancel") {
             Vec2 at;
             if (!arity(2) || !point(1, at)) return false;
-            auto phase = c == "down" ? Touch::Phase::Down
-                         : c == "move" ? Touch::Phase::Move
-                         : c == "up"   ? Touch::Phase::Up
-                                       : Touch::Phase::Cancel;
+            auto phase = c == "down" ? TouchPhase::Began
+                         : c == "move" ? TouchPhase::Moved
+                         : c == "up"   ? TouchPhase::Ended
+                                       : TouchPhase::Cancelled;
             out = Touch{phase, at};
         } else if (c == "tap") {
             Vec2 at;
@@ -75,11 +77,17 @@ struct LineParser {
             out = Drag{from, to, ms};
         } else if (c == "key" || c == "keydown" || c == "keyup") {
             if (!arity(1)) return false;
-            auto phase = c == "key" ? Key::Phase::Press : c == "keydown" ? Key::Phase::Down : Key::Phase::Up;
-            out = Key{phase, w[1]};
+            if (!isKeyName(w[1])) {
+                error = "unknown key '" + w[1] + "'";
+                return false;
+            }
+            if (c == "key") out = KeyPress{w[1]};
+            else out = Key{c == "keydown" ? KeyPhase::Down : KeyPhase::Up, w[1]};
         } else if (c == "suspend" || c == "resume" || c == "exit") {
             if (!arity(0)) return false;
-            out = System{c == "suspend" ? System::Event::Suspend : c == "resume" ? System::Event::Resume : System::Event::Exit};
+            out = System{c == "suspend"  ? SystemEvent::Suspend
+                         : c == "resume" ? SystemEvent::Resume
+                                         : SystemEvent::Exit};
         } else if (c == "screenshot" || c == "state") {
             if (!arity(1)) return false;
             if (c == "screenshot") out = Screenshot{w[1]};

@@ -9,20 +9,27 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/input/phases.h"
+#include "engine/sys/system_events.h"
 
 namespace engine::script {
 
 struct Wait { double ms; };
-struct Touch { enum class Phase { Down, Move, Up, Cancel } phase; Vec2 at; };
+/// "down", "move", "up", "cancel": one touch phase.
+struct Touch { TouchPhase phase; Vec2 at; };
 struct Tap { Vec2 at; };
 struct Drag { Vec2 from, to; double ms; };
-struct Key { enum class Phase { Press, Down, Up } phase; std::string name; };
-struct System { enum class Event { Suspend, Resume, Exit } event; };
+/// "key": down, then up, in the same frame.
+struct KeyPress { std::string name; };
+/// "keydown", "keyup": one key phase.
+struct Key { KeyPhase phase; std::string name; };
+/// "suspend", "resume", "exit" (never Start: the engine raises that itself).
+struct System { SystemEvent event; };
 struct Screenshot { std::filesystem::path file; };
 struct State { std::filesystem::path file; };
 struct Quit {};
 
-using Command = std::variant<Wait, Touch, Tap, Drag, Key, System, Screenshot, State, Quit>;
+using Command = std::variant<Wait, Touch, Tap, Drag, KeyPress, Key, System, Screenshot, State, Quit>;
 
 struct Line {
     int number;  ///< 1-based line in the file

@@ -84,7 +84,7 @@ TEST_F(TimersTest, ZeroDelayRepeatingTimerFiresOncePerFrame) {
 TEST_F(TimersTest, CallbackMayCancelItsOwnTimer) {
     int calls = 0;
     bool cancelled = false;
-    TimerId id = 0;
+    TimerId id;
     id = timers.start(10, [&](int n) {
         ++calls;
         if (n == 2) cancelled = timers.cancel(id);
@@ -106,7 +106,7 @@ TEST_F(TimersTest, TimersDueTogetherFireInOrderOfTheirDueTime) {
 }
 
 TEST_F(TimersTest, CallbackMayCancelAnotherTimerThatIsDueInTheSameFrame) {
-    TimerId second = 0;
+    TimerId second;
     timers.after(10, [&] {
         fired.push_back("first");
         timers.cancel(second);

@@ -396,7 +396,7 @@ TEST_F(HttpTest, CancelledRequestIsDroppedSilently) {
     ASSERT_TRUE(pollUntil([&] { return server.arrivals("/hang") == 1; }));
     http.cancel(id);
     http.cancel(id);
-    http.cancel(id + 1000);
+    http.cancel(RequestId{id.value() + 1000});
     EXPECT_EQ(http.inFlight(), 0u);
     ASSERT_TRUE(pollUntil([&] { return server.clientsGone() == 1; })) << "the connection was not closed";
     EXPECT_EQ(fetch({.url = server.url("/text")}).status, 200);
@@ -407,7 +407,7 @@ TEST_F(HttpTest, DownloadCancelledFromItsListenerLeavesOnlyTheOldFile) {
     const auto target = folder / "picture.png";
     writeFile(target, "old picture");
     std::vector<Phase> phases;
-    RequestId id = 0;
+    RequestId id;
     id = http.request({.url = server.url("/paused"), .reportProgress = true, .downloadTo = target},
                       [&](const Event& e) {
                           phases.push_back(e.phase);

@@ -32,12 +32,17 @@ std::string describe(const Command& command) {
                 out << "tap " << c.at.x << " " << c.at.y;
             } else if constexpr (std::is_same_v<T, Drag>) {
                 out << "drag " << c.from.x << " " << c.from.y << " " << c.to.x << " " << c.to.y << " " << c.ms;
+            } else if constexpr (std::is_same_v<T, KeyPress>) {
+                out << "key " << c.name;
             } else if constexpr (std::is_same_v<T, Key>) {
-                const char* names[] = {"key", "keydown", "keyup"};
-                out << names[static_cast<int>(c.phase)] << " " << c.name;
+                out << (c.phase == KeyPhase::Down ? "keydown " : "keyup ") << c.name;
             } else if constexpr (std::is_same_v<T, System>) {
-                const char* names[] = {"suspend", "resume", "exit"};
-                out << names[static_cast<int>(c.event)];
+                switch (c.event) {
+                    case SystemEvent::Suspend: out << "suspend"; break;
+                    case SystemEvent::Resume: out << "resume"; break;
+                    case SystemEvent::Exit: out << "exit"; break;
+                    case SystemEvent::Start: out << "start"; break;
+                }
             } else if constexpr (std::is_same_v<T, Screenshot>) {
                 out << "screenshot " << c.file.string();
             } else if constexpr (std::is_same_v<T, State>) {
@@ -77,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, ValidLine,
                                            ValidCase{"drag 0 0 100 50 300", "drag 0 0 100 50 300"},
                                            ValidCase{"key back", "key back"},
                                            ValidCase{"keydown deleteBack", "keydown deleteBack"},
-                                           ValidCase{"keyup a", "keyup a"}, ValidCase{"suspend", "suspend"},
+                                           ValidCase{"keyup a", "keyup a"},
+                                           ValidCase{"key Return", "key Return"},
+                                           ValidCase{"keydown left", "keydown left"},
+                                           ValidCase{"suspend", "suspend"},
                                            ValidCase{"resume", "resume"}, ValidCase{"exit", "exit"},
                                            ValidCase{"screenshot out/a.png", "screenshot out/a.png"},
                                            ValidCase{"state s.json", "state s.json"}, ValidCase{"quit", "quit"},
@@ -121,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"drag 0 0 10 10", "'drag' takes 5 arguments, got 4"},
                       InvalidCase{"drag 0 0 10 10 -1", "'-1' must not be negative"},
                       InvalidCase{"key", "'key' takes 1 argument, got 0"},
+                      InvalidCase{"key NoSuchKey", "unknown key 'NoSuchKey'"},
+                      InvalidCase{"keydown Back", "unknown key 'Back'"},
+                      InvalidCase{"keyup enterr", "unknown key 'enterr'"},
                       InvalidCase{"suspend now", "'suspend' takes 0 arguments, got 1"},
                       InvalidCase{"screenshot", "'screenshot' takes 1 argument, got 0"},
                       InvalidCase{"screenshot a b", "'screenshot' takes 1 argument, got 2"},
@@ -156,8 +167,10 @@ public:
         record(out.str());
         positions.push_back(at);
     }
-    void key(const std::string& name, bool down) override { record((down ? "keydown " : "keyup ") + name); }
-    void system(System::Event event) override { record("system " + std::to_string(static_cast<int>(event))); }
+    void key(const std::string& name, KeyPhase phase) override {
+        record((phase == KeyPhase::Down ? "keydown " : "keyup ") + name);
+    }
+    void system(SystemEvent event) override { record("system " + std::string(name(event))); }
     bool screenshot(const std::filesystem::path& file) override {
         record("screenshot " + file.string());
         return true;
@@ -224,7 +237,8 @@ TEST_F(RunnerTest, WaitCountsOnTheClockAndInstantCommandsShareAFrame) {
     runScript("wait 100\nkey back\nscreenshot a.png\nstate s.json\nwait 50\nsuspend\n");
     // 100 ms from frame 1 is frame 7; 50 ms more is frame 10.
     EXPECT_EQ(host.calls, (std::vector<std::string>{"7: keydown back", "7: keyup back", "7: screenshot a.png",
-                                                    "7: state s.json", "10: system 0", "10: quit 0"}));
+                                                    "7: state s.json", "10: system applicationSuspend",
+                                                    "10: quit 0"}));
 }
 
 TEST_F(RunnerTest, QuitEndsTheRunAtOnce) {
