@@ -11,6 +11,7 @@
 #include "engine/audio/audio.h"
 #include "engine/ui/widget_kit.h"
 #include "tests/app/shell/headless_app.h"
+#include "tests/test_names.h"
 
 namespace app {
 namespace {
@@ -90,7 +91,8 @@ TEST_P(StartUpVolumes, SettingsSilenceTheirChannelsFromStartUpOn) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, StartUpVolumes,
                          ::testing::Values(VolumeCase{true, true}, VolumeCase{false, true}, VolumeCase{true, false},
-                                           VolumeCase{false, false}));
+                                           VolumeCase{false, false}),
+                         [](const auto& info) { return std::string(info.param.music ? "musicOn" : "musicOff") + (info.param.sound ? "_soundOn" : "_soundOff"); });
 
 struct ReviewLaunch {
     engine::Platform platform;
@@ -112,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Launches, StartUpReview,
                          ::testing::Values(ReviewLaunch{engine::Platform::IOS, "10.3", 5, true},
                                            ReviewLaunch{engine::Platform::IOS, "10.3", 14, false},
                                            ReviewLaunch{engine::Platform::IOS, "9.3.5", 5, false},
-                                           ReviewLaunch{engine::Platform::Android, "10.3", 5, false}));
+                                           ReviewLaunch{engine::Platform::Android, "10.3", 5, false}),
+                         [](const auto& info) { return std::string(engine::name(info.param.platform)) + "_" + test_names::readable(info.param.version) + "_sessions" + std::to_string(info.param.storedSessions); });
 
 }  // namespace
 }  // namespace app

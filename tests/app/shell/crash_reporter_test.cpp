@@ -16,6 +16,7 @@
 #include "engine/sys/native.h"
 #include "tests/app/shell/headless_app.h"
 #include "tests/engine/net/local_http_server.h"
+#include "tests/test_names.h"
 
 namespace app {
 namespace {
@@ -35,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Shortening{"/work/main/app/shell/app.cpp:40: Invalid log level", "app.cpp:40: Invalid log level"},
                       Shortening{"no path in this message", "no path in this message"},
                       Shortening{"main.cpp:3: bare file", "main.cpp:3: bare file"},
-                      Shortening{"/a/b/x.cpp:7: see /c/d/x.cpp too", "x.cpp too"}));
+                      Shortening{"/a/b/x.cpp:7: see /c/d/x.cpp too", "x.cpp too"}),
+                         [](const auto& info) { return test_names::numbered(info.index, info.param.message); });
 
 struct Encoding {
     const char* value;
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Values, EncodeTest,
                          ::testing::Values(Encoding{"a-b c\n", "a%2Db+c%0D%0A"}, Encoding{"C:\\x", "C%3A%2Dx"},
                                            Encoding{"v1.2 ok", "v1.2+ok"}, Encoding{"", ""},
                                            Encoding{"100%&=?", "100%25%26%3D%3F"},
-                                           Encoding{"é", "%C3%A9"}));
+                                           Encoding{"é", "%C3%A9"}),
+                         [](const auto& info) { return test_names::numbered(info.index, info.param.value); });
 
 TEST(CrashReport, VersionLosesItsDots) { EXPECT_EQ(versionWithoutDots("1.2.3"), "123"); }
 

@@ -9,6 +9,7 @@
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
 #include "app/shell/settings.h"
+#include "tests/test_names.h"
 
 namespace app {
 namespace {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ContentAreaTest,
                                            ContentCase{1920, 1080, 569, 320},  // 16:9
                                            ContentCase{1136, 640, 568, 320},
                                            ContentCase{2048, 1536, 480, 360},  // 4:3
-                                           ContentCase{2732, 2048, 480, 360}));
+                                           ContentCase{2732, 2048, 480, 360}),
+                         [](const auto& info) { return std::to_string(info.param.pixelWidth) + "x" + std::to_string(info.param.pixelHeight); });
 
 struct ReviewCase {
     const char* version;
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, IosReviewTest,
                                            ReviewCase{"10.10", 6, false},  // reads as 10.1
                                            ReviewCase{"9.3.5", 6, false},  // "9.3." is no number
                                            ReviewCase{"", 6, false}, ReviewCase{"abc", 6, false},
-                                           ReviewCase{"11", 6, true}));
+                                           ReviewCase{"11", 6, true}),
+                         [](const auto& info) { return test_names::readable(info.param.version) + "_sessions" + std::to_string(info.param.sessions); });
 
 TEST(ConfigRecords, LaterRecordWinsAndCatalogueIsComplete) {
     GlobalState state;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include "tests/test_names.h"
 
 namespace engine {
 namespace {
@@ -32,7 +33,8 @@ TEST_P(NamedEasing, StartsAtZeroAndEndsAtOne) {
 
 INSTANTIATE_TEST_SUITE_P(All, NamedEasing,
                          ::testing::Values("linear", "inQuad", "outQuad", "inOutQuad", "inOutExpo", "inBack",
-                                           "outBack", "outElastic"));
+                                           "outBack", "outElastic"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Easing, ByNameFindsTheNamedFunctionAndFallsBackToLinear) {
     EXPECT_EQ(easing::byName("outBack")(0.3f), easing::outBack(0.3f));

@@ -15,6 +15,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
+#include "tests/test_names.h"
 
 namespace engine::audio {
 namespace {
@@ -181,7 +182,8 @@ TEST_P(AudioLoopTest, PlaysOncePlusTheExtraPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, AudioLoopTest,
                          ::testing::Values(LoopCase{0, 99, 100}, LoopCase{2, 299, 300},
-                                           LoopCase{kLoopForever, 60'000, 0}));
+                                           LoopCase{kLoopForever, 60'000, 0}),
+                         [](const auto& info) { return info.param.loops == kLoopForever ? std::string("forever") : "loops" + std::to_string(info.param.loops); });
 
 TEST_F(AudioTest, CompletionComesOnceFromPoll) {
     Completions done;
@@ -277,7 +279,8 @@ TEST_P(AudioBadFileTest, GivesASilentSoundAndAWarning) {
     EXPECT_EQ(done.seen, std::vector<bool>{true});
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AudioBadFileTest, ::testing::Values("missing.wav", "broken.wav"));
+INSTANTIATE_TEST_SUITE_P(Files, AudioBadFileTest, ::testing::Values("missing.wav", "broken.wav"),
+                         [](const auto& info) { return test_names::readable(info.param); });
 
 TEST_F(AudioTest, ReleasedHandleStillPlaysHarmlessly) {
     auto tone = audio->loadSound(file("tone100.wav"));

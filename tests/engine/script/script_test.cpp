@@ -14,6 +14,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/script/runner.h"
+#include "tests/test_names.h"
 
 namespace engine::script {
 namespace {
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, ValidLine,
                                            ValidCase{"state s.json", "state s.json"}, ValidCase{"quit", "quit"},
                                            ValidCase{"  \ttap   1   2  ", "tap 1 2"},
                                            ValidCase{"tap 1 2 # the play button", "tap 1 2"},
-                                           ValidCase{"tap 1 2\r", "tap 1 2"}));
+                                           ValidCase{"tap 1 2\r", "tap 1 2"}),
+                         [](const auto& info) { return test_names::numbered(info.index, info.param.line); });
 
 struct InvalidCase {
     const char* line;
@@ -135,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"suspend now", "'suspend' takes 0 arguments, got 1"},
                       InvalidCase{"screenshot", "'screenshot' takes 1 argument, got 0"},
                       InvalidCase{"screenshot a b", "'screenshot' takes 1 argument, got 2"},
-                      InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"}));
+                      InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"}),
+                         [](const auto& info) { return test_names::readable(info.param.line); });
 
 TEST(ScriptFile, MissingFileIsAnErrorNamingIt) {
     ParseResult result = parseFile("/nonexistent/run.script");

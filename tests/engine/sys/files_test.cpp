@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "tests/engine/sys/temp_folder.h"
+#include "tests/test_names.h"
 
 namespace engine {
 namespace {
@@ -142,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNames,
                                            NameCase{"a/../x", std::nullopt},
                                            NameCase{"/etc/passwd", std::nullopt},
                                            NameCase{"//x", std::nullopt},
-                                           NameCase{"x\0/../../y"sv, std::nullopt}));
+                                           NameCase{"x\0/../../y"sv, std::nullopt}),
+                         [](const auto& info) { return test_names::numbered(info.index, info.param.name); });
 
 TEST_F(FilesTest, ARefusedNameWritesNothingOutside) {
     EXPECT_FALSE(files.replace(Folder::Documents, "../escaped.json", "x"));

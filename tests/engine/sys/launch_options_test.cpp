@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "tests/test_names.h"
 
 namespace engine {
 namespace {
@@ -16,6 +17,12 @@ Result<LaunchOptions> parse(const std::vector<std::string_view>& arguments) {
 
 void printArguments(const std::vector<std::string_view>& arguments, std::ostream* out) {
     for (auto argument : arguments) *out << "[" << argument << "] ";
+}
+
+std::string joined(const std::vector<std::string_view>& arguments) {
+    std::string text;
+    for (auto argument : arguments) text += std::string(argument) + " ";
+    return text;
 }
 
 TEST(LaunchOptions, NoArgumentsGiveTheDefaults) {
@@ -95,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](LaunchOptions& o) {
                      o.screen = {960, 640};
                      o.market = Market::Samsung;
-                 }}));
+                 }}),
+                         [](const auto& info) { return test_names::numbered(info.index, joined(info.param.arguments)); });
 
 struct BadLine {
     std::vector<std::string_view> arguments;
@@ -139,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadLaunchLine,
                                            BadLine{{"--safe-area", "1,2,3,-4"}, "--safe-area"},
                                            BadLine{{"--safe-area", "1,2,x,4"}, "--safe-area"},
                                            // A good option before a bad one does not hide it.
-                                           BadLine{{"--headless", "--now", "soon"}, "--now"}));
+                                           BadLine{{"--headless", "--now", "soon"}, "--now"}),
+                         [](const auto& info) { return test_names::numbered(info.index, joined(info.param.arguments)); });
 
 TEST(LaunchOptions, ReadsMainsArgumentsAfterTheProgramName) {
     const char* argv[] = {"colouring-book", "--headless", "--screen", "480x320"};

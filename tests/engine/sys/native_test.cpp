@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include "tests/test_names.h"
 
 namespace engine {
 namespace {
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlSchemes,
                                            UrlCase{"/home/user/.bashrc", false},
                                            UrlCase{"example.org/no-scheme", false},
                                            UrlCase{"", false},
-                                           UrlCase{"https", false}));
+                                           UrlCase{"https", false}),
+                         [](const auto& info) { return test_names::readable(info.param.url); });
 
 TEST_F(HeadlessNative, StandInServicesRecordWhatWasAsked) {
     native.showStorePage("com.example.colouring", Market::Google);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/modelc/error.h"
+#include "tests/test_names.h"
 
 namespace modelc {
 namespace {
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "points": {"1": [1]}})",
                                  "[x, y]"},
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "points": {"1": [10, 1]}})",
-                                 "outside the canvas"}));
+                                 "outside the canvas"}),
+                         [](const auto& info) { return test_names::numbered(info.index, info.param.message); });
 
 TEST(Sidecar, MissingFileIsAnError) {
     EXPECT_THAT([] { loadSidecar("/nonexistent/5.json", "picture 5"); },
