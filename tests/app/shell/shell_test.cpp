@@ -85,11 +85,11 @@ TEST(ConfigRecords, LaterRecordWinsAndCatalogueIsComplete) {
 TEST(ConfigRecords, PaletteIsExactMultiplesOf255) {
     auto colours = paletteColours();
     ASSERT_EQ(colours.size(), 16u);
-    EXPECT_EQ(colours[0], (Colour{0, 0, 0}));
-    EXPECT_EQ(colours[1], (Colour{1, 1, 1}));
-    EXPECT_DOUBLE_EQ(colours[2][0], 0.4);
-    EXPECT_DOUBLE_EQ(colours[9][1], 156 / 255.0);
-    EXPECT_EQ(colours[15], (Colour{0, 0, 150 / 255.0}));
+    EXPECT_EQ(colours[0], (engine::Color{0, 0, 0}));
+    EXPECT_EQ(colours[1], (engine::Color{1, 1, 1}));
+    EXPECT_DOUBLE_EQ(colours[2].r, 0.4);
+    EXPECT_DOUBLE_EQ(colours[9].g, 156 / 255.0);
+    EXPECT_EQ(colours[15], (engine::Color{0, 0, 150 / 255.0}));
 }
 
 TEST(Settings, BrokenFileKeepsSamplesAndNeverLogsValues) {
