@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -163,7 +164,10 @@ std::string UserData::text() const {
     return out.take();
 }
 
-json UserData::document() const { return engine::parseJson(text()).value; }
+json UserData::document() const {
+    // Our own text: whatever the globals hold, however deep (the builder does not recurse).
+    return engine::parseJson(text(), std::numeric_limits<std::size_t>::max()).value;
+}
 
 std::string UserData::newIdentifier() const {
     std::array<std::uint8_t, 16> bytes{};

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
+#include "engine/sys/files.h"
 #include "engine/sys/random_id.h"
 
 namespace engine {
@@ -91,15 +93,14 @@ AppIdentity readAppIdentity(const std::filesystem::path& settingsFile) {
         warn("no settings file " + settingsFile.string() + "; app name and version are the defaults");
         return identity;
     }
-    nlohmann::json settings;
-    try {
-        settings = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& error) {
-        // The parser's own message quotes the text around the fault; a position only.
-        warn("the settings file " + settingsFile.string() + " is not valid JSON (near byte " +
-             std::to_string(error.byte) + "); app name and version are the defaults");
+    // A position only, never the text around the fault: the file holds secrets.
+    JsonParse parsed = parseJson(*text);
+    if (!parsed) {
+        warn("the settings file " + settingsFile.string() + " is " + parsed.error->describe() +
+             "; app name and version are the defaults");
         return identity;
     }
+    const nlohmann::json& settings = parsed.value;
     if (!settings.is_object()) {
         warn("the settings file " + settingsFile.string() + " is not a JSON object; app name and version are the defaults");
         return identity;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -373,6 +374,18 @@ TEST_F(UserDataTest, WrongTypesFallBackForThatValueAloneWithOneWarning) {
              {"radius": 3}]}})",
          {"drawData[6][1]", "drawData[6][2]", "drawData[6][3]", "drawData[6][4]"},
          [](auto& s) { EXPECT_EQ(s.drawData.at(6).size(), 1u); }},
+        {"absurd drawing records", R"({"drawData": {"6": [
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1e30, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             {"type": "line", "startX": 1, "startY": 2, "endX": 3, "endY": 4, "strokeWidth": -5, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1, "y": 2, "radius": 1e308, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 2]},
+             {"type": "line", "startX": 1, "startY": 2, "endX": 3, "endY": 4, "strokeWidth": 10, "fill": [0, 0, 1]}]}})",
+         {"drawData[6][1]", "drawData[6][2]", "drawData[6][3]", "drawData[6][4]"},
+         [](auto& s) {
+             ASSERT_EQ(s.drawData.at(6).size(), 2u);
+             EXPECT_EQ(s.drawData.at(6)[1].strokeWidth, 10);
+         }},
         {"bad experiment", R"({"abExperiments": {"a.b": 3, "c.d": {"experimentName": "e", "filename": "f"}}})",
          {"abExperiments[\"a.b\"]"},
          [](auto& s) {
@@ -450,6 +463,39 @@ TEST_F(UserDataTest, AnUnreadableFileIsNotOverwrittenAtStartUp) {
     EXPECT_EQ(state->sessions, 1);
     EXPECT_TRUE(warnings.empty());  // Files has said why it cannot read
     EXPECT_EQ(fileText(), R"({"sessions": 9})");
+}
+
+// Anything in the place of data.json that exists but cannot be read is treated as
+// possibly holding every picture: no save of this run replaces it, and the store says
+// so once.
+TEST_F(UserDataTest, SavesAreRefusedWhileTheFileCouldNotBeRead) {
+    using Make = std::function<void(const std::filesystem::path&)>;
+    const std::vector<std::pair<const char*, Make>> cases{
+        {"a FIFO", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+        {"a folder", [](const auto& file) { std::filesystem::create_directories(file / "kept"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(root / "docs");
+        std::filesystem::create_directories(root / "docs");
+        const auto file = root / "docs" / "data.json";
+        make(file);
+        const auto type = std::filesystem::symlink_status(file).type();
+        launch();
+        store->save();
+        store->save();
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("not saving"), std::string::npos) << warnings[0];
+
+        // Once a later load succeeds, saving works again.
+        std::filesystem::remove_all(file);
+        root.write("docs/data.json", R"({"sessions": 5})");
+        store->load();
+        store->save();
+        EXPECT_EQ(savedFile()["sessions"], 5);
+    }
 }
 
 TEST_F(UserDataTest, AFolderInPlaceOfTheFileLeavesTheAppRunning) {

@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"empty", "", "Colouring Book", "1.0.0"},
         SettingsCase{"truncated", R"({"appName": "Dinos", "appVer)", "Colouring Book", "1.0.0"},
         SettingsCase{"notAnObject", R"(["appName", "Dinos"])", "Colouring Book", "1.0.0"},
-        SettingsCase{"wrongTypes", R"({"appName": 7, "appVersion": ""})", "Colouring Book", "1.0.0"}),
+        SettingsCase{"wrongTypes", R"({"appName": 7, "appVersion": ""})", "Colouring Book", "1.0.0"},
+        SettingsCase{"numberOverflow", R"({"appName": "Dinos", "sizeSetting": 1e999})", "Colouring Book", "1.0.0"},
+        SettingsCase{"nestedTooDeep", R"({"appName": "Dinos", "x": )" + std::string(300, '[') + std::string(300, ']') + "}",
+                     "Colouring Book", "1.0.0"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(DeviceTest, ABrokenSettingsFileIsNotQuotedInTheLog) {
