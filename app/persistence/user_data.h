@@ -5,12 +5,15 @@
 // values themselves live in GlobalState under the same names (key "uuid" is the
 // global `UUID`); this class only copies them between the file and the globals.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/persistence/saved_fields.h"
 #include "app/shell/global_state.h"
 #include "engine/core/clock.h"
 #include "engine/sys/files.h"
@@ -29,24 +32,41 @@ public:
     /// Sets every persisted default (and the scroll position), draws a new `UUID`, then load().
     void init();
     /// data.json → globals. A missing file is written at once with what the globals
-    /// hold; a file that is not a JSON object leaves the globals as they are.
+    /// hold. A file that is not a JSON object leaves the globals as they are and is
+    /// moved aside as "data.json.broken-<seconds>" (the newest three are kept). A file
+    /// that exists but cannot be read (no permission, not a regular file, too large)
+    /// blocks every save until a later load succeeds.
     void load();
     /// Globals → data.json, replaced atomically; a failed write is skipped (the engine
     /// logs it) and the next save tries again. Play time is added to the written
     /// counters only, so repeated saves never count a second twice.
     void save();
-    /// The object save() would write now (play time included).
+    /// The text save() would write now (play time included).
+    std::string text() const;
+    /// The same as a JSON object (for the state dump).
     nlohmann::json document() const;
 
+    /// Files larger than this are not read (256 MB; a long drawing is tens of MB).
+    static constexpr std::size_t kLargestFile = 256u << 20;
+
 private:
-    std::string newIdentifier();
+    std::string newIdentifier() const;
+    struct FieldContext fieldContext() const;
+    /// Moves an undecodable data.json aside; the new name, or absent when that failed.
+    std::optional<std::string> keepBrokenFile();
+
+    /// Set while the file on disk may hold work that was not loaded.
+    bool refuseSaves_ = false;
+    bool refusalLogged_ = false;
 
     GlobalState& state_;
     const engine::Files& files_;
     const engine::Clock& clock_;
     std::vector<CatalogueEntry> configuredLevels_;
     std::function<void(const std::string&)> warn_;
-    std::mt19937_64 identifiers_;
+    // Drawing an identifier changes nothing the store describes, so it may happen in const
+    // paths (the defaults computed for the state dump).
+    mutable std::mt19937_64 identifiers_;
 };
 
 }  // namespace app
@@ -67,10 +87,16 @@ private:
 // types are dropped without a word, as the free drawing ignores them.
 //
 // Bad values never fail a load: a value of the wrong kind falls back for that field,
-// that fill (white, as an uncoloured frame) or that record (dropped) alone, and one
-// warning per load names them all; a file that is not a JSON object keeps the
-// defaults and is overwritten whole by the next save. JSON null counts as absent, and
-// an empty [] or {} stands for an empty map or list alike (older writers mixed them).
+// that fill (white, as an uncoloured frame) or that record (dropped; also records
+// with absurd numbers) alone, and one warning per load names them all. A file that
+// is not a JSON object (or nests deeper than 256 levels) keeps the defaults and is
+// moved aside, never overwritten. JSON null counts as absent, and an empty [] or {}
+// stands for an empty map or list alike (older writers mixed them).
+//
+// The file is written by a streaming writer and read by a SAX reader that decodes
+// drawing records as they arrive: a file of 180,000 records never exists as a
+// document tree. The order of keys is nlohmann's (sorted), so files written before
+// the streaming writer come back out byte for byte the same.
 //
 //     app::UserData userData(state, files, clock, gameConfig.levels,
 //                            [&](const std::string& line) { logger.warning("App", line); });

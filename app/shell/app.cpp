@@ -43,6 +43,7 @@ bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions) {
 }
 
 App::App(engine::Engine& engine, std::string startScene) : engine_(engine), startScene_(std::move(startScene)) {
+    const auto runStart = std::filesystem::file_time_type::clock::now();
     const engine::DeviceInfo& device = engine_.device();
 
     // 1-2: the store and, on Android, the package name the platform reports.
@@ -79,7 +80,9 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // 10
     logger_->debug("App", "Market: " + state_.Market);
     logger_->debug("App", "Package: " + state_.packageName);
-    // 11
+    // 11: a save killed half-way leaves its temporary file behind; only ones older
+    // than this run are stale.
+    engine::removeStaleTemporaries(engine_.files().folder(engine::Folder::Documents), runStart);
     userData_->init();
     // 12: the promo configuration accessor joins here.
     // 13: the widget kit, in the app's theme.

@@ -30,13 +30,13 @@ EngineConfig EngineConfig::load(GlobalState& state) {
     return {};
 }
 
-std::vector<Colour> paletteColours() {
+std::vector<engine::Color> paletteColours() {
     // Exact multiples of 1/255, as the palette artwork was chosen.
     constexpr int table[16][3] = {{0, 0, 0},       {255, 255, 255}, {102, 102, 102}, {69, 45, 34},
                                   {142, 90, 69},   {101, 254, 0},   {0, 205, 1},     {0, 103, 0},
                                   {255, 255, 0},   {254, 156, 0},   {255, 0, 0},     {155, 102, 102},
                                   {255, 150, 255}, {155, 0, 155},   {0, 155, 255},   {0, 0, 150}};
-    std::vector<Colour> colours;
+    std::vector<engine::Color> colours;
     for (auto& c : table) colours.push_back({c[0] / 255.0, c[1] / 255.0, c[2] / 255.0});
     return colours;
 }

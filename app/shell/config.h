@@ -49,7 +49,7 @@ struct GameConfig {
     std::optional<std::string> admobAppID;  ///< Android only
     std::optional<std::string> admobInsterstitialID;
     nlohmann::json adConfig;  ///< the built-in ad configuration
-    std::vector<Colour> colors;
+    std::vector<engine::Color> colors;
     std::vector<CatalogueEntry> levels;
     LevelFrameConfig levelFrameConfig;
     std::vector<int> blankLevels;
@@ -59,7 +59,7 @@ struct GameConfig {
 };
 
 /// The sixteen palette colours, in palette order.
-std::vector<Colour> paletteColours();
+std::vector<engine::Color> paletteColours();
 /// The eighteen pictures of the catalogue.
 std::vector<CatalogueEntry> pictureCatalogue();
 

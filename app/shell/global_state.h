@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/types.h"
 #include "engine/display/object.h"
 
 namespace engine {
@@ -23,9 +24,6 @@ class WidgetKit;
 namespace app {
 
 class Logger;
-
-/// Red, green, blue from 0 to 1.
-using Colour = std::array<double, 3>;
 
 /// One picture of the catalogue: `id` equals its position (from 1).
 struct CatalogueEntry {
@@ -39,7 +37,7 @@ struct DrawingRecord {
     enum class Type { Circle, Line } type = Type::Circle;
     double x = 0, y = 0, radius = 0;                          ///< circle
     double startX = 0, startY = 0, endX = 0, endY = 0, strokeWidth = 0;  ///< line
-    Colour fill{0, 0, 0};
+    engine::Color fill{0, 0, 0, 1};  ///< saved as red, green, blue; alpha is always 1
     friend bool operator==(const DrawingRecord&, const DrawingRecord&) = default;
 };
 
@@ -89,24 +87,26 @@ struct GlobalState {
     engine::WidgetKit* GUI = nullptr;  ///< the UI widget kit, theme 7 loaded
 
     // --- persisted by the user data store ----------------------------------------------
+    // Defaults, fallbacks and the file's form of each field are in one table,
+    // app/persistence/saved_fields.cpp; UserData::init sets them all before any use.
     std::vector<CatalogueEntry> levels;
-    std::map<int, std::vector<Colour>> fillData;  ///< picture id → every frame's fill
+    std::map<int, std::vector<engine::Color>> fillData;  ///< picture id → every frame's fill
     std::map<int, std::vector<DrawingRecord>> drawData;
-    bool musicSetting = true;
-    bool soundSetting = true;
-    bool rewardSetting = true;
-    bool cviSetting = false;
-    double sizeSetting = 0.4;
-    double speedSetting = 0;
-    double cardFlipDelaySetting = 2;
+    bool musicSetting{};
+    bool soundSetting{};
+    bool rewardSetting{};
+    bool cviSetting{};
+    double sizeSetting{};
+    double speedSetting{};
+    double cardFlipDelaySetting{};
     std::optional<std::string> audioLocale;
-    std::int64_t numberOfLaunches = 0;
-    std::int64_t sessions = 1;
-    double cumulativeSecondsPlayed = 0;
-    double noRatingSecondsPlayed = 0;
-    bool rateApp = false;
+    std::int64_t numberOfLaunches{};
+    std::int64_t sessions{};
+    double cumulativeSecondsPlayed{};
+    double noRatingSecondsPlayed{};
+    bool rateApp{};
     std::optional<bool> adsDisabledByLocale;
-    nlohmann::json abExperiments = nlohmann::json::object();  ///< package → experiment record
+    nlohmann::json abExperiments;  ///< package → experiment record
     std::string UUID;
 
     // Carried: written and read back, used by no screen of this app.
@@ -116,15 +116,15 @@ struct GlobalState {
     std::optional<double> levelToggle;
     std::optional<bool> didEnterGameScene;
     std::optional<std::int64_t> appLaunchTimeStamp;
-    nlohmann::json completionPercentages = nlohmann::json::object();
-    nlohmann::json highestPieces = nlohmann::json::object();
-    nlohmann::json downloadedAppIDs = nlohmann::json::array();
+    nlohmann::json completionPercentages;
+    nlohmann::json highestPieces;
+    nlohmann::json downloadedAppIDs;
     std::optional<bool> didShowVideoPrompt;
-    nlohmann::json dinosCollected = nlohmann::json::array();
-    nlohmann::json cardsCollected = nlohmann::json::object();
+    nlohmann::json dinosCollected;
+    nlohmann::json cardsCollected;
     std::optional<double> lastDino, lastDrop1, lastDrop2;
-    nlohmann::json dinoTrophies = nlohmann::json::array();
-    nlohmann::json dropTrophies = nlohmann::json::array();
+    nlohmann::json dinoTrophies;
+    nlohmann::json dropTrophies;
     std::optional<double> puzzlesCompleted;
     std::vector<int> playedLevels;
 

@@ -1,22 +1,32 @@
 #include "app/shell/settings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/core/json.h"
+#include "engine/sys/files.h"
 
 namespace app {
 
 Settings readSettings(const std::filesystem::path& file, const std::function<void(const std::string&)>& warn) {
     Settings settings;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code absent;
+    if (!std::filesystem::exists(file, absent)) {
         warn("no settings file " + file.string() + "; using the built-in sample values");
         return settings;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    // The parser's own message quotes the text around a fault, which could be a key.
-    nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    auto content = engine::readWholeFile(file);
+    if (!content) {
+        warn("cannot read the settings file " + file.string() + "; using the built-in sample values");
+        return settings;
+    }
+    // The error names a byte offset only: the text around a fault could be a secret.
+    engine::JsonParse parsed = engine::parseJson(*content);
+    if (!parsed) {
+        warn("settings file " + file.string() + " is " + parsed.error->describe() +
+             "; using the built-in sample values");
+        return settings;
+    }
+    const nlohmann::json& doc = parsed.value;
     if (!doc.is_object()) {
         warn("settings file " + file.string() + " is not a JSON object; using the built-in sample values");
         return settings;

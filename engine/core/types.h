@@ -38,12 +38,14 @@ struct Rect {
     friend constexpr bool operator==(Rect, Rect) = default;
 };
 
-/// Colour with components from 0 to 1.
+/// Colour with components from 0 to 1. Doubles, not floats: colours are saved as
+/// their shortest decimal text, and 102/255 must come back from a file exactly as it
+/// was written (a float would turn 0.4 into 0.4000000059604645).
 struct Color {
-    float r = 1;
-    float g = 1;
-    float b = 1;
-    float a = 1;
+    double r = 1;
+    double g = 1;
+    double b = 1;
+    double a = 1;
 
     static constexpr Color white() { return {1, 1, 1, 1}; }
     static constexpr Color black() { return {0, 0, 0, 1}; }

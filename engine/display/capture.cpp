@@ -88,7 +88,7 @@ bool screenshotToPng(Stage& stage, TextureCache& textures, Color background, dou
 bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file) {
     Affine toPixels = stage.contentToPixels() * object.contentTransform();
     Rect px = toPixels.apply(object.localBounds());
-    int w = static_cast<int>(std::ceil(px.width())), h = static_cast<int>(std::ceil(px.height()));
+    int w = pixelInt(std::ceil(px.width())), h = pixelInt(std::ceil(px.height()));
     if (w <= 0 || h <= 0) {
         log::warning("display", "nothing to capture for " + file.string());
         return false;

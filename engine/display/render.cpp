@@ -10,7 +10,12 @@ namespace {
 
 SDL_Vertex vertex(Vec2 p, SDL_Color c, float u = 0, float v = 0) { return SDL_Vertex{{p.x, p.y}, c, {u, v}}; }
 
-std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t channel(double v) {
+    if (!(v >= 0)) return 0;  // NaN too
+    return static_cast<std::uint8_t>(std::lround(std::min(v, 1.0) * 255.0));
+}
+
+
 
 // The angle of step i of a circle of `segments` steps; one formula for fills and outlines.
 float circleAngle(int i, int segments) {
@@ -18,6 +23,14 @@ float circleAngle(int i, int segments) {
 }
 
 }  // namespace
+
+int pixelInt(double v) {
+    // Casting a value outside int's range, or NaN, is undefined; values that reach
+    // rendering from a saved file can be either.
+    constexpr double kFarthest = kFarthestPixel;
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, -kFarthest, kFarthest));
+}
 
 SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
@@ -27,7 +40,9 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
 }
 
 int RenderContext::segmentsFor(float pixelRadius) const {
-    return std::clamp(static_cast<int>(std::ceil(pixelRadius * 0.75f)), 8, 128);
+    constexpr int kFewest = 8, kMost = 128;
+    if (std::isnan(pixelRadius)) return kFewest;
+    return std::clamp(pixelInt(std::ceil(pixelRadius * 0.75f)), kFewest, kMost);
 }
 
 void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
@@ -151,9 +166,9 @@ void RenderContext::strokePolyline(const std::vector<Vec2>& points, bool closed,
 
 void RenderContext::pushClip(Rect local, const Affine& world) {
     Rect px = world.apply(local);
-    SDL_Rect r{static_cast<int>(std::floor(px.x0)), static_cast<int>(std::floor(px.y0)), 0, 0};
-    r.w = static_cast<int>(std::ceil(px.x1)) - r.x;
-    r.h = static_cast<int>(std::ceil(px.y1)) - r.y;
+    SDL_Rect r{pixelInt(std::floor(px.x0)), pixelInt(std::floor(px.y0)), 0, 0};
+    r.w = pixelInt(std::ceil(px.x1)) - r.x;
+    r.h = pixelInt(std::ceil(px.y1)) - r.y;
     if (!clips_.empty()) {
         SDL_Rect out;
         if (!SDL_IntersectRect(&clips_.back(), &r, &out)) out = SDL_Rect{0, 0, 0, 0};

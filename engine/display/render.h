@@ -64,4 +64,10 @@ private:
 
 SDL_Color toSdl(Color c, float alpha = 1.0f);
 
+/// Pixel coordinates beyond this are clamped to it: far outside any screen, well inside int.
+constexpr int kFarthestPixel = 1 << 24;
+/// `v` truncated to an int, clamped to ±kFarthestPixel; NaN gives 0. Every float-to-int
+/// cast of rendering goes through here.
+int pixelInt(double v);
+
 }  // namespace engine

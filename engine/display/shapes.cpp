@@ -1,5 +1,6 @@
 #include "engine/display/shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ void RectShape::draw(RenderContext& context, const Affine& world, float parentAl
     if (cornerRadius_ > 0) {
         context.fillRoundedRect(r, cornerRadius_, world, withAlpha(fill_, a));
         if (strokeWidth_ > 0) {
-            int segments = std::max(2, static_cast<int>(cornerRadius_ * context.pixelsPerUnit() / 3));
+            int segments = std::clamp(pixelInt(cornerRadius_ * context.pixelsPerUnit() / 3), 2, 128);
             context.strokePolyline(RenderContext::roundedRectOutline(r, cornerRadius_, segments), true, strokeWidth_,
                                    world, withAlpha(stroke_, a));
         }

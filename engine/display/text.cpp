@@ -4,9 +4,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/display/render.h"
 #include "engine/display/texture.h"
+#include "engine/sys/files.h"
 
 namespace engine {
 namespace {
@@ -52,13 +54,18 @@ FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit)
     if (!TTF_WasInit() && TTF_Init() != 0) log::error("text", std::string("TTF_Init failed: ") + TTF_GetError());
     default_ = {folder_ / "NotoSans-Regular.ttf", {}};
     defaultBold_ = {folder_ / "NotoSans-Bold.ttf", {}};
-    std::ifstream in(folder_ / "fonts.json");
-    if (!in) {
+    auto text = readWholeFile(folder_ / "fonts.json");
+    if (!text) {
         log::warning("text", "no fonts.json in " + folder_.string() + "; using the built-in names");
         return;
     }
+    JsonParse parsed = parseJson(*text);
+    if (!parsed) {
+        log::warning("text", "fonts.json is " + parsed.error->describe() + "; using the built-in names");
+        return;
+    }
     try {
-        auto doc = nlohmann::json::parse(in);
+        const nlohmann::json& doc = parsed.value;
         auto fileRef = [&](const nlohmann::json& v) {
             FileRef ref;
             if (v.is_string()) {
@@ -90,7 +97,7 @@ FontLibrary::~FontLibrary() {
 
 TTF_Font* FontLibrary::open(const FileRef& ref, int pixelSize) {
     int face = 0;
-    if (auto it = ref.faceByLanguage.find(language_); it != ref.faceByLanguage.end()) face = it->second;
+    if (auto it = ref.faceByLanguage.find(language_); it != ref.faceByLanguage.end()) face = validFace(ref, it->second);
     std::string key = ref.file.string() + "#" + std::to_string(face) + "@" + std::to_string(pixelSize);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
     TTF_Font* font = TTF_OpenFontIndex(ref.file.c_str(), pixelSize, face);
@@ -100,6 +107,27 @@ TTF_Font* FontLibrary::open(const FileRef& ref, int pixelSize) {
     }
     open_[key] = font;
     return font;
+}
+
+int FontLibrary::validFace(const FileRef& ref, int face) {
+    if (face == 0) return 0;
+    // FreeType reads a negative index as "only count the faces" and gives back a face
+    // without glyphs, which crashes the shaper; one past the count fails to open.
+    long faces = 0;
+    if (face > 0) {
+        if (TTF_Font* first = TTF_OpenFontIndex(ref.file.c_str(), 8, 0)) {
+            faces = TTF_FontFaces(first);
+            TTF_CloseFont(first);
+        }
+    }
+    if (face > 0 && face < faces) return face;
+    std::string key = ref.file.string() + "#" + std::to_string(face);
+    if (!warned_[key]) {
+        warned_[key] = true;
+        log::warning("text", "fonts.json names face " + std::to_string(face) + " of " + ref.file.filename().string() +
+                                 ", which has " + std::to_string(faces) + " face(s); using face 0");
+    }
+    return 0;
 }
 
 std::optional<FontLibrary::FileRef> FontLibrary::named(const std::string& name, bool bold) const {
@@ -158,7 +186,7 @@ void Text::layout() {
     surface_ = nullptr;
     texture_.reset();
     float ppu = fonts_.pixelsPerUnit();
-    int pixelSize = std::max(1, static_cast<int>(std::lround(def_.size * ppu)));
+    int pixelSize = std::clamp(pixelInt(std::round(def_.size * ppu)), 1, 4096);
     TTF_Font* font = fonts_.fontFor(def_.font, pixelSize, def_.bold, def_.text);
     width_ = 0;
     height_ = font ? static_cast<float>(TTF_FontHeight(font)) / ppu : def_.size;

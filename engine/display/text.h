@@ -45,6 +45,8 @@ private:
         std::map<std::string, int> faceByLanguage;
     };
     TTF_Font* open(const FileRef& ref, int pixelSize);
+    /// `face` when `ref`'s file has it, else 0 with a warning (once per file and face).
+    int validFace(const FileRef& ref, int face);
     std::optional<FileRef> named(const std::string& name, bool bold) const;
 
     std::filesystem::path folder_;

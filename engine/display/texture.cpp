@@ -63,13 +63,13 @@ std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& fil
     }
     SDL_Surface* loaded = IMG_Load(resolved.c_str());
     if (!loaded) {
-        log::warning("display", "cannot load image " + file.string() + ": " + IMG_GetError());
+        log::warning("display", "cannot load image " + resolved.string() + ": " + IMG_GetError());
         return nullptr;
     }
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(loaded);
     if (!surface) {
-        log::warning("display", "cannot convert image " + file.string() + ": " + SDL_GetError());
+        log::warning("display", "cannot convert image " + resolved.string() + ": " + SDL_GetError());
         return nullptr;
     }
     if (blurRadius > 0) blurSurface(*surface, blurRadius * scaleOf(resolved, file));

@@ -14,6 +14,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/display/capture.h"
 #include "engine/display/stage.h"
@@ -328,7 +329,10 @@ nlohmann::json Engine::stateDump() {
     auto overlay = s.scenes->overlayName();
     out["overlay"] = overlay ? nlohmann::json(*overlay) : nlohmann::json(nullptr);
     out["content"] = {{"width", s.content.width}, {"height", s.content.height}};
-    out["globals"] = stateGlobals_ ? s.errors.guardValue("state", nlohmann::json::object(), stateGlobals_)
+    // The globals are the app's values, some kept as read from a file: printing them
+    // must not recurse as deep as such a value goes.
+    out["globals"] = stateGlobals_ ? depthLimitedCopy(s.errors.guardValue("state", nlohmann::json::object(), stateGlobals_),
+                                                      kStateDumpDepth)
                                    : nlohmann::json::object();
     nlohmann::json display;
     s.stage->describe(display);

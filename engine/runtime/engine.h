@@ -113,6 +113,8 @@ public:
     void setScript(std::vector<script::Line> lines);
 
     bool saveScreenshot(const std::filesystem::path& file);
+    /// Values of "globals" nested deeper than this are printed as "…".
+    static constexpr std::size_t kStateDumpDepth = 32;
     /// Extra fields of the state dump ("globals"), supplied by the app.
     void setStateGlobals(std::function<nlohmann::json()> globals) { stateGlobals_ = std::move(globals); }
     nlohmann::json stateDump();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/input/keys.h"
@@ -37,6 +38,12 @@ struct LineParser {
     bool num(std::size_t i, double& out, bool nonNegative = false) {
         if (!number(w[i], out)) {
             error = "'" + w[i] + "' is not a number";
+            return false;
+        }
+        // Positions and times become floats further on; beyond their range they turn
+        // into infinities that physics asserts on and waits that never end.
+        if (std::fabs(out) > std::numeric_limits<float>::max()) {
+            error = "'" + w[i] + "' is out of range";
             return false;
         }
         if (nonNegative && out < 0) {

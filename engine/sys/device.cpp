@@ -7,7 +7,9 @@
 #include <memory>
 #include <random>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
+#include "engine/sys/files.h"
 #include "engine/sys/random_id.h"
 
 namespace engine {

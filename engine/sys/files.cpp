@@ -182,8 +182,9 @@ bool Files::replace(Folder which, std::string_view relativeName, std::string_vie
     return replaceWholeFile(*file, content);
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t sizeLimit) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
         int error = errno;
         if (error == ENOENT) {
@@ -194,10 +195,23 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
         return std::nullopt;
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(fd.get(), &status) != 0) {
+        warn("cannot read " + quoted(file) + ": " + describeErrno(errno));
+        return std::nullopt;
+    }
+    if (S_ISDIR(status.st_mode)) {
         warn("cannot read " + quoted(file) + ": it is a folder");
         return std::nullopt;
     }
+    if (!S_ISREG(status.st_mode)) {
+        warn("cannot read " + quoted(file) + ": it is not a regular file");
+        return std::nullopt;
+    }
+    auto tooLarge = [&] {
+        warn("cannot read " + quoted(file) + ": it is larger than " + std::to_string(sizeLimit) + " bytes");
+        return std::nullopt;
+    };
+    if (static_cast<std::uint64_t>(status.st_size) > sizeLimit) return tooLarge();
     std::string content;
     if (status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[64 * 1024];
@@ -209,8 +223,39 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
             return std::nullopt;
         }
         if (got == 0) return content;
+        // The file may grow while it is read.
+        if (content.size() + static_cast<std::size_t>(got) > sizeLimit) return tooLarge();
         content.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before) {
+    auto isOurs = [](const std::string& name) {
+        // "." + target name + "." + 16 hex digits + ".tmp", as replaceWholeFile makes them.
+        constexpr std::size_t kTail = 1 + 16 + 4;
+        if (name.size() < 1 + 1 + kTail || name[0] != '.' || !name.ends_with(".tmp")) return false;
+        std::size_t dot = name.size() - kTail;
+        if (name[dot] != '.') return false;
+        for (std::size_t i = dot + 1; i < dot + 17; ++i) {
+            char c = name[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        }
+        return true;
+    };
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code entryError;
+        if (!isOurs(entry.path().filename().string())) continue;
+        if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError)) continue;
+        auto changed = entry.last_write_time(entryError);
+        if (entryError || changed >= before) continue;
+        if (std::filesystem::remove(entry.path(), entryError)) {
+            ++removed;
+            log::debug("sys", "removed the stale temporary file " + quoted(entry.path()));
+        }
+    }
+    return removed;
 }
 
 bool replaceWholeFile(const std::filesystem::path& file, std::string_view content) {

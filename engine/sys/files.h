@@ -3,6 +3,7 @@
 // read whole; writes replace a file whole and atomically, so a crash or power loss
 // leaves either the old content or the new, never a mix.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,8 +58,17 @@ private:
     FolderPaths paths_;
 };
 
-/// Whole-file read of any path, as Files::read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+/// Files larger than this are not read whole (256 MB, far above any real document).
+constexpr std::size_t kLargestWholeFile = 256u << 20;
+
+/// Whole-file read of any path, as Files::read. Only regular files are read (a FIFO
+/// or a device is refused with a warning, never waited on), and only up to `sizeLimit` bytes.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t sizeLimit = kLargestWholeFile);
+
+/// Removes what replaceWholeFile leaves behind when the process dies mid-write: files
+/// of `folder` named ".<name>.<16 hex digits>.tmp" and last changed before `before`.
+/// Other names, folders and links are left alone. Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before);
 
 /// Atomic whole-file replace of any path, as Files::replace: a new uniquely named
 /// file in the same folder, flushed to disk, renamed over the old one, then the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/shell/config.h"
 #include "tests/engine/sys/temp_folder.h"
 
 namespace app {
@@ -96,6 +99,55 @@ TEST_F(UserDataTest, FirstLaunchWritesTheDefaultsAtOnce) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// The exact text of a save, pinned: every field, its key, its order (sorted, as the
+// file has always had it) and its number form. Colours are the palette's multiples of
+// 1/255 and must print as their shortest decimal ("0.4", not 0.4000000059604645).
+TEST_F(UserDataTest, ASaveWritesExactlyThisDocument) {
+    launchWith(json{{"uuid", "0f5d2b7e-1c3a-4e8b-9a6d-2b4c6d8e0f12"}, {"difficulty", 2}, {"audioLocale", "de"},
+                    {"cumulativeSecondsPlayed", 100}, {"abExperiments", {{"com.a", {{"experimentName", "e"}, {"filename", "f"}}}}},
+                    {"dinosCollected", json::array({1, "two", {{"three", 3}}})}});
+    const auto& palette = paletteColours();
+    state->fillData[17] = {palette[2], palette[7], {1.0 / 3, 0.5, 1}};
+    state->fillData[2] = {palette[0]};
+    state->drawData[6] = {
+        {.type = DrawingRecord::Type::Circle, .x = 10.5, .y = 20.25, .radius = 2.5, .fill = palette[14]},
+        {.type = DrawingRecord::Type::Line, .startX = 10.5, .startY = 20.25, .endX = 31.125, .endY = 19,
+         .strokeWidth = 10, .fill = palette[14]},
+    };
+    state->numberOfLaunches = 4;
+    clock->advanceBy(60'000);
+    store->save();
+
+    const std::string expected =
+        R"({"abExperiments":{"com.a":{"experimentName":"e","filename":"f"}},)"
+        R"("appLaunchTimeStamp":1700000000,"audioLocale":"de","cardFlipDelaySetting":2,"cardsCollected":{},)"
+        R"("completionPercentages":{},"cumulativeSecondsPlayed":160,"cviSetting":false,"didEnterGameScene":false,)"
+        R"("difficulty":2,"dinoTrophies":[],"dinosCollected":[1,"two",{"three":3}],"downloadedAppIDs":[],)"
+        R"("drawData":{"6":[{"fill":[0,0.6078431372549019,1],"radius":2.5,"type":"circle","x":10.5,"y":20.25},)"
+        R"({"endX":31.125,"endY":19,"fill":[0,0.6078431372549019,1],"startX":10.5,"startY":20.25,"strokeWidth":10,)"
+        R"("type":"line"}]},"dropTrophies":[],)"
+        R"("fillData":{"17":[[0.4,0.4,0.4],[0,0.403921568627451,0],[0.3333333333333333,0.5,1]],"2":[[0,0,0]]},)"
+        R"("highestPieces":{},"lastDino":0,"lastDrop1":0,"lastDrop2":0,"levelToggle":1,)"
+        R"("levels":[{"id":1,"nocolor":"1_08"},{"id":2,"nocolor":"2_14"},{"id":3,"nocolor":"3_04"}],)"
+        R"("musicSetting":true,"noRatingSecondsPlayed":60,"numberOfLaunches":4,"playedLevels":[0,0,0],)"
+        R"("puzzlesCompleted":0,"rateApp":false,"rewardSetting":true,"sessions":1,"sizeSetting":0.4,)"
+        R"("soundSetting":true,"speedSetting":0,"userConsent":false,"uuid":"0f5d2b7e-1c3a-4e8b-9a6d-2b4c6d8e0f12"})";
+    EXPECT_EQ(fileText(), expected);
+    // The form is nlohmann's own dump, so files written before the streaming writer
+    // read back and save again unchanged.
+    EXPECT_EQ(json::parse(fileText()).dump(), fileText());
+
+    // Load and save with nothing changed in between: the same bytes.
+    root.write("docs/data.json", expected);
+    restart(kStart + 60);
+    store->init();
+    state->sessionTimeStamp = kStartSeconds + 60;  // no time has passed in this run
+    state->cumulativeSecondsPlayed = 160;
+    state->noRatingSecondsPlayed = 60;
+    store->save();
+    EXPECT_EQ(fileText(), expected);
+}
+
 // What one key of the file, or its absence, makes of the globals. Keys holding false
 // or 0 are present; missing keys take the fallback, which differs from the default
 // for some fields.
@@ -175,7 +227,7 @@ TEST_F(UserDataTest, PlayTimeIsAddedToTheFileOnlyAndNeverTwice) {
 
 TEST_F(UserDataTest, FillsAndDrawingsComeBackUnderTheirOwnPictureId) {
     launch();
-    const std::vector<Colour> fills{{1, 0, 0}, {0.4, 0.4, 0.4}, {1, 1, 1}, {0, 103.0 / 255, 0}};
+    const std::vector<engine::Color> fills{{1, 0, 0}, {0.4, 0.4, 0.4}, {1, 1, 1}, {0, 103.0 / 255, 0}};
     const std::vector<DrawingRecord> drawing{
         {.type = DrawingRecord::Type::Circle, .x = 10.5, .y = 20.25, .radius = 5, .fill = {0, 0, 1}},
         {.type = DrawingRecord::Type::Line,
@@ -193,7 +245,7 @@ TEST_F(UserDataTest, FillsAndDrawingsComeBackUnderTheirOwnPictureId) {
     EXPECT_TRUE(savedFile()["fillData"].contains("17"));
 
     launch();
-    EXPECT_EQ(state->fillData, (std::map<int, std::vector<Colour>>{{17, fills}}));
+    EXPECT_EQ(state->fillData, (std::map<int, std::vector<engine::Color>>{{17, fills}}));
     EXPECT_EQ(state->drawData, (std::map<int, std::vector<DrawingRecord>>{{6, drawing}}));
 }
 
@@ -206,7 +258,7 @@ TEST_F(UserDataTest, MapsStoredAsArraysIndexedByIdLoadToo) {
         {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0]},
         {"type": "spline", "points": [1, 2]}]]})");
 
-    EXPECT_EQ(state->fillData, (std::map<int, std::vector<Colour>>{{17, {{1, 0, 0}, {1, 1, 1}, {0, 1, 0}}}}));
+    EXPECT_EQ(state->fillData, (std::map<int, std::vector<engine::Color>>{{17, {{1, 0, 0}, {1, 1, 1}, {0, 1, 0}}}}));
     ASSERT_EQ(state->drawData.size(), 1u);
     ASSERT_EQ(state->drawData.at(2).size(), 1u);  // the record of an unknown type is skipped
     EXPECT_EQ(state->drawData.at(2)[0].radius, 3);
@@ -233,32 +285,53 @@ TEST_F(UserDataTest, AStoredIdentifierIsKeptOtherwiseANewOneIsDrawn) {
 }
 
 // A file that does not decode to an object keeps the defaults (not the fallbacks),
-// stays as it is, and is replaced by a sound file at the next save.
-TEST_F(UserDataTest, AnUndecodableFileKeepsTheDefaultsUntilTheNextSave) {
-    const std::vector<std::pair<const char*, std::string>> contents{
-        {"empty", ""},
-        {"truncated", R"({"musicSetting": false, "sessions": 4)"},
-        {"not JSON", "musicSetting = false"},
-        {"array", "[1, 2, 3]"},
-        {"null", "null"},
-        {"binary", std::string("\x00\xff{", 3)},
+// is moved aside whole (never overwritten: one flipped byte must not lose every
+// picture), and a sound file takes its place at the next save.
+TEST_F(UserDataTest, AnUndecodableFileIsKeptAsideAndTheDefaultsStay) {
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const std::vector<std::tuple<const char*, std::string, const char*>> contents{
+        {"empty", "", "empty"},
+        {"truncated", R"({"musicSetting": false, "sessions": 4)", "byte 37"},
+        {"not JSON", "musicSetting = false", "byte 0"},
+        {"array", "[1, 2, 3]", "JSON array"},
+        {"null", "null", "JSON null"},
+        {"binary", std::string("\x00\xff{", 3), "byte 0"},
+        {"number overflow", R"({"musicSetting": false, "sizeSetting": 1e400})", "out of range"},
+        {"nested too deep", R"({"musicSetting": false, "completionPercentages": )" + deep + "}", "256 levels"},
     };
-    for (const auto& [name, content] : contents) {
+    for (const auto& [name, content, why] : contents) {
         SCOPED_TRACE(name);
+        std::filesystem::remove_all(root / "docs");
+        std::filesystem::create_directories(root / "docs");
         launchWith(content);
         EXPECT_TRUE(state->musicSetting);
         EXPECT_EQ(state->numberOfLaunches, 0);
         EXPECT_EQ(state->sessions, 1);
         EXPECT_EQ(state->levels, kCatalogue);
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("data.json"), std::string::npos) << warnings[0];
-        EXPECT_EQ(fileText(), content);
+        EXPECT_NE(warnings[0].find(why), std::string::npos) << warnings[0];
+        const std::string kept = "data.json.broken-" + std::to_string(kStartSeconds);
+        EXPECT_NE(warnings[0].find(kept), std::string::npos) << warnings[0];
+        EXPECT_EQ(root.contentOf("docs/" + kept), content);
 
         store->save();
         json saved = json::parse(fileText(), nullptr, false);
         ASSERT_TRUE(saved.is_object());
         EXPECT_EQ(saved["sessions"], 1);
+        EXPECT_EQ(root.contentOf("docs/" + kept), content);
     }
+}
+
+TEST_F(UserDataTest, OnlyTheNewestThreeBrokenFilesAreKept) {
+    for (int launchNumber = 0; launchNumber < 5; ++launchNumber) {
+        root.write("docs/data.json", "broken " + std::to_string(launchNumber));
+        launch(kStart + 100.0 * launchNumber);
+    }
+    root.write("docs/data.json", "broken again in the same second");
+    launch(kStart + 400);
+    EXPECT_EQ(root.entries("docs"), (std::vector<std::string>{"data.json.broken-1700000300", "data.json.broken-1700000400",
+                                                               "data.json.broken-1700000400-2"}));
+    EXPECT_EQ(root.contentOf("docs/data.json.broken-1700000400"), "broken 4");
 }
 
 // A value of the wrong kind falls back for that field or entry alone; the rest of the
@@ -286,8 +359,8 @@ TEST_F(UserDataTest, WrongTypesFallBackForThatValueAloneWithOneWarning) {
          R"({"fillData": {"3": [[1, 0, 0], [2, 0, 0], "red", [0, 1], [0, 1, 0]], "4": [[0, 0, 1]]}})",
          {"fillData[3][1]", "fillData[3][2]", "fillData[3][3]"},
          [](auto& s) {
-             EXPECT_EQ(s.fillData.at(3), (std::vector<Colour>{{1, 0, 0}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 1, 0}}));
-             EXPECT_EQ(s.fillData.at(4), (std::vector<Colour>{{0, 0, 1}}));
+             EXPECT_EQ(s.fillData.at(3), (std::vector<engine::Color>{{1, 0, 0}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 1, 0}}));
+             EXPECT_EQ(s.fillData.at(4), (std::vector<engine::Color>{{0, 0, 1}}));
          }},
         {"fills that are not a list", R"({"fillData": {"3": 5, "x": [[1, 0, 0]]}})", {"fillData[3]", "fillData[\"x\"]"},
          [](auto& s) { EXPECT_TRUE(s.fillData.empty()); }},
@@ -301,6 +374,18 @@ TEST_F(UserDataTest, WrongTypesFallBackForThatValueAloneWithOneWarning) {
              {"radius": 3}]}})",
          {"drawData[6][1]", "drawData[6][2]", "drawData[6][3]", "drawData[6][4]"},
          [](auto& s) { EXPECT_EQ(s.drawData.at(6).size(), 1u); }},
+        {"absurd drawing records", R"({"drawData": {"6": [
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1e30, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             {"type": "line", "startX": 1, "startY": 2, "endX": 3, "endY": 4, "strokeWidth": -5, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1, "y": 2, "radius": 1e308, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 2]},
+             {"type": "line", "startX": 1, "startY": 2, "endX": 3, "endY": 4, "strokeWidth": 10, "fill": [0, 0, 1]}]}})",
+         {"drawData[6][1]", "drawData[6][2]", "drawData[6][3]", "drawData[6][4]"},
+         [](auto& s) {
+             ASSERT_EQ(s.drawData.at(6).size(), 2u);
+             EXPECT_EQ(s.drawData.at(6)[1].strokeWidth, 10);
+         }},
         {"bad experiment", R"({"abExperiments": {"a.b": 3, "c.d": {"experimentName": "e", "filename": "f"}}})",
          {"abExperiments[\"a.b\"]"},
          [](auto& s) {
@@ -328,7 +413,7 @@ TEST_F(UserDataTest, WrongTypesFallBackForThatValueAloneWithOneWarning) {
 TEST_F(UserDataTest, ManyBadValuesStillGiveOneWarning) {
     launchWith(std::string(R"({"sessions": "7", "rateApp": 1, "fillData": {"3": [[1, 0, 0], [2, 0, 0]]}})"));
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "data.json: wrong types for fillData[3][1], sessions, rateApp; using fallbacks");
+    EXPECT_EQ(warnings[0], "data.json: wrong types for fillData[3][1], rateApp, sessions; using fallbacks");
 }
 
 // A save that fails half-way (here: the file size limit stops the write) must leave
@@ -380,12 +465,44 @@ TEST_F(UserDataTest, AnUnreadableFileIsNotOverwrittenAtStartUp) {
     EXPECT_EQ(fileText(), R"({"sessions": 9})");
 }
 
+// Anything in the place of data.json that exists but cannot be read is treated as
+// possibly holding every picture: no save of this run replaces it, and the store says
+// so once.
+TEST_F(UserDataTest, SavesAreRefusedWhileTheFileCouldNotBeRead) {
+    using Make = std::function<void(const std::filesystem::path&)>;
+    const std::vector<std::pair<const char*, Make>> cases{
+        {"a FIFO", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+        {"a folder", [](const auto& file) { std::filesystem::create_directories(file / "kept"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(root / "docs");
+        std::filesystem::create_directories(root / "docs");
+        const auto file = root / "docs" / "data.json";
+        make(file);
+        const auto type = std::filesystem::symlink_status(file).type();
+        launch();
+        store->save();
+        store->save();
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("not saving"), std::string::npos) << warnings[0];
+
+        // Once a later load succeeds, saving works again.
+        std::filesystem::remove_all(file);
+        root.write("docs/data.json", R"({"sessions": 5})");
+        store->load();
+        store->save();
+        EXPECT_EQ(savedFile()["sessions"], 5);
+    }
+}
+
 TEST_F(UserDataTest, AFolderInPlaceOfTheFileLeavesTheAppRunning) {
     root.write("docs/data.json/kept", "pictures");
     launch();
     EXPECT_EQ(state->sessions, 1);
-    store->save();  // cannot replace a folder: skipped without a word from the store
-    EXPECT_TRUE(warnings.empty());
+    store->save();  // it exists and was not read: saves are refused
     EXPECT_EQ(root.contentOf("docs/data.json/kept"), "pictures");
 }
 

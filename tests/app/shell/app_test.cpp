@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "app/shell/logger.h"
@@ -66,6 +70,51 @@ TEST_F(StartUp, FirstLaunchCountsAndTheStartEventOpensTheFirstScene) {
     engine_->raiseSystemEvent(engine::SystemEvent::Suspend);
     EXPECT_EQ(savedFile()["sessions"], 3);
     EXPECT_EQ(savedFile()["numberOfLaunches"], 1);
+}
+
+// A save killed half-way leaves its temporary beside data.json; the next start-up
+// removes it, and nothing else.
+TEST_F(StartUp, StaleTemporariesOfASaveAreRemovedAtStartUp) {
+    const auto docs = run_.dir() / "docs";
+    std::ofstream(docs / ".data.json.00112233445566ff.tmp") << "half a save";
+    std::ofstream(docs / "notes.tmp") << "not ours";
+    const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(docs / ".data.json.00112233445566ff.tmp", anHourAgo);
+    std::filesystem::last_write_time(docs / "notes.tmp", anHourAgo);
+    start({});
+    EXPECT_FALSE(std::filesystem::exists(docs / ".data.json.00112233445566ff.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(docs / "notes.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(docs / "data.json"));
+}
+
+// A data.json that start-up could not read (here a FIFO, as a stand-in for any file
+// that exists but cannot be read) may hold every picture: no suspend may replace it.
+TEST_F(StartUp, AnUnreadableUserDataFileSurvivesEverySuspend) {
+    const auto file = run_.dir() / "docs" / "data.json";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    ::testing::internal::CaptureStdout();
+    start({});
+    engine_->raiseSystemEvent(engine::SystemEvent::Start);
+    engine_->raiseSystemEvent(engine::SystemEvent::Suspend);
+    engine_->raiseSystemEvent(engine::SystemEvent::Resume);
+    engine_->raiseSystemEvent(engine::SystemEvent::Suspend);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::fifo);
+    std::size_t first = log.find("not saving");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("not saving", first + 1), std::string::npos) << "said once per run:\n" << log;
+}
+
+// The state dump prints the globals the app hands over; a value nested without end
+// (one made in memory, or any deeper than the dump's limit) is cut, not followed.
+TEST_F(StartUp, TheStateDumpOfADeeplyNestedGlobalIsBounded) {
+    start({});
+    nlohmann::json deep = 1;
+    for (int i = 0; i < 5'000; ++i) deep = nlohmann::json::array({std::move(deep)});
+    app_->state().dinosCollected = deep;
+    std::string dump = engine_->stateDump().dump();
+    EXPECT_LT(dump.size(), 5'000u);
+    EXPECT_NE(dump.find("\u2026"), std::string::npos) << "the cut is marked";
 }
 
 TEST_F(StartUp, ANoneStoreIsGooglePlay) {

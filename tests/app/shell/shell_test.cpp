@@ -88,11 +88,11 @@ TEST(ConfigRecords, LaterRecordWinsAndCatalogueIsComplete) {
 TEST(ConfigRecords, PaletteIsExactMultiplesOf255) {
     auto colours = paletteColours();
     ASSERT_EQ(colours.size(), 16u);
-    EXPECT_EQ(colours[0], (Colour{0, 0, 0}));
-    EXPECT_EQ(colours[1], (Colour{1, 1, 1}));
-    EXPECT_DOUBLE_EQ(colours[2][0], 0.4);
-    EXPECT_DOUBLE_EQ(colours[9][1], 156 / 255.0);
-    EXPECT_EQ(colours[15], (Colour{0, 0, 150 / 255.0}));
+    EXPECT_EQ(colours[0], (engine::Color{0, 0, 0}));
+    EXPECT_EQ(colours[1], (engine::Color{1, 1, 1}));
+    EXPECT_DOUBLE_EQ(colours[2].r, 0.4);
+    EXPECT_DOUBLE_EQ(colours[9].g, 156 / 255.0);
+    EXPECT_EQ(colours[15], (engine::Color{0, 0, 150 / 255.0}));
 }
 
 TEST(Settings, BrokenFileKeepsSamplesAndNeverLogsValues) {
@@ -121,6 +121,29 @@ TEST(Settings, BrokenFileKeepsSamplesAndNeverLogsValues) {
     EXPECT_EQ(s.packageName, Settings{}.packageName);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].find("SECRET"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// Values the parser cannot hold, or nesting past the reader's limit, are a broken
+// file like any other: the samples and a warning, never an exit.
+TEST(Settings, NumbersOutOfRangeAndDeepNestingKeepTheSamples) {
+    auto dir = std::filesystem::temp_directory_path() / "shell_settings_range_test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "settings.json";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"({"packageName": "com.test.app", "appleID": 1e999})", "out of range"},
+        {R"({"packageName": "com.test.app", "x": )" + std::string(1000, '[') + std::string(1000, ']') + "}",
+         "256 levels"},
+    };
+    for (const auto& [content, why] : cases) {
+        SCOPED_TRACE(why);
+        std::ofstream(file) << content;
+        std::vector<std::string> warnings;
+        Settings s = readSettings(file, [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_EQ(s.packageName, Settings{}.packageName);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(why), std::string::npos) << warnings[0];
+    }
     std::filesystem::remove_all(dir);
 }
 

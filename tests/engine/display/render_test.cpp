@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "engine/display/shapes.h"
 #include "tests/engine/display/canvas.h"
 
@@ -170,6 +174,32 @@ TEST(ShapeTest, CircleFillsItsDiscAndNotTheCornersOfItsBox) {
     EXPECT_EQ(canvas.at(38, 28), kBlack) << "corner of the box";
     // The disc's area, within what a polygon of few sides loses.
     EXPECT_NEAR(canvas.count([](Pixel p) { return p.g > 0; }), 314, 20);
+}
+
+// Values that reach rendering from a saved file (a stroke radius of 1e308) must not
+// meet an undefined float-to-int cast.
+TEST(PixelInt, ClampsHugeValuesAndNotNumbers) {
+    const std::vector<std::pair<double, int>> cases{
+        {0.0, 0},
+        {12.9, 12},
+        {-12.9, -12},
+        {1e308, kFarthestPixel},
+        {-1e308, -kFarthestPixel},
+        {std::numeric_limits<double>::infinity(), kFarthestPixel},
+        {-std::numeric_limits<double>::infinity(), -kFarthestPixel},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(pixelInt(value), expected) << value;
+}
+
+TEST(ShapeTest, CirclesOfAbsurdRadiusDrawWithoutFailing) {
+    Canvas canvas(64, 48);
+    for (float radius : {1e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        auto& circle = canvas.root().add<Circle>(radius);
+        circle.setPosition({20, 10});
+    }
+    canvas.render();
+    SUCCEED();
 }
 
 TEST(ShapeTest, StrokeIsCentredOnTheOutline) {

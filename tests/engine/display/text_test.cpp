@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/engine/display/canvas.h"
 
@@ -188,6 +189,48 @@ TEST(TextTest, WithoutAnyFontTextIsEmptyButKeepsItsLineHeight) {
     EXPECT_EQ(text.height(), 18);
     EXPECT_EQ(canvas.count([](Pixel p) { return p != kBlack; }), 0);
     EXPECT_NE(log.find("[engine/text] warning"), std::string::npos) << log;
+}
+
+// fonts.json is a file like any other: a face index of -1 (FreeType's "count only")
+// or past the collection's end is refused with a warning and face 0 is used, and a
+// broken or deep document leaves the built-in names.
+TEST(FontLibraryTest, BadFaceIndicesFallBackToTheFirstFace) {
+    REQUIRE_FONTS();
+    ScratchFolder folder;
+    for (const char* file : {"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSansCJK-Regular.ttc"}) {
+        std::filesystem::copy_file(fontsFolder() / file, folder / file);
+    }
+    std::ofstream(folder / "fonts.json")
+        << R"({"fallbacks": [{"file": "NotoSansCJK-Regular.ttc", "faceByLanguage": {"ja": -1, "ko": 99}}]})";
+    for (const char* language : {"ja", "ko"}) {
+        SCOPED_TRACE(language);
+        ::testing::internal::CaptureStdout();
+        FontLibrary fonts(folder / "", 1);
+        fonts.setLanguage(language);
+        TTF_Font* font = fonts.fontFor("", 20, false, "\u3042");  // あ: only the CJK file has it
+        std::string logged = ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(TTF_GlyphIsProvided32(font, 0x3042));
+        int w = 0, h = 0;
+        EXPECT_EQ(TTF_SizeUTF8(font, "\u3042", &w, &h), 0);
+        EXPECT_NE(logged.find("using face 0"), std::string::npos) << logged;
+    }
+}
+
+TEST(FontLibraryTest, ABrokenOrDeepFontsFileKeepsTheBuiltInNames) {
+    REQUIRE_FONTS();
+    for (const std::string& content : {std::string(R"({"default": 1e999})"),
+                                       R"({"names": )" + std::string(400, '[') + std::string(400, ']') + "}"}) {
+        ScratchFolder folder;
+        std::filesystem::copy_file(fontsFolder() / "NotoSans-Regular.ttf", folder / "NotoSans-Regular.ttf");
+        std::ofstream(folder / "fonts.json") << content;
+        ::testing::internal::CaptureStdout();
+        FontLibrary fonts(folder / "", 1);
+        TTF_Font* font = fonts.fontFor("", 20, false, "abc");
+        std::string logged = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(font, nullptr);
+        EXPECT_NE(logged.find("fonts.json is"), std::string::npos) << logged;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -69,6 +70,20 @@ TEST(TextureCacheTest, SharesOneTextureWhileItIsInUse) {
     auto second = canvas.textures().load(folder / "a.png");
     EXPECT_EQ(first, second);
     EXPECT_NE(canvas.textures().loadBlurred(folder / "a.png", 2), first) << "a blurred copy is another texture";
+}
+
+// At double density "button@2x.png" is what is read; when it is broken, the warning
+// must name it, not the plain file the caller asked for (which may be fine).
+TEST(TextureCacheTest, TheWarningNamesTheFileActuallyRead) {
+    ScratchFolder folder;
+    writePng(folder / "button.png", 4, 4, [](int, int) { return kRed; });
+    std::ofstream(folder / "button@2x.png") << "not a png";
+    Canvas canvas(64, 48);
+    TextureCache textures(canvas.renderer(), 2);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(textures.load(folder / "button.png"), nullptr);
+    std::string logged = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("button@2x.png"), std::string::npos) << logged;
 }
 
 // A 15 × 15 clear picture with one white pixel in the middle.

@@ -137,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"suspend now", "'suspend' takes 0 arguments, got 1"},
                       InvalidCase{"screenshot", "'screenshot' takes 1 argument, got 0"},
                       InvalidCase{"screenshot a b", "'screenshot' takes 1 argument, got 2"},
-                      InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"}),
+                      InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"},
+                      InvalidCase{"down 1e39 0", "'1e39' is out of range"},
+                      InvalidCase{"tap 0 -1e39", "'-1e39' is out of range"},
+                      InvalidCase{"wait 11e39", "'11e39' is out of range"},
+                      InvalidCase{"drag 0 0 10 10 1e300", "'1e300' is out of range"}),
                          [](const auto& info) { return test_names::readable(info.param.line); });
 
 TEST(ScriptFile, MissingFileIsAnErrorNamingIt) {

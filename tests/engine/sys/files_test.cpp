@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
@@ -102,6 +105,58 @@ TEST_F(FilesTest, ReadOfAMissingFileOrAFolderIsAbsent) {
     EXPECT_FALSE(files.read(Folder::Documents, "missing.json"));
     root.write("docs/sub/x", "x");
     EXPECT_FALSE(files.read(Folder::Documents, "sub"));
+}
+
+// Whole-file reads take regular files only: a FIFO would block the read (and with it
+// start-up) forever, and a device such as /dev/zero never ends.
+TEST_F(FilesTest, ReadRefusesSpecialFilesWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((root / "docs" / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", root / "docs" / "zero.json");
+    std::filesystem::create_symlink(root / "docs" / "fifo.json", root / "docs" / "link-to-fifo.json");
+    for (const char* name : {"fifo.json", "zero.json", "link-to-fifo.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(files.read(Folder::Documents, name));
+    }
+}
+
+TEST_F(FilesTest, ReadRefusesFilesOverTheSizeLimit) {
+    root.write("docs/big.json", std::string(1000, 'x'));
+    EXPECT_FALSE(readWholeFile(root / "docs" / "big.json", 999));
+    EXPECT_EQ(readWholeFile(root / "docs" / "big.json", 1000), std::string(1000, 'x'));
+}
+
+// A save killed between creating its temporary and renaming it leaves
+// ".data.json.<16 hex>.tmp" behind; start-up removes those, and only those.
+TEST_F(FilesTest, StaleTemporariesAreRemovedAndNothingElse) {
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto age = [&](const std::string& name) { std::filesystem::last_write_time(root / "docs" / name, before); };
+    const std::vector<std::string> stale{".data.json.0123456789abcdef.tmp", ".level_3.png.fedcba9876543210.tmp"};
+    const std::vector<std::string> kept{
+        "data.json",
+        ".data.json.0123456789ABCDEF.tmp",  // not our digits
+        ".data.json.0123456789abcde.tmp",   // one digit short
+        "data.json.0123456789abcdef.tmp",   // no leading dot
+        ".data.json.0123456789abcdef.tmp.keep",
+        ".fresh.json.0123456789abcdef.tmp",  // written during this run
+    };
+    for (const auto& name : stale) {
+        root.write("docs/" + name, "half a save");
+        age(name);
+    }
+    for (const auto& name : kept) {
+        root.write("docs/" + name, "mine");
+        if (name != ".fresh.json.0123456789abcdef.tmp") age(name);
+    }
+    std::filesystem::create_directories(root / "docs" / ".folder.0123456789abcdef.tmp");
+    std::filesystem::create_symlink(root / "docs" / "data.json", root / "docs" / ".link.0123456789abcdef.tmp");
+
+    const auto runStart = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    EXPECT_EQ(removeStaleTemporaries(root / "docs", runStart), stale.size());
+    std::vector<std::string> expected = kept;
+    expected.push_back(".folder.0123456789abcdef.tmp");
+    expected.push_back(".link.0123456789abcdef.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(documentEntries(), expected);
 }
 
 TEST_F(FilesTest, TheWritableFoldersAreCreated) {
