@@ -18,6 +18,7 @@ namespace app {
 class Logger;
 class UserData;
 class CrashReporter;
+class Translation;
 
 class App {
 public:
@@ -31,6 +32,7 @@ public:
     GlobalState& state() { return state_; }
     Logger& logger() { return *logger_; }
     UserData& userData() { return *userData_; }
+    const Translation& translation() const { return *translation_; }
     const Settings& settings() const { return settings_; }
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
@@ -57,6 +59,7 @@ private:
     GameConfig gameConfig_;
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<UserData> userData_;
+    std::unique_ptr<Translation> translation_;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<engine::WidgetKit> widgetKit_;
     std::mt19937 random_;
