@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/crash_reporter.h"
@@ -73,6 +74,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                                      engine_.transitions(), engine_.errors());
     widgetKit_->loadTheme(7);
     state_.GUI = widgetKit_.get();
+    parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
     // 14-16: analytics, the promo loader and ads join here.
     // 17: channel 1 carries the music, the others the sounds.
     engine::audio::Audio& audio = engine_.audio();

@@ -19,6 +19,7 @@ class Logger;
 class UserData;
 class CrashReporter;
 class Translation;
+class ParentLock;
 
 class App {
 public:
@@ -33,6 +34,7 @@ public:
     Logger& logger() { return *logger_; }
     UserData& userData() { return *userData_; }
     const Translation& translation() const { return *translation_; }
+    ParentLock& parentLock() { return *parentLock_; }
     const Settings& settings() const { return settings_; }
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<Translation> translation_;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<engine::WidgetKit> widgetKit_;
+    std::unique_ptr<ParentLock> parentLock_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_ = 0;
