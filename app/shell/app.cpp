@@ -57,6 +57,8 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     translation_ = std::make_unique<Translation>(device.locale, *logger_, state_.supportedAudioLocales,
                                                  settings_.dataPolicyUrls);
     state_.currentLocaleShort = translation_->currentLocaleShort();
+    // Han characters take the chosen language's regional shapes.
+    engine_.fonts().setLanguage(translation_->currentLocaleShort());
     // 9: the log level.
     logger_->configureSourceNames(isDebugDevice(), settings_.sdkFolderName);
     int level = device.isSimulator() ? LEVELS::DEBUG : isDebugDevice() ? LEVELS::DUMP : LEVELS::LOG;

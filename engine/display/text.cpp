@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/display/render.h"
 #include "engine/display/texture.h"
+#include "engine/platform/system_fonts.h"
 
 namespace engine {
 namespace {
@@ -47,8 +48,8 @@ bool hasArabic(const std::vector<std::uint32_t>& cps) {
 
 }  // namespace
 
-FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit)
-    : folder_(std::move(fontsFolder)), pixelsPerUnit_(pixelsPerUnit) {
+FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit, SystemFontFallback systemFallback)
+    : folder_(std::move(fontsFolder)), pixelsPerUnit_(pixelsPerUnit), systemFallback_(systemFallback) {
     if (!TTF_WasInit() && TTF_Init() != 0) log::error("text", std::string("TTF_Init failed: ") + TTF_GetError());
     default_ = {folder_ / "NotoSans-Regular.ttf", {}};
     defaultBold_ = {folder_ / "NotoSans-Bold.ttf", {}};
@@ -89,7 +90,7 @@ FontLibrary::~FontLibrary() {
 }
 
 TTF_Font* FontLibrary::open(const FileRef& ref, int pixelSize) {
-    int face = 0;
+    int face = ref.face;
     if (auto it = ref.faceByLanguage.find(language_); it != ref.faceByLanguage.end()) face = it->second;
     std::string key = ref.file.string() + "#" + std::to_string(face) + "@" + std::to_string(pixelSize);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
@@ -124,6 +125,20 @@ TTF_Font* FontLibrary::fontFor(const std::string& name, int pixelSize, bool bold
     if (chosen && covers(chosen, cps)) return chosen;
     for (auto& fallback : fallbacks_) {
         if (TTF_Font* f = open(fallback, pixelSize); f && covers(f, cps)) return f;
+    }
+    // Only beside working fonts of our own: without any, text stays empty as before.
+    if (chosen && systemFallback_ == SystemFontFallback::On) {
+        const std::string key = language_ + "|" + text;
+        auto cached = systemFonts_.find(key);
+        if (cached == systemFonts_.end()) {
+            std::optional<FileRef> found;
+            if (auto system = systemFontCovering(cps, language_)) found = FileRef{system->file, {}, system->face};
+            if (!found) log::warning("text", "no font on this system has every character of a text; some show as boxes");
+            cached = systemFonts_.emplace(key, found).first;
+        }
+        if (cached->second) {
+            if (TTF_Font* f = open(*cached->second, pixelSize); f && covers(f, cps)) return f;
+        }
     }
     if (chosen) return chosen;
     return open(bold ? defaultBold_ : default_, pixelSize);
