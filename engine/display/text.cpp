@@ -46,7 +46,58 @@ bool hasArabic(const std::vector<std::uint32_t>& cps) {
     return false;
 }
 
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Letters and digits of the left-to-right scripts the app's fonts carry: Latin,
+// Greek, Cyrillic (a deliberately small stand-in for the full bidi classes).
+bool strongLeftToRight(std::uint32_t cp) {
+    return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
+           (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x370 && cp <= 0x52F);
+}
+
 }  // namespace
+
+std::string reverseLeftToRightRuns(const std::string& text) {
+    const auto cps = codePoints(text);
+    std::vector<std::uint32_t> out;
+    out.reserve(cps.size());
+    std::size_t i = 0;
+    while (i < cps.size()) {
+        if (!strongLeftToRight(cps[i])) {
+            out.push_back(cps[i++]);
+            continue;
+        }
+        // The run reaches to its last strong character before a line break or a
+        // right-to-left character; neutrals after that stay outside it.
+        std::size_t end = i, last = i;
+        while (end < cps.size() && cps[end] >= 0x20 && (strongLeftToRight(cps[end]) || cps[end] < 0x590)) {
+            if (strongLeftToRight(cps[end])) last = end;
+            ++end;
+        }
+        for (std::size_t k = last + 1; k-- > i;) out.push_back(cps[k]);
+        i = last + 1;
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (auto cp : out) appendUtf8(result, cp);
+    return result;
+}
 
 FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit, SystemFontFallback systemFallback)
     : folder_(std::move(fontsFolder)), pixelsPerUnit_(pixelsPerUnit), systemFallback_(systemFallback) {
@@ -187,7 +238,8 @@ void Text::layout() {
                                   : def_.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_LEFT);
     auto wrap = static_cast<Uint32>(std::max(0.0f, def_.width * ppu));
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, def_.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+    const std::string shaped = rtl ? reverseLeftToRightRuns(def_.text) : def_.text;
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, shaped.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
     if (!rendered) {
         log::warning("text", std::string("cannot render text: ") + TTF_GetError());
         return;

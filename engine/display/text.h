@@ -65,6 +65,11 @@ private:
     std::map<std::string, std::optional<FileRef>> systemFonts_;  ///< by language and text
 };
 
+/// `text` prepared for a renderer that lays a right-to-left line out backwards as a
+/// whole: every left-to-right run (Latin letters, digits, and the spaces and marks
+/// between them) is reversed, so it reads forwards on screen. Runs end at line breaks.
+std::string reverseLeftToRightRuns(const std::string& text);
+
 struct TextDef {
     std::string text;
     std::string font;          ///< font name; empty: the system default

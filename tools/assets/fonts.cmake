@@ -91,6 +91,13 @@ function(add_font_rules)
     if(name IN_LIST FONT_LATIN_NAMES)
       set(latin --latin)
     endif()
+    set(depends "")
+    if(name STREQUAL "NotoSansArabic-Regular.ttf")
+      # Arabic sentences carry Latin names; the Latin glyphs come from Noto Sans.
+      font_require(latin_source NotoSans-Regular.ttf /usr/share/fonts/truetype/noto fonts-noto-core)
+      list(APPEND latin --merge-latin ${latin_source})
+      set(depends ${latin_source})
+    endif()
     if(name STREQUAL "NotoSansCJK-Regular.ttc")
       # Faces 0-3 (JP, KR, SC, TC) are the ones fonts.json picks by language.
       list(APPEND latin --faces 4)
@@ -98,7 +105,7 @@ function(add_font_rules)
     add_custom_command(OUTPUT ${FONT_OUTPUT_DIR}/${name}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_OUTPUT_DIR}
       COMMAND ${FONT_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/subset_font.py ${FONT_TEXTS} ${source} ${FONT_OUTPUT_DIR}/${name} ${latin}
-      DEPENDS ${source} ${FONT_TEXTS} ${CMAKE_CURRENT_LIST_DIR}/subset_font.py
+      DEPENDS ${source} ${depends} ${FONT_TEXTS} ${CMAKE_CURRENT_LIST_DIR}/subset_font.py
       COMMENT "Subsetting Fonts/${name} (${package})"
       VERBATIM)
     list(APPEND FONT_OUTPUTS ${FONT_OUTPUT_DIR}/${name})

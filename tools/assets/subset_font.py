@@ -1,18 +1,25 @@
 #!/usr/bin/python3
 """Cuts a font down to the glyphs the app's texts need.
 
-usage: subset_font.py TEXTS SOURCE OUTPUT [--latin] [--faces N]
+usage: subset_font.py TEXTS SOURCE OUTPUT [--latin] [--faces N] [--merge-latin FONT]
 
 TEXTS is a UTF-8 file with every text of the string table. --latin also keeps the
 printable ASCII, Latin-1 and Latin Extended-A ranges and the common punctuation, for
 the fonts that draw text made at run time (numbers, names). A collection (.ttc) is
 subset face by face and written as a collection again, so face indices stay valid;
 --faces N keeps only its first N faces (the ones the app picks by language).
+--merge-latin FONT adds FONT's printable ASCII glyphs, so that one font draws a
+sentence that mixes the script with a Latin name ("Google Play" in Arabic): the text
+engine chooses one font per text.
 Layout features are all kept: Arabic joining and CJK locale forms depend on them.
 """
 import sys
 
+import os
+import tempfile
+
 from fontTools import subset
+from fontTools.merge import Merger
 from fontTools.ttLib import TTCollection, TTFont
 
 LATIN_RANGES = [(0x20, 0x7E), (0xA0, 0xFF), (0x100, 0x17F), (0x2010, 0x2027), (0x2030, 0x203A), (0x20AC, 0x20AC)]
@@ -57,6 +64,14 @@ def main(argv):
         out = TTCollection()
         out.fonts = faces
         out.save(output)
+    elif "--merge-latin" in argv[4:]:
+        latin_source = argv[argv.index("--merge-latin") + 1]
+        with tempfile.TemporaryDirectory() as work:
+            script_part = os.path.join(work, "script.ttf")
+            latin_part = os.path.join(work, "latin.ttf")
+            cut(TTFont(source), unicodes).save(script_part)
+            cut(TTFont(latin_source), set(range(0x20, 0x7F))).save(latin_part)
+            Merger().merge([script_part, latin_part]).save(output)
     else:
         cut(TTFont(source), unicodes).save(output)
 

@@ -138,5 +138,29 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ConsentTextScreenshot,
                              return name.substr(0, 2) + name.substr(3);
                          });
 
+TEST(MixedScripts, ALatinNameInsideAnArabicSentenceIsDrawnByTheShippedArabicFont) {
+    if (!std::filesystem::exists(fontsFolder() / "fonts.json")) GTEST_SKIP() << "no built fonts";
+    // "Rate the app on Google Play": letters of the table's own texts around a Latin name.
+    const std::string text = "\xD9\x82\xD9\x8A\xD9\x91\xD9\x85 \xD8\xA7\xD9\x84\xD8\xAA\xD8\xB7\xD8\xA8\xD9\x8A\xD9\x82 \xD9\x81\xD9\x8A Google Play";
+    ::testing::internal::CaptureStdout();
+    engine::FontLibrary fonts(fontsFolder(), 2, engine::SystemFontFallback::Off);
+    fonts.setLanguage("ar");
+    TTF_Font* font = fonts.fontFor("", 16, false, text);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(std::string(TTF_FontFaceFamilyName(font)), "Noto Sans Arabic");
+    EXPECT_EQ(missingGlyphs(font, text), "");
+
+    test::HeadlessApp headless;
+    headless.options.locale = "ar_SA";
+    headless.start();
+    auto& label = headless.engine().stage().root().add<engine::Text>(headless.engine().fonts(),
+                                                                    engine::TextDef{.text = text, .size = 24});
+    label.setPosition({headless.engine().content().width / 2, headless.engine().content().height / 2});
+    headless.engine().frame();
+    EXPECT_TRUE(headless.engine().saveScreenshot(std::filesystem::path(TEST_RESOURCE_DIR).parent_path() /
+                                                 "mixed_ar_latin.png"));
+}
+
 }  // namespace
 }  // namespace app
