@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/gate/parent_lock.h"
+#include "app/localisation/translation.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
@@ -14,20 +16,6 @@
 #include "engine/sys/native.h"
 
 namespace app {
-namespace {
-
-// English texts of the crash alert until the string table arrives.
-std::string crashAlertText(int number) {
-    switch (number) {
-        case 80: return "Oops!";
-        case 81: return "Something went wrong. We have been told about it and the app carries on.";
-        case 82: return "OK";
-        default: return {};
-    }
-}
-
-}  // namespace
-
 engine::AppIdentity appIdentity() { return {.name = "Colouring Book", .folderName = "colouring-book"}; }
 
 bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions) {
@@ -70,7 +58,12 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     userData_ = std::make_unique<UserData>(state_, engine_.files(), engine_.clock(), gameConfig_.levels, warn);
     // 7
     setAndroidImmersive();
-    // 8: consent and translation join here.
+    // 8: the language is chosen once, here; consent joins here.
+    translation_ = std::make_unique<Translation>(device.locale, *logger_, state_.supportedAudioLocales,
+                                                 settings_.dataPolicyUrls);
+    state_.currentLocaleShort = translation_->currentLocaleShort();
+    // Han characters take the chosen language's regional shapes.
+    engine_.fonts().setLanguage(translation_->currentLocaleShort());
     // 9: the log level.
     logger_->configureSourceNames(isDebugDevice(), settings_.sdkFolderName);
     int level = device.isSimulator() ? LEVELS::DEBUG : isDebugDevice() ? LEVELS::DUMP : LEVELS::LOG;
@@ -91,6 +84,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     widgetKit_->registerTheme(appWidgetTheme());
     widgetKit_->loadTheme(kAppThemeNumber);
     state_.GUI = widgetKit_.get();
+    parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
     // 14-16: analytics, the promo loader and ads join here.
     // 17: channel 1 carries the music, the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
@@ -103,7 +97,8 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     logger_->debug("Stats", "Launches: " + std::to_string(state_.numberOfLaunches));
     // 19
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
-    crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_, crashAlertText);
+    crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
+                                                     [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
 }
 

@@ -18,6 +18,8 @@ namespace app {
 class Logger;
 class UserData;
 class CrashReporter;
+class Translation;
+class ParentLock;
 
 class App {
 public:
@@ -31,6 +33,8 @@ public:
     GlobalState& state() { return state_; }
     Logger& logger() { return *logger_; }
     UserData& userData() { return *userData_; }
+    const Translation& translation() const { return *translation_; }
+    ParentLock& parentLock() { return *parentLock_; }
     const Settings& settings() const { return settings_; }
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
@@ -57,8 +61,10 @@ private:
     GameConfig gameConfig_;
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<UserData> userData_;
+    std::unique_ptr<Translation> translation_;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<engine::WidgetKit> widgetKit_;
+    std::unique_ptr<ParentLock> parentLock_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_;

@@ -135,6 +135,8 @@ struct GlobalState {
     engine::ObjectRef view;  ///< the game scene's display group
     std::function<void()> parentLockCallback;
     std::optional<std::string> currentLocaleShort;
+    /// Audio languages the language selector offers; unset: no screen offers a choice.
+    std::optional<std::vector<std::string>> supportedAudioLocales;
 };
 
 }  // namespace app

@@ -74,6 +74,13 @@ Settings readSettings(const std::filesystem::path& file, const std::function<voi
     } else {
         missing.push_back("debugDeviceIds");
     }
+    if (auto it = doc.find("dataPolicyUrls"); it != doc.end() && it->is_object()) {
+        for (auto& [language, url] : it->items()) {
+            if (url.is_string()) settings.dataPolicyUrls[language] = url.get<std::string>();
+        }
+    } else {
+        missing.push_back("dataPolicyUrls");
+    }
     if (!missing.empty()) {
         std::string names;
         for (auto& m : missing) names += (names.empty() ? "" : ", ") + m;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Settings {
     std::string errorReportUrl = "http://errors.example.com/xp/errorhandler.php";
     std::vector<std::string> debugDeviceIds;  ///< eleven identifiers of the maker's test devices
     std::string socialPageUrl = "https://www.example.com/dino-colouring";
+    /// Language code → address of the maker's data-policy page in that language.
+    std::map<std::string, std::string> dataPolicyUrls;
     std::string sdkFolderName = "ColouringSDK";
     std::string googleAnalyticsID;
     std::string googleAnalyticsTestID;

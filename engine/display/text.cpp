@@ -9,6 +9,7 @@
 #include "engine/display/render.h"
 #include "engine/display/texture.h"
 #include "engine/sys/files.h"
+#include "engine/platform/system_fonts.h"
 
 namespace engine {
 namespace {
@@ -47,10 +48,61 @@ bool hasArabic(const std::vector<std::uint32_t>& cps) {
     return false;
 }
 
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Letters and digits of the left-to-right scripts the app's fonts carry: Latin,
+// Greek, Cyrillic (a deliberately small stand-in for the full bidi classes).
+bool strongLeftToRight(std::uint32_t cp) {
+    return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
+           (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x370 && cp <= 0x52F);
+}
+
 }  // namespace
 
-FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit)
-    : folder_(std::move(fontsFolder)), pixelsPerUnit_(pixelsPerUnit) {
+std::string reverseLeftToRightRuns(const std::string& text) {
+    const auto cps = codePoints(text);
+    std::vector<std::uint32_t> out;
+    out.reserve(cps.size());
+    std::size_t i = 0;
+    while (i < cps.size()) {
+        if (!strongLeftToRight(cps[i])) {
+            out.push_back(cps[i++]);
+            continue;
+        }
+        // The run reaches to its last strong character before a line break or a
+        // right-to-left character; neutrals after that stay outside it.
+        std::size_t end = i, last = i;
+        while (end < cps.size() && cps[end] >= 0x20 && (strongLeftToRight(cps[end]) || cps[end] < 0x590)) {
+            if (strongLeftToRight(cps[end])) last = end;
+            ++end;
+        }
+        for (std::size_t k = last + 1; k-- > i;) out.push_back(cps[k]);
+        i = last + 1;
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (auto cp : out) appendUtf8(result, cp);
+    return result;
+}
+
+FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit, SystemFontFallback systemFallback)
+    : folder_(std::move(fontsFolder)), pixelsPerUnit_(pixelsPerUnit), systemFallback_(systemFallback) {
     if (!TTF_WasInit() && TTF_Init() != 0) log::error("text", std::string("TTF_Init failed: ") + TTF_GetError());
     default_ = {folder_ / "NotoSans-Regular.ttf", {}};
     defaultBold_ = {folder_ / "NotoSans-Bold.ttf", {}};
@@ -96,7 +148,7 @@ FontLibrary::~FontLibrary() {
 }
 
 TTF_Font* FontLibrary::open(const FileRef& ref, int pixelSize) {
-    int face = 0;
+    int face = validFace(ref, ref.face);
     if (auto it = ref.faceByLanguage.find(language_); it != ref.faceByLanguage.end()) face = validFace(ref, it->second);
     std::string key = ref.file.string() + "#" + std::to_string(face) + "@" + std::to_string(pixelSize);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
@@ -153,6 +205,20 @@ TTF_Font* FontLibrary::fontFor(const std::string& name, int pixelSize, bool bold
     for (auto& fallback : fallbacks_) {
         if (TTF_Font* f = open(fallback, pixelSize); f && covers(f, cps)) return f;
     }
+    // Only beside working fonts of our own: without any, text stays empty as before.
+    if (chosen && systemFallback_ == SystemFontFallback::On) {
+        const std::string key = language_ + "|" + text;
+        auto cached = systemFonts_.find(key);
+        if (cached == systemFonts_.end()) {
+            std::optional<FileRef> found;
+            if (auto system = systemFontCovering(cps, language_)) found = FileRef{system->file, {}, system->face};
+            if (!found) log::warning("text", "no font on this system has every character of a text; some show as boxes");
+            cached = systemFonts_.emplace(key, found).first;
+        }
+        if (cached->second) {
+            if (TTF_Font* f = open(*cached->second, pixelSize); f && covers(f, cps)) return f;
+        }
+    }
     if (chosen) return chosen;
     return open(bold ? defaultBold_ : default_, pixelSize);
 }
@@ -200,7 +266,8 @@ void Text::layout() {
                                   : def_.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_LEFT);
     auto wrap = static_cast<Uint32>(std::max(0.0f, def_.width * ppu));
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, def_.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+    const std::string shaped = rtl ? reverseLeftToRightRuns(def_.text) : def_.text;
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, shaped.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
     if (!rendered) {
         log::warning("text", std::string("cannot render text: ") + TTF_GetError());
         return;

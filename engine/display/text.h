@@ -2,7 +2,8 @@
 // Text objects rendered with SDL_ttf (HarfBuzz shaping, so Arabic joins and runs
 // right to left). A font is asked for by name; when it lacks a glyph of the text,
 // the first fallback font that has them all is used instead (Noto for Cyrillic,
-// Arabic and the CJK scripts).
+// Arabic and the CJK scripts), and when none has, an installed system font that
+// does (texts from outside may use characters the shipped fonts were cut without).
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -22,11 +23,15 @@ class Texture;
 
 enum class TextAlign { Left, Center, Right };
 
+/// Whether FontLibrary may look beyond its own folder for missing glyphs.
+enum class SystemFontFallback { On, Off };
+
 /// Finds font files by name in the resource folder's Fonts/ (described by fonts.json).
 class FontLibrary {
 public:
     /// `fontsFolder`: the folder holding the fonts and fonts.json.
-    FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit);
+    FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit,
+                SystemFontFallback systemFallback = SystemFontFallback::On);
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
@@ -43,6 +48,7 @@ private:
     struct FileRef {
         std::filesystem::path file;
         std::map<std::string, int> faceByLanguage;
+        int face = 0;  ///< when faceByLanguage has no entry for the language
     };
     TTF_Font* open(const FileRef& ref, int pixelSize);
     /// `face` when `ref`'s file has it, else 0 with a warning (once per file and face).
@@ -51,13 +57,20 @@ private:
 
     std::filesystem::path folder_;
     float pixelsPerUnit_;
+    SystemFontFallback systemFallback_;
     std::string language_ = "en";
     FileRef default_, defaultBold_;
     std::map<std::string, FileRef> names_;
     std::vector<FileRef> fallbacks_;
     std::map<std::string, TTF_Font*> open_;
     std::map<std::string, bool> warned_;
+    std::map<std::string, std::optional<FileRef>> systemFonts_;  ///< by language and text
 };
+
+/// `text` prepared for a renderer that lays a right-to-left line out backwards as a
+/// whole: every left-to-right run (Latin letters, digits, and the spaces and marks
+/// between them) is reversed, so it reads forwards on screen. Runs end at line breaks.
+std::string reverseLeftToRightRuns(const std::string& text);
 
 struct TextDef {
     std::string text;

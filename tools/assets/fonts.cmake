@@ -1,6 +1,8 @@
-# Fonts: copied from Debian's font packages into the resource folder's Fonts/, with
-# their licence texts and assets/fonts/fonts.json, which tells the text engine the file
-# behind each font name and where to look for the glyphs a font lacks.
+# Fonts: cut from Debian's font packages down to the glyphs the app's texts need
+# (fonttools' subsetter), into the resource folder's Fonts/, with their licence texts
+# and assets/fonts/fonts.json, which tells the text engine the file behind each font
+# name and where to look for the glyphs a font lacks. Texts made at run time that a
+# cut font lacks fall back to the system's fonts (engine/platform/system_fonts).
 # See assets/fonts/README.md.
 
 set(FONT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../../assets/fonts)
@@ -17,8 +19,32 @@ set(FONT_TABLE
   "NotoSans-Regular.ttf|NotoSans-Regular.ttf|/usr/share/fonts/truetype/noto|fonts-noto-core"
   "NotoSans-Bold.ttf|NotoSans-Bold.ttf|/usr/share/fonts/truetype/noto|fonts-noto-core"
   "NotoSansArabic-Regular.ttf|NotoSansArabic-Regular.ttf|/usr/share/fonts/truetype/noto|fonts-noto-core"
-  "NotoSansCJK-Regular.ttc|NotoSansCJK-Regular.ttc|/usr/share/fonts/opentype/noto|fonts-noto-cjk"
-  "NotoSansCJK-Bold.ttc|NotoSansCJK-Bold.ttc|/usr/share/fonts/opentype/noto|fonts-noto-cjk")
+  "NotoSansCJK-Regular.ttc|NotoSansCJK-Regular.ttc|/usr/share/fonts/opentype/noto|fonts-noto-cjk")
+# Fonts that also keep the whole Latin-1 and Latin Extended-A ranges: they draw the
+# texts made at run time (numbers, sums, names). The others keep the table's glyphs.
+set(FONT_LATIN_NAMES KGCorneroftheSky.ttf NotoSans-Regular.ttf NotoSans-Bold.ttf)
+# The shipped fonts together must stay below this many bytes (a phone app's budget).
+set(FONT_BUDGET_BYTES 3145728)
+
+find_program(FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT FONT_PYTHON)
+  message(FATAL_ERROR "/usr/bin/python3 not found: font subsetting needs the Debian package fonttools (scripts/install-deps)")
+endif()
+execute_process(COMMAND ${FONT_PYTHON} -c "import fontTools.subset" RESULT_VARIABLE font_tools_missing OUTPUT_QUIET ERROR_QUIET)
+if(font_tools_missing)
+  message(FATAL_ERROR "fontTools not importable by ${FONT_PYTHON}: install the Debian package fonttools (scripts/install-deps)")
+endif()
+
+# Every text of the string table, one file, for the subsetter.
+add_executable(string_texts ${CMAKE_CURRENT_LIST_DIR}/string_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../app/localisation/translation_config.cpp)
+target_include_directories(string_texts PRIVATE ${PROJECT_SOURCE_DIR})
+set(FONT_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/font_texts.txt)
+add_custom_command(OUTPUT ${FONT_TEXTS}
+  COMMAND string_texts ${FONT_TEXTS}
+  DEPENDS string_texts
+  COMMENT "Collecting the string table's texts for the fonts"
+  VERBATIM)
 
 # font_require(VAR FILE DIR PACKAGE) sets VAR to DIR/FILE or stops, naming the package.
 function(font_require var file dir package)
@@ -60,14 +86,27 @@ function(add_font_rules)
     font_require(source ${file} ${dir} ${package})
     if(name STREQUAL "NotoSansCJK-Regular.ttc")
       set(FONT_CJK_REGULAR ${source})
-    elseif(name STREQUAL "NotoSansCJK-Bold.ttc")
-      set(FONT_CJK_BOLD ${source})
+    endif()
+    set(latin "")
+    if(name IN_LIST FONT_LATIN_NAMES)
+      set(latin --latin)
+    endif()
+    set(depends "")
+    if(name STREQUAL "NotoSansArabic-Regular.ttf")
+      # Arabic sentences carry Latin names; the Latin glyphs come from Noto Sans.
+      font_require(latin_source NotoSans-Regular.ttf /usr/share/fonts/truetype/noto fonts-noto-core)
+      list(APPEND latin --merge-latin ${latin_source})
+      set(depends ${latin_source})
+    endif()
+    if(name STREQUAL "NotoSansCJK-Regular.ttc")
+      # Faces 0-3 (JP, KR, SC, TC) are the ones fonts.json picks by language.
+      list(APPEND latin --faces 4)
     endif()
     add_custom_command(OUTPUT ${FONT_OUTPUT_DIR}/${name}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_OUTPUT_DIR}
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${FONT_OUTPUT_DIR}/${name}
-      DEPENDS ${source}
-      COMMENT "Copying Fonts/${name} (${package})"
+      COMMAND ${FONT_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/subset_font.py ${FONT_TEXTS} ${source} ${FONT_OUTPUT_DIR}/${name} ${latin}
+      DEPENDS ${source} ${depends} ${FONT_TEXTS} ${CMAKE_CURRENT_LIST_DIR}/subset_font.py
+      COMMENT "Subsetting Fonts/${name} (${package})"
       VERBATIM)
     list(APPEND FONT_OUTPUTS ${FONT_OUTPUT_DIR}/${name})
     list(APPEND FONT_NAMES ${name})
@@ -113,7 +152,6 @@ function(add_font_rules)
     message(FATAL_ERROR "fc-scan not found: checking the CJK faces needs the Debian package fontconfig")
   endif()
   font_faces(cjk_regular_faces ${FONT_CJK_REGULAR})
-  font_faces(cjk_bold_faces ${FONT_CJK_BOLD})
   set(FONT_CJK_REGION_ja JP)
   set(FONT_CJK_REGION_ko KR)
   set(FONT_CJK_REGION_zh_cn SC)
@@ -142,12 +180,11 @@ function(add_font_rules)
       if(NOT region OR NOT value STREQUAL "NotoSansCJK-Regular.ttc")
         message(FATAL_ERROR "${FONT_MANIFEST}: no known face for language ${language} in ${value}")
       endif()
-      foreach(faces IN ITEMS "${cjk_regular_faces}" "${cjk_bold_faces}")
-        if(NOT faces MATCHES "(^|\n)${face}:Noto Sans CJK ${region}\n")
-          message(FATAL_ERROR "${FONT_MANIFEST}: face ${face} of the CJK collection is not Noto Sans CJK ${region}"
-            " (language ${language}); see fc-scan --format \"%{index}:%{family[0]}\\n\" ${FONT_CJK_REGULAR}")
-        endif()
-      endforeach()
+      # The subset collection keeps the faces in their order, so the source's indices hold.
+      if(NOT cjk_regular_faces MATCHES "(^|\n)${face}:Noto Sans CJK ${region}\n")
+        message(FATAL_ERROR "${FONT_MANIFEST}: face ${face} of the CJK collection is not Noto Sans CJK ${region}"
+          " (language ${language}); see fc-scan --format \"%{index}:%{family[0]}\\n\" ${FONT_CJK_REGULAR}")
+      endif()
     endforeach()
   endforeach()
 
@@ -167,6 +204,18 @@ function(add_font_rules)
 
   add_custom_target(fonts DEPENDS ${FONT_OUTPUTS})
   add_dependencies(resources fonts)
+
+  # Runs on every build, so the log always shows what the fonts cost.
+  set(font_files "")
+  foreach(name IN LISTS FONT_NAMES)
+    list(APPEND font_files ${FONT_OUTPUT_DIR}/${name})
+  endforeach()
+  add_custom_target(fonts_size ALL
+    COMMAND ${CMAKE_COMMAND} -DBUDGET=${FONT_BUDGET_BYTES} "-DFILES=${font_files}"
+      -P ${CMAKE_CURRENT_LIST_DIR}/fonts_size.cmake
+    DEPENDS fonts
+    VERBATIM)
+  add_dependencies(resources fonts_size)
 endfunction()
 
 add_font_rules()

@@ -1,0 +1,107 @@
+#include "app/gate/parent_lock.h"
+
+#include <string>
+
+#include "app/localisation/translation.h"
+#include "app/shell/global_state.h"
+#include "app/shell/logger.h"
+#include "engine/runtime/engine.h"
+#include "engine/sys/files.h"
+#include "engine/ui/widget_kit.h"
+
+namespace app {
+namespace {
+
+constexpr int GATE_TITLE = 30;
+constexpr const char* BLOCKED_SOUND = "Resource/Sounds/navigationBlocked.mp3";
+
+}  // namespace
+
+ParentLock::ParentLock(engine::Engine& engine, engine::WidgetKit& kit, GlobalState& state,
+                       const Translation& translation, std::mt19937& random, bool debugDevice)
+    : engine_(engine), kit_(kit), state_(state), translation_(translation), random_(random), debugDevice_(debugDevice) {
+    kit_.setAllowedOrientations({"landscapeRight", "landscapeLeft", "portrait", "portraitUpsideDown"});
+}
+
+ParentLock::~ParentLock() {
+    if (autoClose_) engine_.timers().cancel(*autoClose_);
+}
+
+void ParentLock::create() {
+    if (autoClose_) {
+        engine_.timers().cancel(*autoClose_);
+        autoClose_.reset();
+    }
+
+    std::uniform_int_distribution<int> draw(1, 4);
+    int a = 1, b = 1;
+    if (!debugDevice_) {
+        a = draw(random_);
+        b = draw(random_);
+    }
+    const int answer = a + b;
+
+    const std::string name(WIN_PARENT_LOCK);
+    kit_.createWindow(name, {.centreHorizontally = true,
+                             .centreVertically = true,
+                             .width = 300,
+                             .height = 0,
+                             .minHeight = 50,
+                             .caption = translation_.getString(GATE_TITLE),
+                             .captionAlign = engine::TextAlign::Center,
+                             .fadeInMs = 500,
+                             .modal = true,
+                             .margin = 20,
+                             .shadow = true,
+                             .closeButton = true,
+                             .dragHorizontally = false,
+                             .dragVertically = false,
+                             .slideOutFactor = 0.7f,
+                             .onPress = [](const engine::TouchEvent&) { Logger::writeToConsole("WINDOW PRESSED!\n"); },
+                             .onDrag = [](const engine::TouchEvent&) { Logger::writeToConsole("WINDOW DRAGGED!\n"); },
+                             .onRelease =
+                                 [](const engine::TouchEvent&) { Logger::writeToConsole("WINDOW RELEASED!\n"); }});
+    kit_.addLabel(name, {.place = {.width = 100},
+                         .text = std::to_string(a) + " + " + std::to_string(b) + " = ?",
+                         .align = engine::TextAlign::Center});
+    for (int number = 1; number <= 9; ++number) {
+        kit_.addButton(name, {.name = "BUT_" + std::to_string(number),
+                              .place = {.newLine = number == 4 || number == 7},
+                              .caption = std::to_string(number),
+                              .onRelease = [this, number, answer] { onAnswer(number, answer); }});
+    }
+    kit_.layout(name);
+
+    if (timeout > 0) {
+        autoClose_ = engine_.timers().after(timeout * 1000.0, [this] {
+            autoClose_.reset();
+            kit_.destroyWindow(std::string(WIN_PARENT_LOCK));
+        });
+    }
+}
+
+void ParentLock::onAnswer(int number, int answer) {
+    kit_.destroyWindow(std::string(WIN_PARENT_LOCK));
+    if (number != answer || !state_.parentLockCallback) return;
+    // A copy: the continuation may store a new one (opening another gate) while it runs.
+    std::function<void()> continuation = state_.parentLockCallback;
+    continuation();
+}
+
+void ParentLock::open(std::function<void()> continuation) {
+    engine::audio::Audio& audio = engine_.audio();
+    if (!blockedSound_) {
+        if (auto file = engine_.files().path(engine::Folder::Resource, BLOCKED_SOUND)) {
+            blockedSound_ = audio.loadSound(*file);
+        }
+    }
+    if (blockedSound_) audio.play(blockedSound_, {.firstFreeFrom = 2});
+    state_.parentLockCallback = std::move(continuation);
+    create();
+}
+
+bool ParentLock::isOpen() const { return kit_.window(std::string(WIN_PARENT_LOCK)) != nullptr; }
+
+bool ParentLock::close() { return kit_.destroyWindow(std::string(WIN_PARENT_LOCK)); }
+
+}  // namespace app
