@@ -35,8 +35,9 @@ bool hasSuffix(const std::string& text, const std::string& suffix) {
                       [](char a, char b) { return std::tolower(uint8_t(a)) == b; });
 }
 
-// Renders an SVG into a premultiplied BGRA bitmap of canvas size.
-cv::Mat renderSvg(const std::string& path, cv::Size canvas, const std::string& picture) {
+// Renders an SVG into a premultiplied BGRA bitmap of canvas size; without its detail
+// lines when `withDetails` is false.
+cv::Mat renderSvg(const std::string& path, cv::Size canvas, const std::string& picture, bool withDetails) {
     GError* error = nullptr;
     std::unique_ptr<RsvgHandle, void (*)(gpointer)> handle(rsvg_handle_new_from_file(path.c_str(), &error),
                                                            g_object_unref);
@@ -44,6 +45,17 @@ cv::Mat renderSvg(const std::string& path, cv::Size canvas, const std::string& p
         const std::string reason = error ? error->message : "unknown error";
         if (error) g_error_free(error);
         throw Error(picture + ": cannot read drawing " + path + ": " + reason);
+    }
+    if (!withDetails) {
+        // A user stylesheet outranks presentation attributes, so this hides the details
+        // whatever the drawing says about their display.
+        const std::string css = std::string(".") + kDetailClass + " { display: none !important; }";
+        if (!rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(css.data()), css.size(),
+                                        &error)) {
+            const std::string reason = error ? error->message : "unknown error";
+            if (error) g_error_free(error);
+            throw Error(picture + ": cannot leave out the detail lines of " + path + ": " + reason);
+        }
     }
     cv::Mat bgra(canvas, CV_8UC4, cv::Scalar::all(0));
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
@@ -104,17 +116,23 @@ LineArt lineArtFromImage(const cv::Mat& image) {
 
 LineArt loadLineArt(const std::string& path, cv::Size canvas, const std::string& picture) {
     if (hasSuffix(path, ".svg")) {
-        cv::Mat premultiplied = renderSvg(path, canvas, picture);
-        // Cairo's bitmap is premultiplied: on white, each channel is c + (255 - alpha).
-        cv::Mat onWhite(canvas, CV_8UC3);
-        for (int y = 0; y < canvas.height; ++y) {
-            const uint8_t* in = premultiplied.ptr<uint8_t>(y);
-            uint8_t* out = onWhite.ptr<uint8_t>(y);
-            for (int x = 0; x < canvas.width; ++x, in += 4, out += 3) {
-                for (int c = 0; c < 3; ++c) out[c] = uint8_t(std::min(255, in[c] + 255 - in[3]));
+        auto inkOf = [&](bool withDetails) {
+            const cv::Mat premultiplied = renderSvg(path, canvas, picture, withDetails);
+            // Cairo's bitmap is premultiplied: on white, each channel is c + (255 - alpha).
+            cv::Mat onWhite(canvas, CV_8UC3);
+            for (int y = 0; y < canvas.height; ++y) {
+                const uint8_t* in = premultiplied.ptr<uint8_t>(y);
+                uint8_t* out = onWhite.ptr<uint8_t>(y);
+                for (int x = 0; x < canvas.width; ++x, in += 4, out += 3) {
+                    for (int c = 0; c < 3; ++c) out[c] = uint8_t(std::min(255, in[c] + 255 - in[3]));
+                }
             }
-        }
-        return lineArtFromImage(onWhite);
+            return lineArtFromImage(onWhite).ink;
+        };
+        LineArt art{inkOf(true)};
+        cv::Mat walls = inkOf(false);
+        if (cv::countNonZero(walls != art.ink) > 0) art.walls = std::move(walls);
+        return art;
     }
     cv::Mat image = cv::imread(path, cv::IMREAD_UNCHANGED);
     if (image.empty()) throw Error(picture + ": cannot read drawing " + path);

@@ -29,12 +29,16 @@ of dark lines on a light ground at canvas size. Writes
   RESOURCE_DIR/Resource/Images/Coloring_Models/ID/model         the sheet description
   RESOURCE_DIR/Resource/Images/Coloring_Models/ID/modelPhysics  the region outlines
   RESOURCE_DIR/Resource/Levels/level_ID.png                     the thumbnail
-and prints a report: regions, fixtures per region, IoU of outlines against pixels, sheet use.
+and prints a report: regions, fixtures per region, IoU of outlines against pixels, sheet use,
+and each region's paper in millimetres on a 140 mm phone and a 4:3 tablet. A region
+narrower than 2.5 mm on the phone fails the picture; more than a quarter of the regions
+holding less paper than an 8 mm disc is a warning.
 
 options:
   --report FILE      also write the report as JSON
   --preview FILE     write a PNG of the regions in colour with their frame numbers
-  --brief            print only the one-line summary
+  --brief            print only the one-line summary (and the size warnings)
+  --allow-thin       report regions too thin for a finger instead of failing
   --tolerance PX     outline simplification tolerance (default 0.75;
                      small regions use less)
   --min-area PX      light areas smaller than this are specks merged into their
@@ -47,6 +51,7 @@ Exit status: 0 on success, 1 when the picture cannot be compiled, 2 on bad usage
 struct Arguments {
     std::string id, input, sidecar, out, report, preview, blankThumb;
     bool brief = false;
+    bool allowThin = false;
     std::optional<double> tolerance;
     std::optional<int> minArea;
 };
@@ -83,6 +88,10 @@ int main(int argc, char** argv) {
         }
         if (word == "--brief") {
             args.brief = true;
+            continue;
+        }
+        if (word == "--allow-thin") {
+            args.allowThin = true;
             continue;
         }
         std::string* target = nullptr;
@@ -130,6 +139,7 @@ int main(int argc, char** argv) {
         modelc::CompileOptions options;
         if (args.tolerance) options.outline.tolerance = *args.tolerance;
         if (args.minArea) options.segment.minRegionArea = *args.minArea;
+        options.thinIsError = !args.allowThin;
 
         const modelc::Sidecar sidecar = modelc::loadSidecar(args.sidecar, picture);
         const modelc::LineArt art = modelc::loadLineArt(args.input, sidecar.canvas, picture);
@@ -151,7 +161,12 @@ int main(int argc, char** argv) {
             out << modelc::jsonReport(model.report);
             if (!out.flush()) throw modelc::Error(picture + ": cannot write report " + args.report);
         }
-        std::cout << (args.brief ? modelc::progressLine(model.report) + "\n" : modelc::textReport(model.report));
+        if (args.brief) {
+            std::cout << modelc::progressLine(model.report) << "\n";
+            std::cerr << modelc::sizeWarnings(model.report);
+        } else {
+            std::cout << modelc::textReport(model.report);
+        }
         return 0;
     } catch (const modelc::Error& e) {
         std::cerr << "modelc: error: " << e.what() << "\n";

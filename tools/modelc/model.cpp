@@ -17,6 +17,8 @@ namespace modelc {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 std::string frameName(const std::string& id, int frame) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%02d", frame);
@@ -125,6 +127,14 @@ PictureModel compilePicture(const std::string& id, const LineArt& art, const Sid
     report.frames = sidecar.frames;
     report.occupancy = occupancy;
     report.padding = padding;
+    report.phoneMmPerPx = mmPerPixel(phone(), sidecar.canvas);
+    report.tabletMmPerPx = mmPerPixel(tablet(), sidecar.canvas);
+    report.lineMm = lineWeight(art.ink) * report.phoneMmPerPx;
+    report.touch = options.touch;
+    const std::vector<PaperSize> paper =
+        measurePaper(segmentation.labels, art.regionInk(), regionCount, options.segment.lightBelow);
+    const double discArea = kPi / 4.0 * options.touch.discAreaMm * options.touch.discAreaMm;
+    std::string thinRegions;
     for (int frame = 1; frame <= regionCount; ++frame) {
         const RegionOutline& outline = outlines[std::size_t(frame - 1)];
         const Region& region = segmentation.regions[std::size_t(frame - 1)];
@@ -132,11 +142,38 @@ PictureModel compilePicture(const std::string& id, const LineArt& art, const Sid
             throw Error(picture + ": region " + frameName(id, frame) + " near (" + std::to_string(region.inside.x) +
                         ", " + std::to_string(region.inside.y) + ") is too thin to get an outline");
         }
-        report.regions.push_back({frameName(id, frame), region.area, int(outline.pieces.size()), outline.iou,
-                                  region.inside});
+        RegionReport r{.name = frameName(id, frame),
+                       .area = region.area,
+                       .fixtures = int(outline.pieces.size()),
+                       .iou = outline.iou,
+                       .inside = region.inside,
+                       .paper = paper[std::size_t(frame - 1)]};
+        r.paperMm2 = r.paper.area * report.phoneMmPerPx * report.phoneMmPerPx;
+        r.discMm = r.paper.disc * report.phoneMmPerPx;
+        r.tabletDiscMm = r.paper.disc * report.tabletMmPerPx;
+        r.nocolor = frame == sidecar.nocolor;
+        r.small = !r.nocolor && r.paperMm2 < discArea;
+        r.thin = !r.nocolor && r.discMm < options.touch.thinMm;
+        report.small += r.small;
+        report.colourable += !r.nocolor;
+        report.thin += r.thin;
+        if (r.thin) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s%s near (%d, %d) %.1f mm", thinRegions.empty() ? "" : ", ",
+                          r.name.c_str(), r.inside.x, r.inside.y, r.discMm);
+            thinRegions += line;
+        }
+        report.regions.push_back(r);
         report.fixtures += int(outline.pieces.size());
         report.minIou = std::min(report.minIou, outline.iou);
         model.fixtures.push_back(outline.pieces);
+    }
+    if (options.thinIsError && report.thin > 0) {
+        char limit[96];
+        std::snprintf(limit, sizeof limit, " thinner than %.1f mm across on a %.0f mm wide phone: ", options.touch.thinMm,
+                      phone().widthMm);
+        throw Error(picture + ": " + std::to_string(report.thin) + " region" + (report.thin == 1 ? " is" : "s are") +
+                    limit + thinRegions + "; widen them or draw them as detail lines");
     }
     model.labels = std::move(segmentation.labels);
     model.regions = std::move(segmentation.regions);

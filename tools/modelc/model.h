@@ -9,6 +9,7 @@
 #include "tools/modelc/outline.h"
 #include "tools/modelc/segment.h"
 #include "tools/modelc/sidecar.h"
+#include "tools/modelc/touchsize.h"
 
 namespace modelc {
 
@@ -17,6 +18,8 @@ struct CompileOptions {
     OutlineOptions outline;
     int growUnderLines = 2; ///< px a region's image reaches further under the lines around it
     int underLineInk = 192; ///< ...but only where the line covers at least this much (0-255), so no fill shows beside it
+    TouchLimits touch;
+    bool thinIsError = true; ///< false: a region too thin for a finger is only reported
 };
 
 /// One frame of the image sheet.
@@ -33,6 +36,13 @@ struct RegionReport {
     int fixtures = 0;
     double iou = 0;       ///< outline pieces against pixels
     cv::Point inside;     ///< a point well inside it
+    PaperSize paper;      ///< what a finger can land on, in px
+    double paperMm2 = 0;  ///< paper area on the phone
+    double discMm = 0;    ///< widest disc inside the paper on the phone
+    double tabletDiscMm = 0;
+    bool small = false;   ///< less paper than the limits' disc on the phone
+    bool thin = false;    ///< narrower than the limits allow on the phone
+    bool nocolor = false; ///< never coloured, so never small or thin
 };
 
 struct PictureReport {
@@ -43,6 +53,11 @@ struct PictureReport {
     double minIou = 1.0;
     double occupancy = 0; ///< share of the sheet taken by frames
     int padding = 0;      ///< px between frames in the sheet
+    double phoneMmPerPx = 0, tabletMmPerPx = 0;
+    double lineMm = 0;    ///< typical line width on the phone
+    TouchLimits touch;
+    int small = 0, thin = 0; ///< regions below the limits
+    int colourable = 0;      ///< regions but the nocolor one
     std::vector<RegionReport> regions;
 };
 
@@ -59,7 +74,8 @@ struct PictureModel {
 };
 
 /// Compiles one picture. Throws Error naming the picture when the drawing does not fit
-/// its sidecar or the frames do not fit the sheet.
+/// its sidecar, the frames do not fit the sheet, or (with `thinIsError`) a region is too
+/// thin for a finger on the phone.
 PictureModel compilePicture(const std::string& id, const LineArt& art, const Sidecar& sidecar,
                             CompileOptions options = {});
 

@@ -34,7 +34,7 @@ struct Component {
 Segmentation segment(const LineArt& art, const Sidecar& sidecar, const std::string& picture,
                      SegmentOptions options) {
     const cv::Size canvas = art.ink.size();
-    const cv::Mat light = art.ink < options.lightBelow;
+    const cv::Mat light = art.regionInk() < options.lightBelow;
 
     cv::Mat componentOf, stats, centroids;
     const int componentCount = cv::connectedComponentsWithStats(light, componentOf, stats, centroids, 4, CV_32S);

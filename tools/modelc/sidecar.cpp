@@ -54,6 +54,14 @@ Sidecar parseSidecar(const std::string& text, const std::string& picture) {
         sidecar.outside = outside->get<bool>();
     }
 
+    if (const auto nocolor = doc.find("nocolor"); nocolor != doc.end()) {
+        if (!nocolor->is_number_integer() || nocolor->get<int>() < 1 || nocolor->get<int>() > sidecar.regionCount()) {
+            throw Error(picture + ": sidecar \"nocolor\" must be a region frame number (1 to " +
+                        std::to_string(sidecar.regionCount()) + ")");
+        }
+        sidecar.nocolor = nocolor->get<int>();
+    }
+
     if (const auto points = doc.find("points"); points != doc.end()) {
         if (!points->is_object()) throw Error(picture + ": sidecar \"points\" must be an object");
         for (const auto& [key, value] : points->items()) {

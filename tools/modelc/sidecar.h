@@ -15,6 +15,7 @@ struct Sidecar {
     int frames = 0;                        ///< all frames, the line-art frame included
     bool outside = false;                  ///< the light area touching the canvas border is a region too
     std::map<int, cv::Point2d> points;     ///< frame number -> canvas point inside that region
+    int nocolor = 0;                       ///< the region frame the app never colours (0: none); exempt from the finger checks
 
     int regionCount() const { return frames - 1; }
 };

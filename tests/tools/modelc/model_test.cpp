@@ -186,6 +186,29 @@ TEST(CompilePicture, FramesThatDoNotFitTheSheetAreAnError) {
                     ::testing::AllOf(HasSubstr("picture 42"), HasSubstr("do not fit into the 260x180 sheet"), HasSubstr("%"))));
 }
 
+TEST(CompilePicture, DetailLineStaysInTheLineArtAndMakesNoRegion) {
+    // The ring's inner circle is a detail line: disc and ring are one region.
+    const std::string elements = "<circle cx='70' cy='90' r='55'/><circle class='detail' cx='70' cy='90' r='22'/>"
+                                 "<rect x='140' y='30' width='80' height='120'/><line x1='140' y1='90' x2='220' y2='90'/>";
+    const LineArt art = testing::drawing(elements, kCanvas);
+    const PictureModel model = compilePicture("42", art, testing::sidecar(kCanvas, 4));
+    ASSERT_EQ(model.frames.size(), 4u);
+    const cv::Point onDetail{70 + 22, 90};
+    cv::Mat channels[4];
+    cv::split(model.sheet(model.frames.back().sheetRect), channels);
+    EXPECT_GE(channels[3].at<uint8_t>(onDetail), 200) << "the detail line is in the line-art frame";
+    const int region = model.labels.at<int>(onDetail);
+    EXPECT_GT(region, 0);
+    EXPECT_EQ(model.labels.at<int>(90, 70), region);
+    EXPECT_EQ(model.labels.at<int>(90, 30), region);
+    // The region's outline covers the disc inside the detail line.
+    bool inside = false;
+    for (const Polygon& piece : model.fixtures[std::size_t(region - 1)]) {
+        inside = inside || cv::pointPolygonTest(std::vector<cv::Point2f>(piece.begin(), piece.end()), {70, 90}, false) > 0;
+    }
+    EXPECT_TRUE(inside);
+}
+
 TEST(CompilePicture, OpenLineStopsTheCompile) {
     // The box's divider stops short of its right side, so its halves are one region.
     const std::string open = "<rect x='20' y='20' width='200' height='140'/><line x1='20' y1='90' x2='200' y2='90'/>";

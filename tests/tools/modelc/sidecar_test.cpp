@@ -13,13 +13,14 @@ using ::testing::HasSubstr;
 
 TEST(Sidecar, ReadsEveryField) {
     const Sidecar s = parseSidecar(R"({ "canvas": [750, 1060], "sheet": [1424, 1424], "frames": 28,
-        "outside": true, "points": { "8": [554, 290.5], "3": [10, 20] } })",
+        "outside": true, "nocolor": 8, "points": { "8": [554, 290.5], "3": [10, 20] } })",
                                    "picture 1");
     EXPECT_EQ(s.canvas, cv::Size(750, 1060));
     EXPECT_EQ(s.sheet, cv::Size(1424, 1424));
     EXPECT_EQ(s.frames, 28);
     EXPECT_EQ(s.regionCount(), 27);
     EXPECT_TRUE(s.outside);
+    EXPECT_EQ(s.nocolor, 8);
     ASSERT_EQ(s.points.size(), 2u);
     EXPECT_EQ(s.points.at(8), cv::Point2d(554, 290.5));
     EXPECT_EQ(s.points.at(3), cv::Point2d(10, 20));
@@ -28,6 +29,7 @@ TEST(Sidecar, ReadsEveryField) {
 TEST(Sidecar, OutsideAndPointsAreOptional) {
     const Sidecar s = parseSidecar(R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3})", "picture 1");
     EXPECT_FALSE(s.outside);
+    EXPECT_EQ(s.nocolor, 0);
     EXPECT_TRUE(s.points.empty());
 }
 
@@ -52,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 1})", "\"frames\""},
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": "3"})", "\"frames\""},
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "outside": 1})", "\"outside\""},
+                      BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "nocolor": 3})", "\"nocolor\""},
+                      BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "nocolor": "1"})", "\"nocolor\""},
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "points": {"3": [1, 1]}})",
                                  "not a region frame number"},
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "points": {"x": [1, 1]}})",

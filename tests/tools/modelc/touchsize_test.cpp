@@ -1,0 +1,135 @@
+#include "tools/modelc/touchsize.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/tools/modelc/fixtures.h"
+#include "tools/modelc/error.h"
+#include "tools/modelc/model.h"
+#include "tools/modelc/report.h"
+#include "tools/modelc/segment.h"
+
+namespace modelc {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct FitCase {
+    const char* name;
+    const Screen& screen;
+    cv::Size canvas;
+    double mmPerPx;
+};
+
+class FitScale : public ::testing::TestWithParam<FitCase> {};
+
+// The phone's picture box is 426 x 256 units of 140/568 mm; the tablet's 320 x 256 units
+// of 197/426.7 mm. A canvas the box's size is shown at one unit per pixel.
+TEST_P(FitScale, IsTheBoardsFitInMillimetres) {
+    EXPECT_NEAR(mmPerPixel(GetParam().screen, GetParam().canvas), GetParam().mmPerPx, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FitScale,
+                         ::testing::Values(FitCase{"PhoneBoxSized", phone(), {426, 256}, 140.0 / 568.0},
+                                           FitCase{"PhoneWideCanvas", phone(), {852, 256}, 70.0 / 568.0},
+                                           FitCase{"PhoneTallCanvas", phone(), {426, 512}, 70.0 / 568.0},
+                                           FitCase{"TabletBoxSized", tablet(), {320, 256}, 197.0 * 3.0 / 1280.0},
+                                           FitCase{"TabletTallCanvas", tablet(), {320, 1024}, 197.0 * 3.0 / 5120.0}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PaperSize, IsTheOpenPaperAndTheWidestDiscInside) {
+    // A box whose left room is 28 px of paper wide and whose right room is 148 x 78 px.
+    const cv::Size canvas{200, 100};
+    const LineArt art = testing::drawing("<rect x='10' y='10' width='180' height='80'/>"
+                                         "<line x1='40' y1='10' x2='40' y2='90'/>",
+                                         canvas, 2);
+    const Segmentation s = segment(art, testing::sidecar(canvas, 3, {{1, {25, 50}}, {2, {120, 50}}}), "picture 1");
+    const std::vector<PaperSize> paper = measurePaper(s.labels, art.ink, 2, SegmentOptions{}.lightBelow);
+    ASSERT_EQ(paper.size(), 2u);
+    EXPECT_NEAR(paper[0].disc, 28, 1.5);
+    EXPECT_NEAR(paper[0].area, 28 * 78, 120);
+    EXPECT_NEAR(paper[1].disc, 78, 1.5);
+    EXPECT_NEAR(paper[1].area, 148 * 78, 300);
+}
+
+struct WeightCase {
+    const char* name;
+    std::string elements;
+    double width;
+};
+
+class LineWeight : public ::testing::TestWithParam<WeightCase> {};
+
+TEST_P(LineWeight, IsTheStrokeWidthOfTheDrawing) {
+    const WeightCase& c = GetParam();
+    const LineArt art = testing::drawing(c.elements, {300, 300}, c.width);
+    EXPECT_NEAR(lineWeight(art.ink), c.width, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, LineWeight,
+    ::testing::Values(WeightCase{"ThinBox", "<rect x='30' y='30' width='240' height='200'/>", 4},
+                      WeightCase{"BoldBox", "<rect x='30' y='30' width='240' height='200'/>", 12},
+                      WeightCase{"BoldCirclesAndDiagonals",
+                                 "<circle cx='150' cy='150' r='110'/><circle cx='150' cy='150' r='40'/>"
+                                 "<line x1='20' y1='20' x2='280' y2='280'/><line x1='280' y1='20' x2='20' y2='280'/>",
+                                 10}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(LineWeight, IsZeroWithoutLines) { EXPECT_EQ(lineWeight(cv::Mat(40, 40, CV_8UC1, cv::Scalar(0))), 0.0); }
+
+// On a 240 x 180 canvas the phone shows 1 px as 0.35 mm. Two large halves; in the left one
+// a strip with 4 px of paper across (1.4 mm: too thin for a finger), in the right one a
+// square with 10 px (3.5 mm: wide enough, but less paper than an 8 mm disc).
+class SmallRegions : public ::testing::Test {
+protected:
+    const cv::Size canvas{240, 180};
+    const LineArt art = testing::drawing("<rect x='20' y='20' width='200' height='140'/>"
+                                         "<line x1='120' y1='20' x2='120' y2='160'/>"
+                                         "<rect x='40' y='60' width='60' height='6'/>"
+                                         "<rect x='150' y='60' width='12' height='12'/>",
+                                         canvas, 2);
+    Sidecar sidecar = testing::sidecar(canvas, 5, {{3, {70, 63}}, {4, {156, 66}}});
+};
+
+TEST_F(SmallRegions, ThinOneStopsTheCompileNamingIt) {
+    EXPECT_THAT([&] { compilePicture("5", art, sidecar); },
+                ::testing::ThrowsMessage<Error>(::testing::AllOf(HasSubstr("picture 5"), HasSubstr("5_03"),
+                                                                 ::testing::Not(HasSubstr("5_04")),
+                                                                 HasSubstr("thinner than 2.5 mm"))));
+}
+
+TEST_F(SmallRegions, AreReportedWhenThinOnesAreAllowed) {
+    CompileOptions options;
+    options.thinIsError = false;
+    const PictureModel model = compilePicture("5", art, sidecar, options);
+    ASSERT_EQ(model.report.regions.size(), 4u);
+    const RegionReport& half = model.report.regions[0];
+    const RegionReport& strip = model.report.regions[2];
+    const RegionReport& square = model.report.regions[3];
+    EXPECT_FALSE(half.thin || half.small);
+    EXPECT_TRUE(strip.thin && strip.small);
+    EXPECT_TRUE(square.small);
+    EXPECT_FALSE(square.thin);
+    EXPECT_NEAR(strip.discMm, 4 * 0.35, 0.4);
+    EXPECT_NEAR(square.discMm, 10 * 0.35, 0.4);
+    EXPECT_NEAR(square.paperMm2, 100 * 0.35 * 0.35, 3);
+    EXPECT_GT(square.tabletDiscMm, square.discMm);
+    EXPECT_EQ(model.report.thin, 1);
+    EXPECT_EQ(model.report.small, 2);
+    EXPECT_THAT(sizeWarnings(model.report),
+                ::testing::AllOf(HasSubstr("5_03"), ::testing::Not(HasSubstr("5_04")),
+                                 HasSubstr("2 of 4 colourable regions")));
+}
+
+TEST_F(SmallRegions, NocolorRegionIsExempt) {
+    sidecar.nocolor = 3;
+    const PictureModel model = compilePicture("5", art, sidecar);
+    EXPECT_EQ(model.report.thin, 0);
+    EXPECT_EQ(model.report.small, 1);
+    EXPECT_EQ(model.report.colourable, 3);
+    EXPECT_THAT(sizeWarnings(model.report), ::testing::Not(HasSubstr("5_03")));
+}
+
+} // namespace
+} // namespace modelc
