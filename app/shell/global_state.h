@@ -23,6 +23,7 @@ class WidgetKit;
 namespace app {
 
 class Logger;
+class AnalyticsClient;
 
 /// Red, green, blue from 0 to 1.
 using Colour = std::array<double, 3>;
@@ -135,6 +136,34 @@ struct GlobalState {
     engine::ObjectRef view;  ///< the game scene's display group
     std::function<void()> parentLockCallback;
     std::optional<std::string> currentLocaleShort;
+
+    // --- analytics and cross-promotion ------------------------------------------------
+    AnalyticsClient* ga = nullptr;              ///< the app's client; null offline or without an ID
+    AnalyticsClient* PromoAnalytics = nullptr;  ///< the promo client, made by the promo loader
+    // Promo settings: PromoConfig's defaults, partly replaced from the promo document.
+    bool livePromoConfig = false;
+    bool promoLocalMode = false;
+    std::string promoversion;
+    double fadeTime = 0;  ///< milliseconds
+    double promoSize = 0;
+    std::string promoFont;
+    int iconsPerRow = 0;
+    double iconSize = 0;
+    double iconFontSize = 0;
+    double titleFontSize = 0;
+    std::string imageDir;  ///< resource folder of the shipped promo images, ends in "/"
+    std::string urlBase;
+    std::string localUrlBase;
+    std::string dlcUrlBase;
+    std::string configName;
+    std::string iconsFolder;
+    std::string experimentIconsFolder;
+    std::string backgroundsFolder;
+    bool showMoreGamesScene = false;
+    // Promo rotation state, mirrored in promodata.json.
+    std::int64_t promoLastGame = 0;  ///< 1-based index into the rotation list; 0 before the first step
+    nlohmann::json promoLastLaunch = 1;  ///< day of the month: a number, or two-digit text after a fetch
+    double promoFrequency = 1;           ///< days between fetches
 };
 
 }  // namespace app
