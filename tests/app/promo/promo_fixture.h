@@ -24,7 +24,8 @@ namespace app::test {
 
 class PromoFixture {
 public:
-    PromoFixture()
+    /// `initialise`: establish test promo settings (the loader tests leave that to the loader).
+    explicit PromoFixture(bool initialise = true)
         : files(engine::FolderPaths{.resource = temp.path() / "res",
                                     .documents = temp.path() / "docs",
                                     .temporary = temp.path() / "tmp",
@@ -36,6 +37,7 @@ public:
         state.packageName = "com.example.dinocolouring";
         data = std::make_unique<PromoData>(state, files, logger);
         info = std::make_unique<PromoInfo>(state, logger, *data, random, PromoDevice{});
+        if (!initialise) return;
         PromoConfig config;
         config.urlBase = "http://promo.test/xp/";
         config.localUrlBase = "http://127.0.0.1:8080/xp/";
