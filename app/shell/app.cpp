@@ -2,13 +2,17 @@
 
 #include <cstdlib>
 
+#include "app/analytics/analytics_client.h"
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/persistence/user_data.h"
+#include "app/promo/promo_loader.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
+#include "engine/display/stage.h"
+#include "engine/display/text.h"
 #include "engine/core/clock.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/device.h"
@@ -77,7 +81,13 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // than this run are stale.
     engine::removeStaleTemporaries(engine_.files().folder(engine::Folder::Documents), runStart);
     userData_->init();
-    // 12: the promo configuration accessor joins here.
+    // 12: the promo configuration accessor.
+    std::string locale = device.locale;
+    for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    promoData_ = std::make_unique<PromoData>(state_, engine_.files(), *logger_);
+    promoInfo_ = std::make_unique<PromoInfo>(state_, *logger_, *promoData_, random_,
+                                             PromoDevice{.language = device.isSimulator() ? "en" : device.language,
+                                                         .locale = locale});
     // 13: the widget kit, in the app's theme.
     widgetKit_ = std::make_unique<engine::WidgetKit>(engine_.stage(), engine_.appLayer(), engine_.fonts(),
                                                      engine_.transitions(), engine_.errors());
@@ -85,7 +95,38 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     widgetKit_->loadTheme(kAppThemeNumber);
     state_.GUI = widgetKit_.get();
     parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
-    // 14-16: analytics, the promo loader and ads join here.
+    // 14: the app's analytics client.
+    AnalyticsPlatform analytics{.http = engine_.http(), .clock = engine_.clock(), .timers = engine_.timers(),
+                                .files = engine_.files(), .device = device, .logger = *logger_,
+                                .endpoint = settings_.analyticsEndpoint,
+                                .appName = settings_.appName, .appVersion = settings_.appVersion,
+                                .contentHeight = engine_.content().height};
+    if (!state_.offlineMode && !gameConfig_.googleAnalyticsID.empty()) {
+        logger_->debug("Analytics", "Google Analytics for APP enabled: " + gameConfig_.googleAnalyticsID);
+        if (state_.googleAnalyticsTestID.empty()) {
+            // Without a test property the client cannot start; the app runs without analytics.
+            logger_->warning("Analytics", "no test tracking ID in the settings; app analytics off");
+        } else {
+            analytics_ = std::make_unique<AnalyticsClient>(AnalyticsKind::App, analytics);
+            analytics_->init({.testTrackingID = state_.googleAnalyticsTestID,
+                              .productionTrackingID = gameConfig_.googleAnalyticsID,
+                              .isLive = true,
+                              .debug = false,
+                              .clientID = state_.UUID,
+                              .appID = state_.packageName});
+            state_.ga = analytics_.get();
+        }
+    }
+    // 15: the promo loader: a document in memory before the ad manager reads it.
+    if (!state_.offlineMode) {
+        promoLoader_ = std::make_unique<PromoLoader>(
+            state_, *promoInfo_, *promoData_, PromoConfig::fromSettings(settings_),
+            PromoLoaderPlatform{.analytics = analytics,
+                                .promoTrackingID = settings_.promoGoogleAnalyticsID,
+                                .showWarning = [this](const std::string& text) { showPromoWarning(text); }});
+        promoLoader_->init();
+    }
+    // 16: the ad manager joins here.
     // 17: channel 1 carries the music, the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
     audio.setVolume(state_.musicSetting ? 1.0f : 0.0f, 1);
@@ -103,6 +144,9 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 }
 
 App::~App() {
+    promoLoader_.reset();
+    state_.ga = nullptr;
+    analytics_.reset();
     state_.GUI = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
@@ -119,8 +163,16 @@ void App::setAndroidImmersive() {
     }
 }
 
+void App::showPromoWarning(const std::string& text) {
+    auto& warning = engine_.appLayer().add<engine::Text>(engine_.fonts(),
+                                                         engine::TextDef{.text = text, .size = 14, .bold = true});
+    warning.setFillColor({0, 1, 1, 1});
+    warning.setPosition({engine_.content().width / 2, 15});
+}
+
 void App::onSystemEvent(engine::SystemEvent event) {
     logger_->dump("System", std::string(engine::name(event)));
+    if (analytics_) analytics_->applicationEvent(event);
     switch (event) {
         case engine::SystemEvent::Start:
             onStart();

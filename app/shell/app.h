@@ -11,6 +11,7 @@
 #include "app/shell/global_state.h"
 #include "app/shell/settings.h"
 #include "engine/runtime/engine.h"
+#include "engine/sys/installed_apps.h"
 #include "engine/ui/widget_kit.h"
 
 namespace app {
@@ -20,6 +21,10 @@ class UserData;
 class CrashReporter;
 class Translation;
 class ParentLock;
+class PromoData;
+class PromoInfo;
+class PromoLoader;
+class AnalyticsClient;
 
 class App {
 public:
@@ -38,6 +43,11 @@ public:
     const Settings& settings() const { return settings_; }
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
+    PromoInfo& promoInfo() { return *promoInfo_; }
+    /// Absent in offline mode.
+    PromoLoader* promoLoader() { return promoLoader_.get(); }
+    /// The device service that tells installed apps (a stand-in on the desktop).
+    engine::InstalledApps& installedApps() { return installedApps_; }
     /// The app's one random generator, seeded from the clock at start-up.
     std::mt19937& random() { return random_; }
 
@@ -51,6 +61,7 @@ public:
 private:
     void onSystemEvent(engine::SystemEvent event);
     void onStart();
+    void showPromoWarning(const std::string& text);
 
     engine::Engine& engine_;
     std::string startScene_;
@@ -65,6 +76,11 @@ private:
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<engine::WidgetKit> widgetKit_;
     std::unique_ptr<ParentLock> parentLock_;
+    std::unique_ptr<PromoData> promoData_;
+    std::unique_ptr<PromoInfo> promoInfo_;
+    std::unique_ptr<AnalyticsClient> analytics_;
+    std::unique_ptr<PromoLoader> promoLoader_;
+    engine::InstalledApps installedApps_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_;

@@ -24,6 +24,7 @@ class WidgetKit;
 namespace app {
 
 class Logger;
+class AnalyticsClient;
 
 /// One picture of the catalogue: `id` equals its position (from 1).
 struct CatalogueEntry {
@@ -137,6 +138,34 @@ struct GlobalState {
     std::optional<std::string> currentLocaleShort;
     /// Audio languages the language selector offers; unset: no screen offers a choice.
     std::optional<std::vector<std::string>> supportedAudioLocales;
+
+    // --- analytics and cross-promotion ------------------------------------------------
+    AnalyticsClient* ga = nullptr;              ///< the app's client; null offline or without an ID
+    AnalyticsClient* PromoAnalytics = nullptr;  ///< the promo client, made by the promo loader
+    // Promo settings: PromoConfig's defaults, partly replaced from the promo document.
+    bool livePromoConfig = false;
+    bool promoLocalMode = false;
+    std::string promoversion;
+    double fadeTime = 0;  ///< milliseconds
+    double promoSize = 0;
+    std::string promoFont;
+    int iconsPerRow = 0;
+    double iconSize = 0;
+    double iconFontSize = 0;
+    double titleFontSize = 0;
+    std::string imageDir;  ///< resource folder of the shipped promo images, ends in "/"
+    std::string urlBase;
+    std::string localUrlBase;
+    std::string dlcUrlBase;
+    std::string configName;
+    std::string iconsFolder;
+    std::string experimentIconsFolder;
+    std::string backgroundsFolder;
+    bool showMoreGamesScene = false;
+    // Promo rotation state, mirrored in promodata.json.
+    std::int64_t promoLastGame = 0;  ///< 1-based index into the rotation list; 0 before the first step
+    nlohmann::json promoLastLaunch = 1;  ///< day of the month: a number, or two-digit text after a fetch
+    double promoFrequency = 1;           ///< days between fetches
 };
 
 }  // namespace app

@@ -67,6 +67,8 @@ Settings readSettings(const std::filesystem::path& file, const std::function<voi
     text("promoUrlBase", settings.promoUrlBase);
     text("promoLocalUrlBase", settings.promoLocalUrlBase);
     text("dlcUrlBase", settings.dlcUrlBase);
+    text("promoGoogleAnalyticsID", settings.promoGoogleAnalyticsID);
+    text("analyticsEndpoint", settings.analyticsEndpoint);
     if (auto it = doc.find("debugDeviceIds"); it != doc.end() && it->is_array()) {
         for (auto& id : *it) {
             if (id.is_string()) settings.debugDeviceIds.push_back(id.get<std::string>());

@@ -31,9 +31,14 @@ struct Settings {
     std::string kidozSecurityToken;  ///< secret
     std::string applovinSdkKey;      ///< secret
     std::string amazonStoreHost = "www.amazon.com";
-    std::string promoUrlBase = "http://promo.example.com/xp/";
+    // Sample server addresses point at port 9 of this machine, where nothing listens:
+    // a run without deployment settings never reaches out to the internet.
+    std::string promoUrlBase = "http://127.0.0.1:9/xp/";
     std::string promoLocalUrlBase = "http://127.0.0.1:8080/xp/";
     std::string dlcUrlBase = "http://promo.example.com/dlc/";
+    std::string promoGoogleAnalyticsID;  ///< the promo property's own production tracking ID
+    /// Measurement Protocol collection endpoint (plain HTTP, path "/collect").
+    std::string analyticsEndpoint = "http://127.0.0.1:9/collect";
 };
 
 /// Reads `file`; `warn` gets one line per problem (key names only, never values).

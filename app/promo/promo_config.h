@@ -1,0 +1,45 @@
+#pragma once
+// The promo settings: the values the cross-promotion starts from. Most of them stay
+// as they are for the whole run; the server addresses and folders are replaced from
+// the promo document's `globalconfig` once the loader has read it.
+
+#include <string>
+
+#include "app/shell/global_state.h"
+#include "app/shell/settings.h"
+
+namespace app {
+
+struct PromoConfig {
+    bool livePromoConfig = false;  ///< fetch the document at every start, asking with "c=1"
+    std::string promoversion = "2018.10.15 - MenuScene ad";
+    double fadeTime = 300;  ///< milliseconds
+    double promoSize = 90;
+    std::string promoFont = "KGCorneroftheSky";
+    int iconsPerRow = 4;
+    double iconSize = 80;
+    double iconFontSize = 12;
+    double titleFontSize = 22;
+    std::string imageDir = "Promo/Bundle/Images/";
+    std::string urlBase;       ///< the cross-promotion server, ends in "/" (a setting)
+    std::string localUrlBase;  ///< a development server, used in local mode (a setting)
+    std::string dlcUrlBase;    ///< a setting
+    std::string configName = "index.php";
+    std::string iconsFolder = "images/1/icons/";
+    std::string experimentIconsFolder = "images/1/icons/experiments";
+    std::string backgroundsFolder = "images/1/backgrounds/";
+    bool promoLocalMode = false;  ///< ask the development server for the document
+
+    /// The defaults, with the server addresses of the deployment settings.
+    static PromoConfig fromSettings(const Settings& settings);
+    /// Copies every value into the global state under its own name.
+    void apply(GlobalState& state) const;
+};
+
+}  // namespace app
+
+// Why a record copied into the globals: the menu, the more-games screen and the tile
+// read these values from the global state, and the loader replaces some of them from
+// the document; the record keeps the starting values in one place.
+//
+//     PromoConfig::fromSettings(settings).apply(state);

@@ -1,0 +1,114 @@
+#include "app/promo/promo_data.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace app {
+namespace {
+
+// One row per field of the file: its key, its default, how a stored value is taken
+// into the globals (false when it has the wrong type) and how the globals write it.
+struct Field {
+    const char* key;
+    nlohmann::json fallback;
+    std::function<bool(GlobalState&, const nlohmann::json&)> take;
+    std::function<nlohmann::json(const GlobalState&)> give;
+};
+
+nlohmann::json numberJson(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9e15) {
+        return static_cast<std::int64_t>(value);
+    }
+    return value;
+}
+
+const std::vector<Field>& fields() {
+    static const std::vector<Field> table{
+        {"promoLastGame", 0,
+         [](GlobalState& s, const nlohmann::json& v) {
+             if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
+             s.promoLastGame = static_cast<std::int64_t>(v.get<double>());
+             return true;
+         },
+         [](const GlobalState& s) { return nlohmann::json(s.promoLastGame); }},
+        {"promoLastLaunch", 1,
+         [](GlobalState& s, const nlohmann::json& v) {
+             if (!promoDayNumber(v)) return false;
+             s.promoLastLaunch = v;
+             return true;
+         },
+         [](const GlobalState& s) { return s.promoLastLaunch; }},
+        {"promoFrequency", 1,
+         [](GlobalState& s, const nlohmann::json& v) {
+             if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
+             s.promoFrequency = v.get<double>();
+             return true;
+         },
+         [](const GlobalState& s) { return numberJson(s.promoFrequency); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::optional<double> promoDayNumber(const nlohmann::json& value) {
+    if (value.is_number()) {
+        double day = value.get<double>();
+        if (std::isfinite(day)) return day;
+        return std::nullopt;
+    }
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    double day = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        day = day * 10 + (c - '0');
+    }
+    return day;
+}
+
+PromoData::PromoData(GlobalState& state, const engine::Files& files, const Logger& logger)
+    : state_(state), files_(files), logger_(logger) {}
+
+void PromoData::init() {
+    for (const Field& field : fields()) field.take(state_, field.fallback);
+    load();
+}
+
+void PromoData::load() {
+    std::optional<std::string> text = files_.read(engine::Folder::Documents, kFileName);
+    if (!text) {
+        save();
+        return;
+    }
+    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    if (!doc.is_object()) {
+        logger_.warning("Promo", std::string(kFileName) + " is not a JSON object; keeping the defaults");
+        return;
+    }
+    std::string mistyped;
+    for (const Field& field : fields()) {
+        auto it = doc.find(field.key);
+        if (it == doc.end() || it->is_null()) {
+            field.take(state_, field.fallback);
+        } else if (!field.take(state_, *it)) {
+            field.take(state_, field.fallback);
+            mistyped += (mistyped.empty() ? "" : ", ") + std::string(field.key);
+        }
+    }
+    if (!mistyped.empty()) {
+        logger_.warning("Promo", std::string(kFileName) + ": wrong type for " + mistyped + "; using the default");
+    }
+}
+
+nlohmann::json PromoData::document() const {
+    nlohmann::json doc = nlohmann::json::object();
+    for (const Field& field : fields()) doc[field.key] = field.give(state_);
+    return doc;
+}
+
+void PromoData::save() { files_.replace(engine::Folder::Documents, kFileName, document().dump()); }
+
+}  // namespace app

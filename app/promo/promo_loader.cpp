@@ -1,0 +1,174 @@
+#include "app/promo/promo_loader.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace app {
+namespace {
+
+std::string twoDigits(int day) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", day);
+    return text;
+}
+
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14g", value);
+    return text;
+}
+
+}  // namespace
+
+PromoLoader::PromoLoader(GlobalState& state, PromoInfo& info, PromoData& data, PromoConfig config,
+                         PromoLoaderPlatform platform)
+    : state_(state), info_(info), data_(data), config_(std::move(config)), platform_(std::move(platform)) {}
+
+PromoLoader::~PromoLoader() {
+    if (fetch_) platform_.analytics.http.cancel(*fetch_);
+    if (state_.PromoAnalytics == analytics_.get()) state_.PromoAnalytics = nullptr;
+}
+
+int PromoLoader::today() const {
+    if (platform_.dayOfMonth) return platform_.dayOfMonth();
+    std::time_t now = static_cast<std::time_t>(platform_.analytics.clock.epochSeconds());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_mday;
+}
+
+void PromoLoader::init() {
+    const Logger& logger = platform_.analytics.logger;
+    const engine::Files& files = platform_.analytics.files;
+    startMs_ = platform_.analytics.clock.nowMs();
+    info_.init(config_);
+
+    logger.debug("Promo", "Google Analytics enabled: " + platform_.promoTrackingID);
+    if (state_.googleAnalyticsTestID.empty() || platform_.promoTrackingID.empty()) {
+        logger.warning("Promo", "no tracking IDs for the promo analytics in the settings; promo analytics off");
+    } else {
+        analytics_ = std::make_unique<AnalyticsClient>(AnalyticsKind::Promo, platform_.analytics);
+        analytics_->init({.testTrackingID = state_.googleAnalyticsTestID,
+                          .productionTrackingID = platform_.promoTrackingID,
+                          .isLive = true,
+                          .debug = false,
+                          .clientID = state_.UUID,
+                          .appID = state_.packageName,
+                          .appVersion = state_.promoversion});
+        state_.PromoAnalytics = analytics_.get();
+    }
+    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger);
+
+    if (checkCachedfile()) {
+        logger.debug("Promo", "Loaded JSON from CACHE");
+    } else {
+        load(kBundleFile, engine::Folder::Resource);
+        logger.debug("Promo", "Loaded JSON from BUNDLE");
+    }
+    data_.init();
+    const bool complete = readCoreValues();
+    const bool stepped = info_.selectNextPromoGame(false);
+    if (!stepped || !complete) {
+        if (analytics_) analytics_->error("Core vars missing in remote config, using bundle", false);
+        logger.error("Promo", "Error extracting core vars, reloading JSON from BUNDLE");
+        load(kBundleFile, engine::Folder::Resource);
+        state_.promoLastLaunch = 100;
+        info_.selectNextPromoGame(false);
+        readCoreValues();
+    }
+    setupPromo();
+    if (state_.promoLocalMode && platform_.showWarning) platform_.showWarning("WARNING: PROMO LOADER IN LOCAL MODE!");
+}
+
+bool PromoLoader::readCoreValues() {
+    bool complete = true;
+    const nlohmann::json& doc = info_.getInfo();
+    auto appconfig = doc.find("appconfig");
+    if (appconfig == doc.end() || !appconfig->is_object()) {
+        complete = false;
+    } else {
+        state_.showMoreGamesScene = info_.getAppConfig("moregamesscene").value_or(false);
+    }
+    auto text = [&](const char* key, std::string& into) {
+        std::optional<nlohmann::json> value = info_.getGlobalConfig(key);
+        if (value && value->is_string()) {
+            into = value->get<std::string>();
+        } else {
+            complete = false;
+        }
+    };
+    text("urlBase", state_.urlBase);
+    text("dlcUrlBase", state_.dlcUrlBase);
+    text("configname", state_.configName);
+    text("icons", state_.iconsFolder);
+    text("backgrounds", state_.backgroundsFolder);
+    std::optional<nlohmann::json> frequency = info_.getGlobalConfig("frequency");
+    if (frequency && frequency->is_number()) {
+        state_.promoFrequency = frequency->get<double>();
+    } else {
+        complete = false;
+    }
+    return complete;
+}
+
+bool PromoLoader::load(std::string_view fileName, engine::Folder folder) {
+    std::optional<std::string> text = platform_.analytics.files.read(folder, fileName);
+    if (!text || text->empty()) return false;
+    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    if (doc.is_discarded()) {
+        platform_.analytics.logger.error("Promo", "Error parsing JSON");
+        return false;
+    }
+    info_.setConfig(std::move(doc));
+    return true;
+}
+
+void PromoLoader::setupPromo() {
+    const Logger& logger = platform_.analytics.logger;
+    const int day = today();
+    const double last = promoDayNumber(state_.promoLastLaunch).value_or(1);
+    const double frequency = state_.promoFrequency;
+    logger.dump("Promo", "Setting up promo system");
+    logger.debug("Promo", "Today: " + twoDigits(day) + ", lastLaunch: " + numberText(last) +
+                              ", frequency: " + numberText(frequency));
+    if (state_.livePromoConfig) logger.debug("Promo", "DEBUG ONLY: Forcing re-request of LIVE promo config");
+    const double elapsed = day - last;
+    if (state_.livePromoConfig || elapsed >= frequency || elapsed < 0) {
+        logger.debug("Promo", "Promo config out of date, fetching remote JSON");
+        fetchConfigFile();
+    } else {
+        logger.debug("Promo", "Promo config up to date");
+        images_->fetchImages();
+    }
+}
+
+void PromoLoader::fetchConfigFile() {
+    std::filesystem::path target = platform_.analytics.files.folder(engine::Folder::Cache) / kCachedFile;
+    fetch_ = platform_.analytics.http.request(
+        {.url = info_.getConfigURL(), .reportProgress = true, .downloadTo = target},
+        [this](const engine::net::Event& result) {
+            if (result.phase != engine::net::Phase::Ended) return;
+            fetch_.reset();
+            fetched(result);
+        });
+}
+
+void PromoLoader::fetched(const engine::net::Event& result) {
+    const Logger& logger = platform_.analytics.logger;
+    // Only a complete 2xx answer replaced the cached file; anything else is no fetch.
+    if (result.isError || result.status < 200 || result.status >= 300) {
+        logger.error("Promo", "Network error - download failed");
+        std::string response = result.isError ? result.errorMessage : "HTTP " + std::to_string(result.status);
+        if (analytics_) analytics_->error("Failed to get remote config: " + response, false);
+        return;
+    }
+    logger.debug("Promo", "Config file downloaded");
+    state_.promoLastLaunch = twoDigits(today());
+    checkCachedfile();
+    images_->fetchImages();
+    const double latency = platform_.analytics.clock.nowMs() - startMs_;
+    if (analytics_) analytics_->event("Statistics", "ConfigLatency", "", latency);
+    logger.debug("Promo", "Config file fetch took " + numberText(latency) + " ms");
+}
+
+}  // namespace app

@@ -1,0 +1,320 @@
+// The promo loader and image cache against a promo server and an analytics collector
+// on this machine.
+
+#include "app/promo/promo_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/anim/timers.h"
+#include "tests/app/analytics/collector.h"
+#include "tests/app/promo/promo_fixture.h"
+#include "tests/app/promo/promo_server.h"
+
+namespace app::test {
+namespace {
+
+using nlohmann::json;
+
+class PromoLoaderTest : public ::testing::Test {
+protected:
+    PromoLoaderTest() {
+        state().googleAnalyticsTestID = "UA-1-2";
+        state().UUID = "uuid-1";
+        bundle = promoDocument(server.urlBase());
+        bundle["apps"][0]["icon"] = "bundled.png";
+        bundle["moregames"]["apps"] = {2};
+        writeBundle();
+        run->write(engine::Folder::Resource, "Promo/Bundle/Images/defaulticon.png", tinyPng());
+        run->write(engine::Folder::Resource, "Promo/Bundle/Images/bundled.png", tinyPng());
+        served = promoDocument(server.urlBase());
+        server.document(served.dump());
+        server.image("one.png", tinyPng());
+    }
+
+    GlobalState& state() { return run->state; }
+    void writeBundle() { run->write(engine::Folder::Resource, "Promo/Bundle/promoConfig.json", bundle.dump()); }
+
+    /// A new process over the same folders: fresh globals, accessor and loader.
+    void start(int dayOfMonth) {
+        day = dayOfMonth;
+        loader.reset();
+        auto next = std::make_unique<PromoFixture>(false);
+        if (run) {
+            std::filesystem::copy(run->temp.path(), next->temp.path(),
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+            next->state.googleAnalyticsTestID = run->state.googleAnalyticsTestID;
+            next->state.UUID = run->state.UUID;
+            next->state.Market = run->state.Market;
+        }
+        previous = std::move(run);
+        run = std::move(next);
+        loader = std::make_unique<PromoLoader>(
+            run->state, *run->info, *run->data, config,
+            PromoLoaderPlatform{.analytics = {.http = http, .clock = clock, .timers = timers, .files = run->files,
+                                              .device = device, .logger = run->logger,
+                                              .endpoint = collector.endpoint()},
+                                .promoTrackingID = "UA-9-9",
+                                .dayOfMonth = [this] { return day; },
+                                .showWarning = [this](const std::string& text) { warnings.push_back(text); }});
+        loader->init();
+    }
+    /// Runs the network until nothing is in flight any more, bounded.
+    bool settle() {
+        for (int i = 0; i < 5000; ++i) {
+            timers.update();
+            http.poll();
+            if (http.inFlight() == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    bool hitWith(const std::string& key, const std::string& value) const {
+        for (const Hit& hit : collector.delivered()) {
+            if (hit.contains(key) && hit.at(key) == value) return true;
+        }
+        return false;
+    }
+    bool logged(std::string_view part) const { return run->logged(part); }
+
+    PromoServer server;
+    Collector collector;
+    engine::Clock clock{engine::ClockMode::Virtual, 1766000000};
+    engine::UnhandledErrors errors;
+    engine::Timers timers{clock, errors};
+    engine::net::Http http{errors};
+    engine::DeviceInfo device;
+    PromoConfig config;
+    std::unique_ptr<PromoFixture> run = std::make_unique<PromoFixture>(false);
+    std::unique_ptr<PromoFixture> previous;
+    std::unique_ptr<PromoLoader> loader;
+    json bundle;
+    json served;
+    int day = 1;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(PromoLoaderTest, FirstStartFetchesDownloadsOnceAndTheNextStartUsesTheCache) {
+    start(5);
+    EXPECT_TRUE(logged("Loaded JSON from BUNDLE"));
+    EXPECT_EQ(run->info->getInfo(), bundle) << "the shipped copy is in memory at once";
+    EXPECT_TRUE(logged("Promo config out of date, fetching remote JSON"));
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(json::parse(run->read(engine::Folder::Cache, "promoConfig.json")), served);
+    EXPECT_EQ(run->info->getInfo(), served);
+    EXPECT_EQ(run->state.promoLastLaunch, "05");
+    EXPECT_EQ(server.imageRequests("one.png"), 1u);
+    EXPECT_EQ(server.imageRequests("bundled.png"), 0u) << "shipped images are not downloaded";
+    EXPECT_EQ(loader->imageCache().getImagePath("one.png"), engine::Folder::Cache);
+    EXPECT_EQ(loader->imageCache().getImagePath("bundled.png"), engine::Folder::Resource);
+    auto request = server.server.requests().at(0);
+    EXPECT_EQ(request.target, "/xp/index.php?m=google&p=1&pn=com.example.dinocolouring&l=en&ll=en_us");
+    EXPECT_TRUE(hitWith("ea", "ConfigLatency"));
+    EXPECT_TRUE(hitWith("el", "one.png")) << "the image download is reported";
+    EXPECT_TRUE(hitWith("av", "2018.10.15 - MenuScene ad"));
+    EXPECT_TRUE(hitWith("tid", "UA-1-2"));
+    run->data->save();  // as the menu does when it is left
+
+    start(6);
+    EXPECT_TRUE(logged("Loaded JSON from CACHE"));
+    EXPECT_TRUE(logged("Promo config up to date"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.documentRequests(), 1u);
+    EXPECT_EQ(server.imageRequests("one.png"), 1u);
+    EXPECT_TRUE(logged("Cache HIT 'one.png"));
+}
+
+TEST_F(PromoLoaderTest, CachedDocumentWithoutFrequencyFallsBackToTheBundleAndFetchesAgain) {
+    json lacking = served;
+    lacking["globalconfig"].erase("frequency");
+    run->write(engine::Folder::Cache, "promoConfig.json", lacking.dump());
+    run->write(engine::Folder::Documents, "promodata.json", R"({"promoLastLaunch": "05", "promoFrequency": 3})");
+    start(5);
+    EXPECT_TRUE(logged("Error extracting core vars, reloading JSON from BUNDLE"));
+    EXPECT_EQ(run->info->getInfo(), bundle);
+    EXPECT_EQ(json::parse(run->read(engine::Folder::Documents, "promodata.json"))["promoLastLaunch"], 100);
+    EXPECT_TRUE(logged("Promo config out of date, fetching remote JSON"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.documentRequests(), 1u);
+    EXPECT_TRUE(hitWith("exd", "Core vars missing in remote config, using bundle"));
+    EXPECT_TRUE(hitWith("exf", "0"));
+}
+
+TEST_F(PromoLoaderTest, ImageThatAnswers404IsReportedAndNotRecorded) {
+    server.image("one.png", "gone", 404);
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(loader->imageCache().getImagePath("one.png").has_value());
+    EXPECT_TRUE(hitWith("exd", "Network error - download failed for image one.png"));
+    EXPECT_FALSE(hitWith("el", "one.png"));
+    EXPECT_TRUE(logged("Network error - download failed for 'one.png'"));
+    EXPECT_EQ(loader->imageCache().lookup("one.png").name, "defaulticon.png");
+}
+
+TEST_F(PromoLoaderTest, WebPageServedAsAnImageIsRemovedAndTheDefaultIconShown) {
+    server.image("one.png", "<html><body>Please log in to the hotel Wi-Fi</body></html>");
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(std::filesystem::exists(run->files.folder(engine::Folder::Cache) / "one.png"));
+    EXPECT_FALSE(loader->imageCache().getImagePath("one.png").has_value());
+    PromoImage icon = loader->imageCache().lookup("one.png");
+    EXPECT_EQ(icon.name, "defaulticon.png");
+    EXPECT_EQ(icon.folder, engine::Folder::Resource);
+    EXPECT_EQ(icon.file, "Promo/Bundle/Images/defaulticon.png");
+    EXPECT_TRUE(hitWith("exd", "Network error - download failed for image one.png"));
+
+    // A page left in the cache by an older build counts as missing and is fetched again.
+    run->write(engine::Folder::Cache, "one.png", "<html></html>");
+    server.image("one.png", tinyPng());
+    loader->imageCache().check("one.png", false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader->imageCache().lookup("one.png").folder, engine::Folder::Cache);
+}
+
+TEST_F(PromoLoaderTest, FetchedDocumentThatDoesNotDecodeKeepsTheOneInMemory) {
+    server.document("{\"globalconfig\": ");
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(logged("Error parsing JSON"));
+    EXPECT_EQ(run->info->getInfo(), bundle);
+    run->data->save();
+    start(6);
+    EXPECT_TRUE(logged("Loaded JSON from BUNDLE")) << "the broken cached copy is not used";
+}
+
+TEST_F(PromoLoaderTest, FailingFetchIsReportedAndPrefetchesNothing) {
+    bundle["globalconfig"]["urlBase"] = "http://127.0.0.1:9/xp/";
+    writeBundle();
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(logged("Network error - download failed"));
+    bool reported = false;
+    for (const Hit& hit : collector.delivered()) {
+        reported |= hit.contains("exd") && hit.at("exd").rfind("Failed to get remote config: ", 0) == 0;
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(run->state.promoLastLaunch, 1) << "no fetch, no new day";
+    EXPECT_FALSE(loader->imageCache().getImagePath("bundled.png").has_value()) << "no prefetch";
+}
+
+TEST_F(PromoLoaderTest, ServerErrorStatusIsNoFetch) {
+    server.document("busy", 503);
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(run->state.promoLastLaunch, 1);
+    EXPECT_TRUE(hitWith("exd", "Failed to get remote config: HTTP 503"));
+    EXPECT_FALSE(std::filesystem::exists(run->files.folder(engine::Folder::Cache) / "promoConfig.json"));
+}
+
+struct FreshnessCase {
+    const char* name;
+    const char* lastLaunch;  ///< JSON
+    int today;
+    int frequency;
+    bool live;
+    bool stale;
+};
+
+class FreshnessTest : public PromoLoaderTest, public ::testing::WithParamInterface<FreshnessCase> {};
+
+TEST_P(FreshnessTest, ComparesDaysOfTheMonth) {
+    const FreshnessCase& c = GetParam();
+    json cached = served;
+    cached["globalconfig"]["frequency"] = c.frequency;
+    run->write(engine::Folder::Cache, "promoConfig.json", cached.dump());
+    run->write(engine::Folder::Documents, "promodata.json",
+               json{{"promoLastLaunch", json::parse(c.lastLaunch)}, {"promoFrequency", 1}}.dump());
+    config.livePromoConfig = c.live;
+    start(c.today);
+    EXPECT_EQ(logged("Promo config out of date, fetching remote JSON"), c.stale);
+    EXPECT_EQ(logged("Promo config up to date"), !c.stale);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.documentRequests(), c.stale ? 1u : 0u);
+    if (c.live) {
+        EXPECT_NE(server.server.requests().at(0).target.find("&c=1"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, FreshnessTest,
+    ::testing::Values(FreshnessCase{"monthTurned30thTo2nd", "30", 2, 7, false, true},
+                      FreshnessCase{"twoDaysOfThree", "\"10\"", 12, 3, false, false},
+                      FreshnessCase{"threeDaysOfThree", "\"10\"", 13, 3, false, true},
+                      FreshnessCase{"sameDayFrequencyOne", "\"05\"", 5, 1, false, false},
+                      FreshnessCase{"nextDayFrequencyOne", "\"05\"", 6, 1, false, true},
+                      FreshnessCase{"afterAFallback", "100", 31, 7, false, true},
+                      FreshnessCase{"liveAlwaysFetches", "\"05\"", 5, 7, true, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PromoLoaderTest, ImageNamesThatLeaveTheCacheFolderAreSkipped) {
+    served["apps"][0]["icon"] = "../../evil.png";
+    served["apps"][1]["icon"] = "sub/x.png";
+    served["apps"][1]["promoicon"] = "..";
+    server.document(served.dump());
+    start(5);
+    ASSERT_TRUE(settle());
+    for (const auto& request : server.server.requests()) {
+        EXPECT_EQ(request.target.find("/xp/images"), std::string::npos) << request.target;
+    }
+    EXPECT_EQ(loader->imageCache().lookup("../../evil.png").name, "defaulticon.png");
+    EXPECT_FALSE(loader->imageCache().getImagePath("../../evil.png").has_value());
+    EXPECT_FALSE(std::filesystem::exists(run->temp.path() / "evil.png"));
+}
+
+TEST_F(PromoLoaderTest, CacheWinsOverResourcesAndRepeatedRecordsAreCheckedTwice) {
+    run->write(engine::Folder::Cache, "bundled.png", tinyPng());
+    served["moregames"]["apps"] = {2, 2};
+    served["apps"][1]["experiment"] = {{"name", "e"}, {"icon1", "v1.png"}, {"icon3", "v3.png"}};
+    server.document(served.dump());
+    server.image("v1.png", tinyPng(), 200, true);
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(run->countLogged("Cache HIT 'bundled.png"), 2u);
+    EXPECT_EQ(loader->imageCache().lookup("bundled.png").folder, engine::Folder::Cache);
+    EXPECT_GE(server.imageRequests("v1.png", true), 1u) << "experiment icons come from their own folder";
+    EXPECT_EQ(server.imageRequests("v3.png", true), 0u) << "the list ends at the first gap";
+}
+
+TEST_F(PromoLoaderTest, DocumentWithWrongTypesEverywhereNeverCrashes) {
+    server.document(R"({"globalconfig": {"urlBase": 5, "frequency": "3"}, "appconfig": [],
+        "apps": {"id": 1}, "mainmenu": {"apps": ["1", {"x": 1}], "heading": 12},
+        "moregames": {"apps": "all", "groups": [[{"group": "G"}]]}, "thankyou": {"background": 4}})");
+    start(5);
+    ASSERT_TRUE(settle());
+    run->data->save();
+    start(6);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(logged("Error extracting core vars, reloading JSON from BUNDLE"));
+    EXPECT_EQ(run->state.urlBase, server.urlBase());
+    EXPECT_TRUE(run->info->getCurrentPromoGameId(false).has_value());
+}
+
+TEST_F(PromoLoaderTest, LocalModeAsksTheDevelopmentServerAndWarns) {
+    PromoServer development;
+    development.document(served.dump());
+    config.promoLocalMode = true;
+    config.localUrlBase = development.urlBase();
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(development.documentRequests(), 1u);
+    EXPECT_EQ(server.documentRequests(), 0u);
+    EXPECT_EQ(server.imageRequests("one.png"), 1u) << "images still come from the document's base";
+    EXPECT_EQ(warnings, std::vector<std::string>{"WARNING: PROMO LOADER IN LOCAL MODE!"});
+}
+
+TEST_F(PromoLoaderTest, WithoutTrackingIdsThereIsNoPromoAnalyticsButTheLoaderRuns) {
+    run->state.googleAnalyticsTestID.clear();
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader->analytics(), nullptr);
+    EXPECT_EQ(run->state.PromoAnalytics, nullptr);
+    EXPECT_EQ(run->info->getInfo(), served);
+    EXPECT_TRUE(collector.arrived().empty());
+}
+
+}  // namespace
+}  // namespace app::test
