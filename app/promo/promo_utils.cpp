@@ -111,7 +111,7 @@ std::optional<std::string> storeLink(const nlohmann::json& record, Placement pla
     const std::string own(ownPackage);
     if (market == "apple") {
         std::optional<double> appleid = number(record, "appleid");
-        if (!appleid) return std::nullopt;
+        if (!appleid || *appleid < 0 || *appleid > 1e15) return std::nullopt;
         return pathText(info, "moregames.appleprefix", kDefaultApplePrefix) + wholeNumberText(*appleid) +
                pathText(info, "moregames.applesuffix", kDefaultAppleSuffix);
     }
