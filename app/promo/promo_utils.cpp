@@ -5,7 +5,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/analytics/analytics_client.h"
 #include "app/promo/promo_info.h"
+#include "engine/display/image.h"
+#include "engine/display/shapes.h"
 #include "engine/core/errors.h"
 
 namespace app {
@@ -69,6 +72,32 @@ bool isBareImageName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     if (name.find('/') != name.npos || name.find('\\') != name.npos || name.find('\0') != name.npos) return false;
     return name.find("..") == name.npos;
+}
+
+void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
+                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
+                    float width, float height) {
+    std::shared_ptr<engine::Texture> texture;
+    if (folder && isBareImageName(fileName)) {
+        const std::string name = *folder == engine::Folder::Resource ? state.imageDir + fileName : fileName;
+        if (std::optional<std::filesystem::path> path = files.path(*folder, name); path && isImageFile(*path)) {
+            texture = textures.load(*path);
+        }
+    }
+    engine::DisplayObject* background = nullptr;
+    if (texture) {
+        background = &group.add<engine::Image>(texture, width, height);
+    } else {
+        if (state.PromoAnalytics) {
+            state.PromoAnalytics->error("Could not find background image " + fileName + ", defaulting to solid color",
+                                        false);
+        }
+        auto& solid = group.add<engine::RectShape>(width, height);
+        solid.setFillColor(kBackgroundFallback);
+        background = &solid;
+    }
+    background->setAnchor(0.5f, 0.5f);
+    background->setPosition({width / 2, height / 2});
 }
 
 bool passesMarketFilter(const nlohmann::json& record, std::string_view market, std::string_view ownPackage) {
