@@ -139,5 +139,18 @@ TEST_F(PromoStartupTest, BackgroundIsTheImageStretchedOrTheSolidColourReported) 
     EXPECT_EQ(reported, 4u);
 }
 
+TEST_F(PromoStartupTest, OnAnAppleDeviceHitsCarryTheUserAgentFromTheShippedPage) {
+    run.options.model = "iPad";
+    run.options.platform = engine::Platform::IOS;
+    run.options.platformVersion = "17.2";
+    run.start();
+    run.engine().raiseSystemEvent(engine::SystemEvent::Start);
+    ASSERT_TRUE(frameUntil([&] { return run.engine().http().inFlight() == 0 && hitsFor("UA-5-2").size() >= 4; }));
+    for (const Hit& hit : hitsFor("UA-5-2")) {
+        ASSERT_TRUE(hit.contains("ua"));
+        EXPECT_NE(hit.at("ua").find("iPad; CPU OS 17_2 like Mac OS X"), std::string::npos) << hit.at("ua");
+    }
+}
+
 }  // namespace
 }  // namespace app::test
