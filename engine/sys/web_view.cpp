@@ -22,9 +22,9 @@ void WebView::load(Folder folder, std::string_view page, Listener listener) {
         if (!std::regex_search(*text, match, navigation)) return;
         request.url = match[1].str() + userAgent_;
     }
-    if (pending_) timers_.cancel(pending_);
+    if (pending_) timers_.cancel(*pending_);
     pending_ = timers_.after(0, [this, request] {
-        pending_ = 0;
+        pending_.reset();
         report(request);
     });
 }
@@ -38,8 +38,8 @@ void WebView::report(const WebViewRequest& request) {
 void WebView::remove() {
     removed_ = true;
     if (pending_) {
-        timers_.cancel(pending_);
-        pending_ = 0;
+        timers_.cancel(*pending_);
+        pending_.reset();
     }
 }
 
