@@ -112,10 +112,6 @@ std::string renderDebugValue(const std::string& name, const nlohmann::json& valu
 AnalyticsClient::AnalyticsClient(AnalyticsKind kind, AnalyticsPlatform platform)
     : kind_(kind), platform_(std::move(platform)) {}
 
-AnalyticsClient::~AnalyticsClient() {
-    for (engine::net::RequestId id : inFlight_) platform_.http.cancel(id);
-}
-
 void AnalyticsClient::debug(const std::string& message, const std::optional<nlohmann::json>& value) const {
     if (!debug_) return;
     const nlohmann::json& shown = value ? *value : nlohmann::json(message);
@@ -207,14 +203,11 @@ void AnalyticsClient::send(nlohmann::json params, std::optional<std::uint64_t> p
 
     const std::string body = defaults_ + encodeParameters(params);
     const std::string url = platform_.endpoint + "#payloadID" + payloadName(id);
-    engine::net::RequestId request = platform_.http.post(
-        url, {{"Content-Type", "application/x-www-form-urlencoded"}}, body,
-        [this](const engine::net::Event& result) {
-            if (result.phase != engine::net::Phase::Ended) return;
-            inFlight_.erase(result.id);
-            onResult(result);
-        });
-    inFlight_.insert(request);
+    platform_.http.post(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, body,
+                        [this, alive = std::weak_ptr<bool>(alive_)](const engine::net::Event& result) {
+                            if (alive.expired() || result.phase != engine::net::Phase::Ended) return;
+                            onResult(result);
+                        });
     debug("Sending payload: " + payloadName(id) + ": " + platform_.endpoint + "?" + body, params);
 }
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -67,8 +66,8 @@ public:
     static constexpr const char* kAnonymousClientId = "00000000-0000-0000-0000-000000000000";
 
     AnalyticsClient(AnalyticsKind kind, AnalyticsPlatform platform);
-    /// Cancels its requests still in flight.
-    ~AnalyticsClient();
+    /// Hits still in flight are lost; their results go unheard.
+    ~AnalyticsClient() = default;
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
 
@@ -131,7 +130,7 @@ private:
     std::optional<double> sessionStartMs_;
     bool debug_ = false;
     bool ignore_ = false;
-    std::set<engine::net::RequestId> inFlight_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< result listeners hold it weakly
 };
 
 /// A parameter set as the body carries it: "name=value&" for every value present,

@@ -9,10 +9,6 @@ ImageCache::ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& h
                        const Logger& logger)
     : state_(state), info_(info), http_(http), files_(files), logger_(logger) {}
 
-ImageCache::~ImageCache() {
-    for (const auto& [id, name] : downloads_) http_.cancel(id);
-}
-
 PromoImage ImageCache::image(const std::string& name, engine::Folder folder) const {
     return {.name = name, .folder = folder,
             .file = folder == engine::Folder::Cache ? name : state_.imageDir + name};
@@ -46,13 +42,13 @@ void ImageCache::check(const std::string& name, bool isExperiment) {
     logger_.debug("Promo", "Cache MISS, Bundle MISS for '" + name + "', downloading");
     logger_.debug("Promo", "Downloading " + name + " from URL base " + base);
     std::filesystem::path target = files_.folder(engine::Folder::Cache) / name;
-    engine::net::RequestId id = http_.request({.url = base + name, .reportProgress = true, .downloadTo = target},
-                                              [this, name](const engine::net::Event& result) {
-                                                  if (result.phase != engine::net::Phase::Ended) return;
-                                                  downloads_.erase(result.id);
-                                                  downloaded(name, result);
-                                              });
-    downloads_[id] = name;
+    ++downloads_;
+    http_.request({.url = base + name, .reportProgress = true, .downloadTo = target},
+                  [this, name, alive = std::weak_ptr<bool>(alive_)](const engine::net::Event& result) {
+                      if (alive.expired() || result.phase != engine::net::Phase::Ended) return;
+                      --downloads_;
+                      downloaded(name, result);
+                  });
 }
 
 void ImageCache::downloaded(const std::string& name, const engine::net::Event& result) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,11 +32,10 @@ public:
     static constexpr const char* kDefaultIcon = "defaulticon.png";
 
     /// Everything is borrowed and must outlive the cache. Hits go to the promo
-    /// analytics client in `state` when there is one.
+    /// analytics client in `state` when there is one. Downloads still in flight when
+    /// the cache goes away finish unheard.
     ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& http, const engine::Files& files,
                const Logger& logger);
-    /// Cancels the downloads still in flight.
-    ~ImageCache();
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
 
@@ -55,7 +55,7 @@ public:
     /// find(), or the default icon from the resource folder.
     PromoImage lookup(const std::string& name);
 
-    std::size_t downloadsInFlight() const { return downloads_.size(); }
+    std::size_t downloadsInFlight() const { return downloads_; }
 
 private:
     PromoImage image(const std::string& name, engine::Folder folder) const;
@@ -69,7 +69,8 @@ private:
     const engine::Files& files_;
     const Logger& logger_;
     std::map<std::string, engine::Folder> registry_;
-    std::map<engine::net::RequestId, std::string> downloads_;
+    std::size_t downloads_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< listeners hold it weakly
 };
 
 }  // namespace app

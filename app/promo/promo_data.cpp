@@ -27,7 +27,8 @@ const std::vector<Field>& fields() {
     static const std::vector<Field> table{
         {"promoLastGame", 0,
          [](GlobalState& s, const nlohmann::json& v) {
-             if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
+             // An index far outside any list is as good as none; it must still fit an integer.
+             if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > 1e15) return false;
              s.promoLastGame = static_cast<std::int64_t>(v.get<double>());
              return true;
          },

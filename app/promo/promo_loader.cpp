@@ -25,7 +25,6 @@ PromoLoader::PromoLoader(GlobalState& state, PromoInfo& info, PromoData& data, P
     : state_(state), info_(info), data_(data), config_(std::move(config)), platform_(std::move(platform)) {}
 
 PromoLoader::~PromoLoader() {
-    if (fetch_) platform_.analytics.http.cancel(*fetch_);
     if (state_.PromoAnalytics == analytics_.get()) state_.PromoAnalytics = nullptr;
 }
 
@@ -144,11 +143,12 @@ void PromoLoader::setupPromo() {
 
 void PromoLoader::fetchConfigFile() {
     std::filesystem::path target = platform_.analytics.files.folder(engine::Folder::Cache) / kCachedFile;
-    fetch_ = platform_.analytics.http.request(
+    fetching_ = true;
+    platform_.analytics.http.request(
         {.url = info_.getConfigURL(), .reportProgress = true, .downloadTo = target},
-        [this](const engine::net::Event& result) {
-            if (result.phase != engine::net::Phase::Ended) return;
-            fetch_.reset();
+        [this, alive = std::weak_ptr<bool>(alive_)](const engine::net::Event& result) {
+            if (alive.expired() || result.phase != engine::net::Phase::Ended) return;
+            fetching_ = false;
             fetched(result);
         });
 }

@@ -56,7 +56,7 @@ public:
     ImageCache& imageCache() { return *images_; }
     /// The promo analytics client; null when the deployment gives no tracking IDs.
     AnalyticsClient* analytics() { return analytics_.get(); }
-    bool fetchInFlight() const { return fetch_.has_value(); }
+    bool fetchInFlight() const { return fetching_; }
 
 private:
     /// Copies the core values into the globals; false when one is missing.
@@ -72,7 +72,8 @@ private:
     std::unique_ptr<AnalyticsClient> analytics_;
     std::unique_ptr<ImageCache> images_;
     double startMs_ = 0;
-    std::optional<engine::net::RequestId> fetch_;
+    bool fetching_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< the fetch's listener holds it weakly
 };
 
 }  // namespace app

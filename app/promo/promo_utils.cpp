@@ -5,7 +5,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/analytics/analytics_client.h"
 #include "app/promo/promo_info.h"
+#include "engine/display/image.h"
+#include "engine/display/shapes.h"
 #include "engine/core/errors.h"
 
 namespace app {
@@ -71,6 +74,32 @@ bool isBareImageName(std::string_view name) {
     return name.find("..") == name.npos;
 }
 
+void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
+                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
+                    float width, float height) {
+    std::shared_ptr<engine::Texture> texture;
+    if (folder && isBareImageName(fileName)) {
+        const std::string name = *folder == engine::Folder::Resource ? state.imageDir + fileName : fileName;
+        if (std::optional<std::filesystem::path> path = files.path(*folder, name); path && isImageFile(*path)) {
+            texture = textures.load(*path);
+        }
+    }
+    engine::DisplayObject* background = nullptr;
+    if (texture) {
+        background = &group.add<engine::Image>(texture, width, height);
+    } else {
+        if (state.PromoAnalytics) {
+            state.PromoAnalytics->error("Could not find background image " + fileName + ", defaulting to solid color",
+                                        false);
+        }
+        auto& solid = group.add<engine::RectShape>(width, height);
+        solid.setFillColor(kBackgroundFallback);
+        background = &solid;
+    }
+    background->setAnchor(0.5f, 0.5f);
+    background->setPosition({width / 2, height / 2});
+}
+
 bool passesMarketFilter(const nlohmann::json& record, std::string_view market, std::string_view ownPackage) {
     if (!record.is_object()) return false;
     std::optional<std::string> package = text(record, "package");
@@ -111,7 +140,7 @@ std::optional<std::string> storeLink(const nlohmann::json& record, Placement pla
     const std::string own(ownPackage);
     if (market == "apple") {
         std::optional<double> appleid = number(record, "appleid");
-        if (!appleid) return std::nullopt;
+        if (!appleid || *appleid < 0 || *appleid > 1e15) return std::nullopt;
         return pathText(info, "moregames.appleprefix", kDefaultApplePrefix) + wholeNumberText(*appleid) +
                pathText(info, "moregames.applesuffix", kDefaultAppleSuffix);
     }

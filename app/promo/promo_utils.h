@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/global_state.h"
 #include "app/shell/logger.h"
+#include "engine/display/object.h"
+#include "engine/display/texture.h"
 #include "engine/sys/files.h"
 #include "engine/sys/installed_apps.h"
 #include "engine/sys/native.h"
@@ -28,6 +31,17 @@ bool isImageFile(const std::filesystem::path& file);
 /// True for a name the document may use for an image: a bare file name, no path
 /// separator, no ".." and not empty.
 bool isBareImageName(std::string_view name);
+
+/// The colour behind a promo screen whose background image cannot be shown.
+constexpr engine::Color kBackgroundFallback{136 / 255.0f, 190 / 255.0f, 228 / 255.0f, 1};
+
+/// Puts a full-screen background into `group`: the image `fileName` from `folder`
+/// (below `imageDir` in the resource folder), centred and stretched to `width` ×
+/// `height` content units; without a folder or such an image, a rectangle of the
+/// fallback colour, reported to the promo analytics client.
+void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
+                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
+                    float width, float height);
 
 /// Whether the record may be shown in `market` to the app `ownPackage`.
 bool passesMarketFilter(const nlohmann::json& record, std::string_view market, std::string_view ownPackage);

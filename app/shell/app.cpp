@@ -219,6 +219,10 @@ nlohmann::json App::stateGlobals() const {
     g["levelId"] = state_.levelId ? nlohmann::json(*state_.levelId) : nlohmann::json(nullptr);
     g["scrollPositionX"] = state_.scrollPositionX;
     g["scrollPositionY"] = state_.scrollPositionY;
+    g["promoLastGame"] = state_.promoLastGame;
+    g["promoLastLaunch"] = state_.promoLastLaunch;
+    g["promoFrequency"] = state_.promoFrequency;
+    g["showMoreGamesScene"] = state_.showMoreGamesScene;
     return g;
 }
 

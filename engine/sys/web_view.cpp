@@ -22,9 +22,9 @@ void WebView::load(Folder folder, std::string_view page, Listener listener) {
         if (!std::regex_search(*text, match, navigation)) return;
         request.url = match[1].str() + userAgent_;
     }
-    if (pending_.isValid()) timers_.cancel(pending_);
+    if (pending_) timers_.cancel(*pending_);
     pending_ = timers_.after(0, [this, request] {
-        pending_ = {};
+        pending_.reset();
         report(request);
     });
 }
@@ -37,9 +37,9 @@ void WebView::report(const WebViewRequest& request) {
 
 void WebView::remove() {
     removed_ = true;
-    if (pending_.isValid()) {
-        timers_.cancel(pending_);
-        pending_ = {};
+    if (pending_) {
+        timers_.cancel(*pending_);
+        pending_.reset();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,7 @@ private:
     std::string userAgent_;
     Rect frame_;
     Listener listener_;
-    TimerId pending_;
+    std::optional<TimerId> pending_;
     bool removed_ = false;
 };
 

@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
         DataFileCase{"brokenKeepsDefaultsAndFile", R"({"promoLastGame": 3,)", 0, 1, 1, false},
         DataFileCase{"notAnObject", R"([3, 4, 5])", 0, 1, 1, false},
         DataFileCase{"wrongTypesFallBackPerField",
-                     R"({"promoLastGame": "3", "promoLastLaunch": "soon", "promoFrequency": 2})", 0, 1, 2, false}),
+                     R"({"promoLastGame": "3", "promoLastLaunch": "soon", "promoFrequency": 2})", 0, 1, 2, false},
+        DataFileCase{"indexBeyondAnyIntegerFallsBack", R"({"promoLastGame": -1e300, "promoLastLaunch": 4})", 0, 4, 1,
+                     false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PromoInfoTest, SaveWritesBothFormsOfTheLastLaunchBack) {

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/promo/promo_loader.h"
+#include "app/promo/promo_utils.h"
+#include "engine/display/stage.h"
 #include "tests/app/analytics/collector.h"
 #include "tests/app/promo/promo_fixture.h"
 #include "tests/app/promo/promo_server.h"
@@ -97,6 +99,57 @@ TEST_F(PromoStartupTest, SuspendEndsTheAppSession) {
         }
         return false;
     }));
+}
+
+TEST_F(PromoStartupTest, BackgroundIsTheImageStretchedOrTheSolidColourReported) {
+    run.start();
+    ASSERT_TRUE(frameUntil([&] { return run.engine().http().inFlight() == 0; }));
+    std::ofstream((*run.options.cache) / "wall.png", std::ios::binary) << tinyPng();
+    struct Case {
+        std::string name;
+        std::optional<engine::Folder> folder;
+        bool image;
+    };
+    const std::vector<Case> cases{{"wall.png", engine::Folder::Cache, true},
+                                  {"defaulticon.png", engine::Folder::Resource, true},
+                                  {"wall.png", engine::Folder::Resource, false},
+                                  {"wall.png", std::nullopt, false},
+                                  {"../cache/wall.png", engine::Folder::Cache, false},
+                                  {"", engine::Folder::Resource, false}};
+    for (const Case& c : cases) {
+        engine::Group group;
+        loadBackground(group, c.name, c.folder, run.engine().textures(), run.engine().files(), run.app().state(), 480,
+                       320);
+        ASSERT_EQ(group.numChildren(), 1u);
+        engine::DisplayObject& background = group.child(0);
+        EXPECT_EQ(background.typeName() == "image", c.image) << c.name;
+        engine::Rect bounds = background.contentBounds();
+        EXPECT_EQ(bounds.x0, 0) << c.name;
+        EXPECT_EQ(bounds.y1, 320) << c.name;
+        if (!c.image) {
+            EXPECT_EQ(background.fillColor(), kBackgroundFallback) << c.name;
+        }
+    }
+    ASSERT_TRUE(frameUntil([&] { return run.engine().http().inFlight() == 0; }));
+    std::size_t reported = 0;
+    for (const Hit& hit : collector.delivered()) {
+        reported += hit.contains("exd") && hit.at("exd").rfind("Could not find background image ", 0) == 0 &&
+                    hit.at("exd").find(", defaulting to solid color") != std::string::npos;
+    }
+    EXPECT_EQ(reported, 4u);
+}
+
+TEST_F(PromoStartupTest, OnAnAppleDeviceHitsCarryTheUserAgentFromTheShippedPage) {
+    run.options.model = "iPad";
+    run.options.platform = engine::Platform::IOS;
+    run.options.platformVersion = "17.2";
+    run.start();
+    run.engine().raiseSystemEvent(engine::SystemEvent::Start);
+    ASSERT_TRUE(frameUntil([&] { return run.engine().http().inFlight() == 0 && hitsFor("UA-5-2").size() >= 4; }));
+    for (const Hit& hit : hitsFor("UA-5-2")) {
+        ASSERT_TRUE(hit.contains("ua"));
+        EXPECT_NE(hit.at("ua").find("iPad; CPU OS 17_2 like Mac OS X"), std::string::npos) << hit.at("ua");
+    }
 }
 
 }  // namespace

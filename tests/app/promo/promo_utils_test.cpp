@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"package": "p", "appleid": 0, "override": ""})", ""},
         LinkCase{"appleIdAsTextGivesNoLink", Placement::MoreGames, "apple", R"({"package": "p", "appleid": "42"})",
                  nullptr},
+        LinkCase{"hugeAppleIdGivesNoLink", Placement::MoreGames, "apple", R"({"package": "p", "appleid": 1e300})",
+                 nullptr},
         LinkCase{"packageAsNumberGivesNoLink", Placement::MoreGames, "google", R"({"package": 5})", nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
 

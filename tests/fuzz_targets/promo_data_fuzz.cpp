@@ -1,0 +1,25 @@
+// "promodata.json" as the rotation state reads it at start, then saves it back.
+
+#include <cstdint>
+#include <string>
+
+#include "app/promo/promo_data.h"
+#include "tests/fuzz_targets/fuzz_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace app;
+    engine::Files& files = fuzz::fuzzFiles();
+    files.replace(engine::Folder::Documents, PromoData::kFileName,
+                  std::string(reinterpret_cast<const char*>(data), size));
+    GlobalState state;
+    PromoData promoData(state, files, fuzz::quietLogger());
+    promoData.init();
+    // Whatever was read must be a usable day and must survive a save and a reload.
+    if (!promoDayNumber(state.promoLastLaunch)) __builtin_trap();
+    promoData.save();
+    GlobalState again;
+    PromoData reread(again, files, fuzz::quietLogger());
+    reread.init();
+    if (again.promoLastGame != state.promoLastGame || again.promoLastLaunch != state.promoLastLaunch) __builtin_trap();
+    return 0;
+}
