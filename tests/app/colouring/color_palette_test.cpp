@@ -20,6 +20,8 @@ struct LayoutCase {
     float radius;  // circles
     float rectWidth, rectHeight;
 };
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 
 class PaletteLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 

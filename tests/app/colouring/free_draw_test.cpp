@@ -140,6 +140,8 @@ struct BadRecord {
     const char* name;
     DrawingRecord record;
 };
+void PrintTo(const BadRecord& c, std::ostream* out) { *out << c.name; }
+
 
 class ImplausibleRecordTest : public ::testing::TestWithParam<BadRecord> {};
 

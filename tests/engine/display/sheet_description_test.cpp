@@ -29,6 +29,8 @@ struct Broken {
     const char* text;
     const char* says;
 };
+void PrintTo(const Broken& c, std::ostream* out) { *out << c.name; }
+
 
 class BrokenSheetDescription : public ::testing::TestWithParam<Broken> {};
 

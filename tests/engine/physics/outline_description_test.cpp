@@ -35,6 +35,8 @@ struct Broken {
     const char* text;
     const char* says;
 };
+void PrintTo(const Broken& c, std::ostream* out) { *out << c.name; }
+
 
 class BrokenOutlineDescription : public ::testing::TestWithParam<Broken> {};
 
