@@ -79,8 +79,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
 
     if (!isBlankLevel() && !loadModel(levelId_)) {
         modelBroken_ = true;
-        app_.logger().warning("App", "picture " + std::to_string(levelId_) +
-                                         " has no usable model; it opens as a blank canvas");
+        problems_.push_back("no usable model, so it opens as a blank canvas");
     }
 
     auto& catcher = board_->add<RectShape>(area.width, area.height);
@@ -95,10 +94,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     if (!params_.restart) {
         if (auto saved = state_.drawData.find(levelId_); saved != state_.drawData.end()) {
             std::size_t skipped = drawing_->loadDrawing(saved->second);
-            if (skipped > 0) {
-                app_.logger().warning("App", "picture " + std::to_string(levelId_) + ": skipped " +
-                                                 std::to_string(skipped) + " drawing records with impossible values");
-            }
+            if (skipped > 0) problems_.push_back("skipped " + std::to_string(skipped) + " drawing records with impossible values");
         }
     }
 
@@ -130,6 +126,14 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
         fillIcon_->visible = true;
         drawing_->showPickers();
     }
+
+    // Whatever was wrong with the model or the saved work: one line for the whole load.
+    if (!problems_.empty()) {
+        std::string line = "picture " + std::to_string(levelId_) + ":";
+        for (std::size_t i = 0; i < problems_.size(); ++i) line += (i ? "; " : " ") + problems_[i];
+        app_.logger().warning("App", line);
+        problems_.clear();
+    }
 }
 
 ColoringBook::~ColoringBook() {
@@ -146,29 +150,31 @@ FrameImage* ColoringBook::frame(std::size_t index) const {
 
 bool ColoringBook::loadModel(int id) {
     const std::string folder = "Resource/Images/Coloring_Models/" + std::to_string(id) + "/";
-    Logger& log = app_.logger();
     auto sheetText = engine_.readText(Folder::Resource, folder + "model");
     auto outlineText = engine_.readText(Folder::Resource, folder + "modelPhysics");
     if (!sheetText || !outlineText) {
-        log.warning("App", "picture " + std::to_string(id) + ": the sheet or outline description is missing");
+        problems_.push_back("the sheet or outline description is missing");
         return false;
     }
     auto description = parseSheetDescription(*sheetText);
     if (!description) {
-        log.warning("App", "picture " + std::to_string(id) + ": " + description.error());
+        problems_.push_back(description.error());
         return false;
     }
     auto outlines = parseOutlineDescription(*outlineText);
     if (!outlines) {
-        log.warning("App", "picture " + std::to_string(id) + ": " + outlines.error());
+        problems_.push_back(outlines.error());
         return false;
     }
     auto texture = engine_.loadTexture(Folder::Resource, folder + "model.png");
-    if (!texture) return false;  // the texture cache has said why
+    if (!texture) {
+        problems_.push_back("the image sheet cannot be read");
+        return false;
+    }
     const SheetDescription& sheet = description.value();
     const std::size_t count = sheet.sheet.frames.size();
     if (count < 2) {
-        log.warning("App", "picture " + std::to_string(id) + ": a model needs regions and a line-art frame");
+        problems_.push_back("a model needs regions and a line-art frame");
         return false;
     }
 
@@ -205,9 +211,8 @@ bool ColoringBook::loadModel(int id) {
         }
     }
     if (missingOutlines + badOutlines > 0) {
-        log.warning("App", "picture " + std::to_string(id) + ": " + std::to_string(missingOutlines) +
-                               " regions without outlines and " + std::to_string(badOutlines) +
-                               " with broken ones cannot be filled by touch");
+        problems_.push_back(std::to_string(missingOutlines) + " regions without outlines and " +
+                            std::to_string(badOutlines) + " with broken ones cannot be filled by touch");
     }
     if (!params_.restart) restoreFills(id);
     startEntrance();
@@ -227,8 +232,7 @@ void ColoringBook::restoreFills(int id) {
         setFill(*frames_[i], fills[i]);
     }
     if (skipped > 0) {
-        app_.logger().warning("App", "picture " + std::to_string(id) + ": skipped " + std::to_string(skipped) +
-                                         " saved fills that are not colours of its frames");
+        problems_.push_back("skipped " + std::to_string(skipped) + " saved fills that are not colours of its frames");
     }
 }
 

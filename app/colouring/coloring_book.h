@@ -132,6 +132,7 @@ private:
     std::unique_ptr<FreeDraw> drawing_;
     std::unique_ptr<ColorPalette> palette_;
     bool destroyed_ = false;
+    std::vector<std::string> problems_;  // found while loading; logged once
 };
 
 /// True when `levelId` is one of `blankLevels` (pictures without a model).

@@ -36,6 +36,7 @@ public:
         : engine_(engine), app_(app), manager_(app, schedule, ads) {}
 
     void create(const SceneParams&) override {
+        app_.logger().dump("Core", "Create Scene");
         startMusic();
         const ContentSize area = engine_.content();
         auto path = engine_.files().path(Folder::Resource, "Resource/Images/Backgrounds/gamescene.jpg");
@@ -74,6 +75,7 @@ public:
     }
 
     void didShow(const SceneParams&) override {
+        app_.logger().dump("Core", "Enter Scene");
         engine_.scenes().removeHidden();
         GlobalState& state = app_.state();
         CatalogueEntry entry{state.levelId.value_or(0), ""};
@@ -85,6 +87,7 @@ public:
     }
 
     void willHide() override {
+        app_.logger().dump("Core", "Exit Scene");
         if (backKey_) engine_.keys().remove(*backKey_);
         backKey_.reset();
         manager_.destroy();
@@ -93,6 +96,7 @@ public:
     }
 
     void destroy() override {
+        app_.logger().dump("Core", "Destroy Scene");
         if (backKey_) engine_.keys().remove(*backKey_);
         backKey_.reset();
         manager_.destroy();

@@ -98,7 +98,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_, crashAlertText);
     engine_.setStateGlobals([this] { return stateGlobals(); });
-    registerGameScene(engine_, *this);
+    gameSceneAds_ = &registerGameScene(engine_, *this);
 }
 
 App::~App() {

@@ -62,11 +62,11 @@ protected:
 
     /// Region A: a colourable region a straight stroke from empty space reaches
     /// first; B: another colourable region; N: the nocolor region.
-    void findRegions(int id, const std::string& nocolor) {
+    void findRegions(int id, const std::string& nocolorFrame) {
         geometry = app::test::PictureGeometry::load(TEST_RESOURCE_DIR, id, board.area);
         ASSERT_TRUE(geometry) << "picture " << id << " has no readable model";
         for (const std::string& name : geometry->regionsBySize()) {
-            if (name == nocolor || !geometry->pointInside(name)) continue;
+            if (name == nocolorFrame || !geometry->pointInside(name)) continue;
             if (a.empty()) {
                 if (auto e = geometry->emptyPointBefore(name)) {
                     a = name;
@@ -78,7 +78,7 @@ protected:
         }
         ASSERT_FALSE(a.empty()) << "no region is reachable from empty space";
         ASSERT_FALSE(b.empty());
-        this->nocolor = nocolor;
+        nocolor = nocolorFrame;
         values["@A@"] = text(*geometry->pointInside(a));
         values["@B@"] = text(*geometry->pointInside(b));
         values["@E@"] = text(emptyPoint);
@@ -162,12 +162,12 @@ protected:
     std::array<int, 3> pixel(SDL_Surface* s, Vec2 at) {
         int x = static_cast<int>(at.x * static_cast<float>(kScreenW) / board.area.width);
         int y = static_cast<int>(at.y * static_cast<float>(kScreenH) / board.area.height);
-        Uint8 r, g, b;
+        Uint8 red, green, blue;
         Uint32 value = 0;
         std::memcpy(&value, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
                     s->format->BytesPerPixel);
-        SDL_GetRGB(value, s->format, &r, &g, &b);
-        return {r, g, b};
+        SDL_GetRGB(value, s->format, &red, &green, &blue);
+        return {red, green, blue};
     }
     static std::array<int, 3> bytes(const app::Colour& c) {
         return {static_cast<int>(std::lround(c[0] * 255)), static_cast<int>(std::lround(c[1] * 255)),

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"SixteenByNineGivesRoundedRectangles", {569, 320}, {}, false, 0, 0.8f * 71.125f, 25.6f},
                       LayoutCase{"FourByThreeGivesCircles", {480, 360}, {}, true, 0.425f * 36, 0, 0},
                       LayoutCase{"InsetsMoveTheColumnsInwards", {569, 320}, {0, 44, 0, 30}, false, 0, 0.8f * 71.125f, 25.6f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class PaletteTest : public ::testing::Test {
 protected:

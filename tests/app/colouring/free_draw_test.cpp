@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"InfiniteEnd", {.type = Type::Line, .endX = INFINITY, .strokeWidth = 5}},
                       BadRecord{"ColourAboveOne", {.type = Type::Circle, .radius = 2, .fill = {2, 0, 0}}},
                       BadRecord{"NegativeColour", {.type = Type::Line, .strokeWidth = 2, .fill = {0, -1, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FreeDrawTest, LoadingSkipsImplausibleRecordsOneByOne) {
     std::vector<DrawingRecord> saved{{.type = Type::Circle, .x = 1e30, .y = 1, .radius = 2},

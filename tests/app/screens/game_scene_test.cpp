@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdCase{"HundredSecondsLaterShowsOneAndTheNextIsDueNinetyLater", {0, 100, 150, 191}, true,
                        {false, true, false, true}},
                       AdCase{"WithAdsOffTheDueTimeStays", {0, 100, 200}, false, {false, false, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AdSchedule, TheDelayIsNinetyAtTheFirstSessionAndNegativeWhenOverdue) {
     AdSchedule schedule;

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"IndexPastTheFrames", R"({"sheet": {"frames": [{"x": 0, "y": 0, "width": 5, "height": 5}]},
                                          "frameIndex": {"1_02": 2}})",
                "points at no frame"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace engine

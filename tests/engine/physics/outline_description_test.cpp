@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"NegativeRadius", R"({"data": {"1_01": [{"radius": -2}]}})", "radius"},
         Broken{"MaskOutOfRange", R"({"data": {"1_01": [{"filter": {"maskBits": 70000}, "radius": 1}]}})", "filter"},
         Broken{"SecondFixture", R"({"data": {"1_01": [{"radius": 1}, 5]}})", "fixture 2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace engine
