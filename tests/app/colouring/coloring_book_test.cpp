@@ -310,29 +310,55 @@ TEST_F(BoardTest, BlankPicturesOpenInDrawModeWithRandomColouringHidden) {
     }
 }
 
-TEST_F(BoardTest, ABrokenModelOpensAsABlankCanvasAndKeepsTheSavedFills) {
-    // A copy of the resources with picture 3's outlines broken.
+struct BrokenModel {
+    const char* name;
+    const char* file;      // in picture 3's model folder
+    const char* content;   // nullptr: the file is removed
+};
+
+void PrintTo(const BrokenModel& c, std::ostream* out) { *out << c.name; }
+
+class BrokenModelTest : public ::testing::TestWithParam<BrokenModel> {};
+
+TEST_P(BrokenModelTest, OpensAsABlankCanvasInDrawModeAndKeepsTheSavedFills) {
+    test::HeadlessApp host;
+    // A copy of the resources with one of picture 3's files missing or broken.
     std::filesystem::path resources = host.dir() / "res";
     std::filesystem::create_directories(resources);
     std::filesystem::copy(TEST_RESOURCE_DIR, resources, std::filesystem::copy_options::recursive);
-    std::ofstream(resources / "Resource/Images/Coloring_Models/3/modelPhysics") << "{\"data\": {\"3_01\": [{\"shape\": [1, 2]}]}}";
-    test::HeadlessApp broken;
-    broken.options.resources = resources;
-    broken.start();
-    auto& brokenView = broken.engine().sceneLayer().add<engine::Group>();
-    GlobalState& state = broken.app().state();
-    state.view = brokenView.ref();
+    std::filesystem::path file = resources / "Resource/Images/Coloring_Models/3" / GetParam().file;
+    if (GetParam().content) {
+        std::ofstream(file, std::ios::trunc) << GetParam().content;
+    } else {
+        std::filesystem::remove(file);
+    }
+    host.options.resources = resources;
+    host.start();
+    auto& view = host.engine().sceneLayer().add<engine::Group>();
+    GlobalState& state = host.app().state();
+    state.view = view.ref();
     state.levelId = 3;
     state.fillData[3] = std::vector<Colour>(18, Colour{1, 0, 0});
     testing::internal::CaptureStdout();
-    auto b = std::make_unique<ColoringBook>(broken.app(), BoardParams{});
+    auto board = std::make_unique<ColoringBook>(host.app(), BoardParams{});
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(b->hasModel());
-    EXPECT_EQ(b->mode(), ColoringBook::Mode::Draw);
+    EXPECT_FALSE(board->hasModel());
+    EXPECT_EQ(board->mode(), ColoringBook::Mode::Draw);
     EXPECT_NE(out.find("opens as a blank canvas"), std::string::npos) << out;
-    b->destroy();
-    EXPECT_EQ(state.fillData[3].size(), 18u) << "a picture that could not be shown keeps its saved fills";
+    board->destroy();
+    EXPECT_EQ(state.fillData[3], std::vector<Colour>(18, Colour{1, 0, 0}))
+        << "a picture that could not be shown keeps its saved fills";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenModelTest,
+    ::testing::Values(BrokenModel{"OutlinesMissing", "modelPhysics", nullptr},
+                      BrokenModel{"OutlinesBroken", "modelPhysics", "{\"data\": {\"3_01\": [{\"shape\": [1, 2]}]}}"},
+                      BrokenModel{"SheetDescriptionMissing", "model", nullptr},
+                      BrokenModel{"SheetDescriptionNotJson", "model", "{\"sheet\": {\"frames\": ["},
+                      BrokenModel{"ImageSheetMissing", "model.png", nullptr},
+                      BrokenModel{"ImageSheetNotAnImage", "model.png", "not a png"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BoardTest, TheModeSwitchShowsTheFillIconAndKeepsButtonOneTouchable) {
     open(2);
