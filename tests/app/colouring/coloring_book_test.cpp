@@ -13,6 +13,7 @@
 #include "engine/anim/transitions.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/button.h"
 #include "tests/app/colouring/picture_geometry.h"
 #include "tests/app/shell/headless_app.h"
@@ -110,6 +111,22 @@ TEST_F(BoardTest, BuildsOneImagePerFrameNamedByFrameOnTheBoxCentre) {
     }
     // The canvas (694 x 1060) fitted into the box's height.
     EXPECT_NEAR(b.frame(36)->contentBounds().height(), b.pictureBox().height(), 0.01);
+}
+
+TEST_F(BoardTest, EveryShippedPictureBuildsABodyForEachRegion) {
+    const std::vector<std::pair<int, std::size_t>> pictures{{1, 28}, {2, 36}, {3, 18},  {4, 24},  {5, 25},  {7, 15},
+                                                            {8, 27}, {9, 27}, {10, 16}, {11, 19}, {12, 29}, {13, 14},
+                                                            {14, 26}, {15, 21}, {16, 15}, {17, 34}};
+    for (auto [id, frames] : pictures) {
+        testing::internal::CaptureStdout();
+        open(id);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(board->frameCount(), frames) << "picture " << id;
+        EXPECT_EQ(host.engine().physics().bodyCount(), frames - 1) << "picture " << id;
+        EXPECT_EQ(out.find("/WARN"), std::string::npos) << out;
+        board->destroy();
+        frame();
+    }
 }
 
 TEST_F(BoardTest, TheFillIsOnTheRegionInTheFrameTheTouchBeganIn) {
