@@ -7,6 +7,7 @@
 #include "app/localisation/translation.h"
 #include "app/persistence/user_data.h"
 #include "app/promo/promo_loader.h"
+#include "app/screens/game_scene.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
@@ -141,9 +142,11 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
                                                      [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
+    gameSceneAds_ = &registerGameScene(engine_, *this);
 }
 
 App::~App() {
+    openWork_ = nullptr;
     promoLoader_.reset();
     state_.ga = nullptr;
     analytics_.reset();
@@ -182,9 +185,16 @@ void App::onSystemEvent(engine::SystemEvent event) {
             state_.sessions += 1;
             break;
         case engine::SystemEvent::Suspend:
+            // A suspended app may be killed without another word: an open picture's
+            // work goes into the file now, as closing the picture would write it.
+            if (openWork_) openWork_();
             userData_->save();
             break;
         case engine::SystemEvent::Exit:
+            if (openWork_) {
+                openWork_();
+                userData_->save();
+            }
             break;
     }
 }

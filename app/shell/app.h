@@ -3,6 +3,7 @@
 // the global state table and the shared modules, and answers the platform's system
 // events (start, suspend, resume, exit).
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,6 +26,7 @@ class PromoData;
 class PromoInfo;
 class PromoLoader;
 class AnalyticsClient;
+struct AdHooks;
 
 class App {
 public:
@@ -55,6 +57,11 @@ public:
     bool isDebugDevice() const;
     /// Hides the Android system bars when configured; never fails.
     void setAndroidImmersive();
+    /// What the game scene's sessions ask of the ad manager; empty until one fills it in.
+    AdHooks& gameSceneAds() { return *gameSceneAds_; }
+    /// What must be stored before the user data is written on suspend or exit (the
+    /// open picture's fills and drawing); empty to clear. One at a time.
+    void setOpenWork(std::function<void()> keep) { openWork_ = std::move(keep); }
     /// The globals that are plain data, for the state dump.
     nlohmann::json stateGlobals() const;
 
@@ -84,6 +91,8 @@ private:
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_;
+    std::function<void()> openWork_;
+    AdHooks* gameSceneAds_ = nullptr;  // lives in the game scene's registration
 };
 
 /// The colouring book as the engine knows it: "Colouring Book" in folders named
