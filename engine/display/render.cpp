@@ -23,6 +23,13 @@ SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c
 
 void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
     if (count == 0) return;
+    // Untextured triangles of one call share one colour; textured ones blend by their texture's mode.
+    bool opaque = !texture && vertices[0].color.a == 255;
+    if (!opaque) ++translucentDraws_;
+    if (!texture) {
+        bool overwrite = opaque && opaqueGeometry == OpaqueGeometry::Overwrite;
+        SDL_SetRenderDrawBlendMode(&renderer_, overwrite ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
     SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
