@@ -30,6 +30,17 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
         bool overwrite = opaque && opaqueGeometry == OpaqueGeometry::Overwrite;
         SDL_SetRenderDrawBlendMode(&renderer_, overwrite ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
+    if (measureDrawnBounds) {
+        Rect& r = drawnBounds_;
+        if (!anyDrawn_) r = Rect{vertices[0].position.x, vertices[0].position.y, vertices[0].position.x, vertices[0].position.y};
+        anyDrawn_ = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            r.x0 = std::min(r.x0, vertices[i].position.x);
+            r.y0 = std::min(r.y0, vertices[i].position.y);
+            r.x1 = std::max(r.x1, vertices[i].position.x);
+            r.y1 = std::max(r.y1, vertices[i].position.y);
+        }
+    }
     SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/types.h"
@@ -39,6 +40,10 @@ public:
     OpaqueGeometry opaqueGeometry = OpaqueGeometry::Overwrite;
     /// Draws so far that may have left partly transparent pixels (textured or translucent).
     std::size_t translucentDraws() const { return translucentDraws_; }
+    /// When set, drawnBounds() collects the device-pixel bounds of every triangle drawn.
+    bool measureDrawnBounds = false;
+    /// Device-pixel bounds of what was drawn while measuring; null when nothing was.
+    std::optional<Rect> drawnBounds() const { return anyDrawn_ ? std::optional<Rect>(drawnBounds_) : std::nullopt; }
 
     /// `source` in texture pixels; `local` is where it lands in local coordinates.
     void drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint);
@@ -67,6 +72,8 @@ private:
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
     std::size_t translucentDraws_ = 0;
+    Rect drawnBounds_;
+    bool anyDrawn_ = false;
     std::vector<SDL_Rect> clips_;
     // Scratch buffers reused by every call, so that a frame allocates only while they grow.
     std::vector<SDL_Vertex> vertices_;

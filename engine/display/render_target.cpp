@@ -1,5 +1,6 @@
 #include "engine/display/render_target.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -132,6 +133,7 @@ void RenderTarget::clear(Color colour) {
     SDL_SetRenderDrawColor(&renderer, sdl.r, sdl.g, sdl.b, sdl.a);
     SDL_RenderClear(&renderer);
     pixels_ = sdl.a == 0 || sdl.a == 255 ? Pixels::NoPartialAlpha : Pixels::Premultiplied;
+    drawn_ = sdl.a == 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{0, 0, pixelWidth_, pixelHeight_};
 }
 
 void RenderTarget::draw(const DisplayObject& object, const Affine& placement, float parentAlpha) {
@@ -147,19 +149,47 @@ void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& local
     if (!binding.bound()) return;
     RenderContext context(renderer, textures_.pixelsPerUnit());
     context.textures = &textures_;
+    context.measureDrawnBounds = true;
     object.draw(context, localToPixels, parentAlpha);
     if (context.translucentDraws() > 0) pixels_ = Pixels::Premultiplied;
+    if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
+}
+
+void RenderTarget::addDrawn(Rect pixels) {
+    // A pixel of margin: the rasteriser decides coverage by pixel centres and truncates.
+    auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit))); };
+    if (!std::isfinite(pixels.x0) || !std::isfinite(pixels.y0) || !std::isfinite(pixels.x1) || !std::isfinite(pixels.y1)) {
+        drawn_ = SDL_Rect{0, 0, pixelWidth_, pixelHeight_};
+        return;
+    }
+    int x0 = clampTo(std::floor(pixels.x0) - 1, pixelWidth_), y0 = clampTo(std::floor(pixels.y0) - 1, pixelHeight_);
+    int x1 = clampTo(std::ceil(pixels.x1) + 1, pixelWidth_), y1 = clampTo(std::ceil(pixels.y1) + 1, pixelHeight_);
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_Rect added{x0, y0, x1 - x0, y1 - y0};
+    if (SDL_RectEmpty(&drawn_)) {
+        drawn_ = added;
+    } else {
+        SDL_UnionRect(&drawn_, &added, &drawn_);
+    }
 }
 
 void RenderTarget::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
+    // Only the part drawn into is shown: blending clear pixels costs as much as any.
+    if (!texture() || SDL_RectEmpty(&drawn_)) return;
     if (pixels_ == Pixels::Premultiplied) makeStraight();
-    Image::draw(context, world, parentAlpha);
+    Rect b = localBounds();
+    float sx = b.width() / static_cast<float>(pixelWidth_), sy = b.height() / static_cast<float>(pixelHeight_);
+    Rect local{b.x0 + static_cast<float>(drawn_.x) * sx, b.y0 + static_cast<float>(drawn_.y) * sy,
+               b.x0 + static_cast<float>(drawn_.x + drawn_.w) * sx, b.y0 + static_cast<float>(drawn_.y + drawn_.h) * sy};
+    Color tint = fillColor();
+    tint.a *= parentAlpha * alpha;
+    context.drawTexture(*texture(), drawn_, local, world, tint);
 }
 
-SurfacePtr RenderTarget::readRaw() const {
+SurfacePtr RenderTarget::readRaw(const SDL_Rect& area) const {
     SurfacePtr none(nullptr, &SDL_FreeSurface);
     if (!texture()) return none;
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, pixelWidth_, pixelHeight_, 32, kFormat), &SDL_FreeSurface);
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, kFormat), &SDL_FreeSurface);
     if (!surface) {
         log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
         return none;
@@ -167,41 +197,50 @@ SurfacePtr RenderTarget::readRaw() const {
     SDL_Renderer& renderer = textures_.renderer();
     Binding binding(renderer, texture()->sdl());
     if (!binding.bound()) return none;
-    if (SDL_RenderReadPixels(&renderer, nullptr, kFormat, surface->pixels, surface->pitch) != 0) {
+    if (SDL_RenderReadPixels(&renderer, &area, kFormat, surface->pixels, surface->pitch) != 0) {
         log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
         return none;
     }
     return surface;
 }
 
-bool RenderTarget::upload(const SDL_Surface& pixels) const {
-    if (SDL_UpdateTexture(texture()->sdl(), nullptr, pixels.pixels, pixels.pitch) != 0) {
+bool RenderTarget::upload(const SDL_Rect& area, const SDL_Surface& pixels) const {
+    if (SDL_UpdateTexture(texture()->sdl(), &area, pixels.pixels, pixels.pitch) != 0) {
         log::warning("display", std::string("cannot update a render target: ") + SDL_GetError());
         return false;
     }
     return true;
 }
 
+// Outside the drawn area every pixel is clear, so only that area is converted.
 void RenderTarget::makeStraight() const {
-    SurfacePtr surface = readRaw();
+    if (SDL_RectEmpty(&drawn_)) {
+        pixels_ = Pixels::NoPartialAlpha;
+        return;
+    }
+    SurfacePtr surface = readRaw(drawn_);
     if (!surface) return;
     bool partial = forEachPartialPixel(*surface, unpremultiplied);
     if (!partial) {
         pixels_ = Pixels::NoPartialAlpha;
-    } else if (upload(*surface)) {
+    } else if (upload(drawn_, *surface)) {
         pixels_ = Pixels::Straight;
     }
 }
 
 void RenderTarget::makePremultiplied() {
-    SurfacePtr surface = readRaw();
+    if (SDL_RectEmpty(&drawn_)) {
+        pixels_ = Pixels::NoPartialAlpha;
+        return;
+    }
+    SurfacePtr surface = readRaw(drawn_);
     if (!surface) return;
     forEachPartialPixel(*surface, premultiplied);
-    if (upload(*surface)) pixels_ = Pixels::Premultiplied;
+    if (upload(drawn_, *surface)) pixels_ = Pixels::Premultiplied;
 }
 
 SurfacePtr RenderTarget::readPixels() const {
-    SurfacePtr surface = readRaw();
+    SurfacePtr surface = readRaw(SDL_Rect{0, 0, pixelWidth_, pixelHeight_});
     if (surface && pixels_ == Pixels::Premultiplied) forEachPartialPixel(*surface, unpremultiplied);
     return surface;
 }

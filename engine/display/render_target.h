@@ -62,14 +62,16 @@ private:
     // two, and opaque geometry makes none, so a target of opaque strokes is never read back.
     enum class Pixels { NoPartialAlpha, Premultiplied, Straight };
 
-    SurfacePtr readRaw() const;
-    bool upload(const SDL_Surface& pixels) const;
+    SurfacePtr readRaw(const SDL_Rect& area) const;
+    bool upload(const SDL_Rect& area, const SDL_Surface& pixels) const;
     void makeStraight() const;
     void makePremultiplied();
+    void addDrawn(Rect pixels);
 
     TextureCache& textures_;
     int pixelWidth_, pixelHeight_;
     mutable Pixels pixels_ = Pixels::NoPartialAlpha;
+    SDL_Rect drawn_{0, 0, 0, 0};  ///< pixels drawn into since the last clear; the rest is clear
 };
 
 }  // namespace engine
@@ -78,7 +80,8 @@ private:
 // that shows, moves, fades, tints or captures an image works on it unchanged. The
 // straight/premultiplied bookkeeping lives here rather than in every caller, and
 // is settled lazily when the target is shown or read, so a batch of draws costs at
-// most one read-back. Its content is pixels only: the owner keeps what it drew
+// most one read-back. It remembers the rectangle drawn into since the last clear and
+// shows and converts only that: an empty target costs nothing a frame. Its content is pixels only: the owner keeps what it drew
 // (as the free drawing keeps its pieces) and redraws it after a clear.
 // FIXME: renderers that lose their targets (SDL_RENDER_TARGETS_RESET on some GPU
 // drivers) leave it blank until its owner redraws it.
