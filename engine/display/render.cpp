@@ -51,7 +51,18 @@ int RenderContext::segmentsFor(float pixelRadius) const {
 void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
     if (!texture.sdl() || tint.a <= 0) return;
     float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
-    float u0 = source.x / tw, v0 = source.y / th, u1 = (source.x + source.w) / tw, v1 = (source.y + source.h) / th;
+    // The software renderer turns an upright quad back into a copy of whole texels,
+    // truncating u × width: 45 / 1168 × 1168 comes back as 44.999996, a texel short,
+    // and the copy becomes a stretch. Inner edges are nudged by 1/64 texel, which keeps
+    // them on their texel and moves a filtered sample by nothing visible. The outer
+    // edges need no nudge and stay exactly 0 and 1: past them the software renderer
+    // no longer copies whole texels.
+    auto edge = [](int texel, float size) {
+        float t = static_cast<float>(texel);
+        return texel > 0 && t < size ? (t + 1.0f / 64) / size : t / size;
+    };
+    float u0 = edge(source.x, tw), v0 = edge(source.y, th);
+    float u1 = edge(source.x + source.w, tw), v1 = edge(source.y + source.h, th);
     SDL_Color c = toSdl(tint);
     Vec2 p0 = world.apply(Vec2{local.x0, local.y0}), p1 = world.apply(Vec2{local.x1, local.y0});
     Vec2 p2 = world.apply(Vec2{local.x1, local.y1}), p3 = world.apply(Vec2{local.x0, local.y1});

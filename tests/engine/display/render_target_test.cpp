@@ -81,6 +81,7 @@ struct BakeCase {
     void (*build)(Group&, const ScratchFolder&, TextureCache&);
     float pixelsPerUnit;
     int tolerance;  ///< per colour channel: translucent layers are rounded differently when baked
+    float margin = 0;  ///< the target reaches this far beyond the canvas on every side
 };
 
 class BakeTest : public ::testing::TestWithParam<BakeCase> {};
@@ -98,12 +99,16 @@ TEST_P(BakeTest, BakedObjectsLookAsTheyDoDrawnLive) {
     canvas.render();
     std::vector<Pixel> live = canvas.pixels();
 
-    auto& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = kWidth, .height = kHeight});
+    auto& baked = canvas.root().add<RenderTarget>(
+        canvas.textures(), RenderTargetDef{.width = kWidth + 2 * c.margin, .height = kHeight + 2 * c.margin});
     ASSERT_TRUE(baked.loaded());
-    EXPECT_EQ(baked.pixelWidth(), canvas.width());
-    EXPECT_EQ(baked.pixelHeight(), canvas.height());
+    EXPECT_EQ(baked.pixelWidth(), static_cast<int>((kWidth + 2 * c.margin) * c.pixelsPerUnit));
+    EXPECT_EQ(baked.pixelHeight(), static_cast<int>((kHeight + 2 * c.margin) * c.pixelsPerUnit));
     baked.setAnchor(0, 0);
-    for (std::size_t i = 0; i < layer.numChildren(); ++i) baked.draw(layer.child(i));
+    baked.setPosition({-c.margin, -c.margin});
+    for (std::size_t i = 0; i < layer.numChildren(); ++i) {
+        baked.draw(layer.child(i), Affine::translation(c.margin, c.margin));
+    }
     layer.visible = false;
     canvas.render();
     std::vector<Pixel> shown = canvas.pixels();
@@ -129,6 +134,8 @@ TEST_P(BakeTest, BakedObjectsLookAsTheyDoDrawnLive) {
 INSTANTIATE_TEST_SUITE_P(Pictures, BakeTest,
                          ::testing::Values(BakeCase{"OpaqueStrokes", addStrokes, 1, 0},
                                            BakeCase{"OpaqueStrokesAt2x", addStrokes, 2, 0},
+                                           BakeCase{"OpaqueStrokesOnALargerTarget", addStrokes, 1, 0, 16},
+                                           BakeCase{"OpaqueStrokesOnALargerTargetAt2x", addStrokes, 2, 0, 16},
                                            BakeCase{"TranslucentDiscs", addTranslucentDiscs, 1, 5},
                                            BakeCase{"TintedSoftImage", addSoftImage, 2, 3},
                                            BakeCase{"TurnedFadedGroup", addTurnedGroup, 2, 3}),

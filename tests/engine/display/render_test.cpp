@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/display/shapes.h"
+#include "engine/display/texture.h"
 #include "tests/engine/display/canvas.h"
 
 namespace engine::displaytest {
@@ -269,6 +270,32 @@ INSTANTIATE_TEST_SUITE_P(
                       OpaqueCase{"OverClearAt2x", kAppCanvasFormat, Color::clear(), 2},
                       OpaqueCase{"OverGreyInRgbaOrder", SDL_PIXELFORMAT_ABGR8888, {0.5f, 0.5f, 0.5f, 1}, 2}),
     caseName<OpaqueCase>);
+
+// Parts of a wide texture (sheet frames, the drawn part of a render target) come
+// out texel for texel at every offset: none is stretched by a texel and blurred.
+TEST(TextureTest, PartsOfAWideTextureAreCopiedTexelForTexel) {
+    ScratchFolder folder;
+    constexpr int kTextureWidth = 1168, kPart = 9;
+    auto columnColour = [](int x) { return Pixel{x % 256, (x / 256) * 40, 255 - x % 256, 255}; };
+    writePng(folder / "wide.png", kTextureWidth, 2, [&](int x, int) { return columnColour(x); });
+    Canvas canvas(kPart, 1, 1, kAppCanvasFormat);
+    auto texture = canvas.textures().load(folder / "wide.png");
+    ASSERT_NE(texture, nullptr);
+    int wrong = 0;
+    for (int offset = 0; offset + kPart <= kTextureWidth; ++offset) {
+        RenderContext context(canvas.renderer(), 1);
+        context.drawTexture(*texture, SDL_Rect{offset, 0, kPart, 1}, Rect{0, 0, kPart, 1}, Affine{}, Color::white());
+        SDL_RenderPresent(&canvas.renderer());
+        for (int x = 0; x < kPart; ++x) {
+            if (canvas.at(x, 0) == columnColour(offset + x)) continue;
+            if (++wrong <= 3) {
+                ADD_FAILURE() << "part at " << offset << ", column " << x << ": " << canvas.at(x, 0) << " instead of "
+                              << columnColour(offset + x);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 }  // namespace
 }  // namespace engine::displaytest
