@@ -19,6 +19,12 @@ float circleAngle(int i, int segments) {
 
 }  // namespace
 
+RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
+    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
 void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
@@ -53,13 +59,14 @@ void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect lo
     float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
     // The software renderer turns an upright quad back into a copy of whole texels,
     // truncating u × width: 45 / 1168 × 1168 comes back as 44.999996, a texel short,
-    // and the copy becomes a stretch. Inner edges are nudged by 1/64 texel, which keeps
-    // them on their texel and moves a filtered sample by nothing visible. The outer
-    // edges need no nudge and stay exactly 0 and 1: past them the software renderer
-    // no longer copies whole texels.
-    auto edge = [](int texel, float size) {
+    // and the copy becomes a stretch. There inner edges are nudged by 1/64 texel,
+    // which keeps them on their texel. The outer edges need no nudge and stay exactly
+    // 0 and 1: past them it no longer copies whole texels. A GPU samples the exact
+    // coordinates, where a nudge would blend in 1/64 of the neighbouring texel.
+    const float nudge = software_ ? 1.0f / 64 : 0.0f;
+    auto edge = [nudge](int texel, float size) {
         float t = static_cast<float>(texel);
-        return texel > 0 && t < size ? (t + 1.0f / 64) / size : t / size;
+        return texel > 0 && t < size ? (t + nudge) / size : t / size;
     };
     float u0 = edge(source.x, tw), v0 = edge(source.y, th);
     float u1 = edge(source.x + source.w, tw), v1 = edge(source.y + source.h, th);

@@ -29,7 +29,7 @@ enum class OpaqueGeometry {
 class RenderContext {
 public:
     /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
-    RenderContext(SDL_Renderer& renderer, float pixelsPerUnit) : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
+    RenderContext(SDL_Renderer& renderer, float pixelsPerUnit);
 
     SDL_Renderer& sdl() const { return renderer_; }
     /// Where objects that make their own pixels (text) turn them into textures.
@@ -71,6 +71,7 @@ private:
 
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
+    bool software_;  ///< the software renderer, which copies upright textured quads texel by texel
     std::size_t translucentDraws_ = 0;
     Rect drawnBounds_;
     bool anyDrawn_ = false;

@@ -15,6 +15,8 @@
 #include "engine/display/container.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
+#include "engine/display/stage.h"
+#include "engine/display/texture.h"
 #include "tests/engine/display/canvas.h"
 
 namespace engine::displaytest {
@@ -253,6 +255,82 @@ TEST(RenderTargetTest, ShowingItInsideAClipOrACaptureKeepsBoth) {
     EXPECT_EQ(pixelOf(*png, 35, 15).a, 0) << "the bar is clipped to the box in the capture too";
     Pixel green = pixelOf(*png, 20, 10);
     EXPECT_TRUE(near(green, {0, 255, 0, 223}, 3)) << "three half-green discs: " << green;
+}
+
+// A window's renderer (OpenGL through SDL's offscreen video driver, where the
+// machine has one): the same bake, drawn by the GPU path.
+class WindowedScreen {
+public:
+    WindowedScreen() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        window_ = SDL_CreateWindow("render target test", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_) {
+            stage_ = std::make_unique<Stage>(kWidth, kHeight, 64, 48, errors_);
+            textures_ = std::make_unique<TextureCache>(*renderer_, 1.0f);
+        }
+    }
+    ~WindowedScreen() {
+        if (stage_) {
+            stage_->root().removeAll();
+            stage_->flush();
+        }
+        textures_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ready() const { return renderer_ != nullptr; }
+    Stage& stage() { return *stage_; }
+    TextureCache& textures() { return *textures_; }
+
+    std::vector<Pixel> render() {
+        renderStage(*stage_, *textures_, Color::black(), 0);
+        std::vector<std::uint32_t> raw(64 * 48);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, raw.data(), 64 * 4);
+        SDL_RenderPresent(renderer_);
+        std::vector<Pixel> out;
+        for (std::uint32_t p : raw) {
+            out.push_back({static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                           static_cast<int>(p & 0xff), 255});
+        }
+        return out;
+    }
+
+private:
+    UnhandledErrors errors_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<TextureCache> textures_;
+};
+
+TEST(RenderTargetTest, BakedObjectsLookAsDrawnLiveOnAWindowsRenderer) {
+    WindowedScreen screen;
+    if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
+    ScratchFolder folder;
+    Group& root = screen.stage().root();
+    auto& layer = root.add<Group>();
+    addStrokes(layer, folder, screen.textures());
+    addTranslucentDiscs(layer, folder, screen.textures());
+    std::vector<Pixel> live = screen.render();
+    auto& baked = root.add<RenderTarget>(screen.textures(), RenderTargetDef{.width = kWidth, .height = kHeight});
+    ASSERT_TRUE(baked.loaded());
+    baked.setAnchor(0, 0);
+    for (std::size_t i = 0; i < layer.numChildren(); ++i) baked.draw(layer.child(i));
+    layer.visible = false;
+    std::vector<Pixel> shown = screen.render();
+    int differing = 0, drawn = 0;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        drawn += live[i] != kBlack;
+        differing += !near(live[i], shown[i], 5);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 100);
+    SurfacePtr pixels = baked.readPixels();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixelOf(*pixels, 4, 5), kRed) << "the first dot, in its own colour";
 }
 
 TEST(RenderTargetTest, ASizeThatIsNotPositiveOrTooLargeIsAProgrammingError) {
