@@ -87,7 +87,7 @@ public:
     /// for the stroke. Always consumes the touch.
     bool draw(const engine::TouchEvent& event, engine::DisplayObject& catcher);
 
-    engine::Group& getDrawGroup() const { return *drawGroup_; }
+    DrawingLayer& getDrawGroup() const { return *drawGroup_; }
     /// The records of every piece in the drawing group, bottom to top.
     std::vector<DrawingRecord> getDrawGroupInfo() const;
     /// Rebuilds a saved drawing on top of what is there; nothing is logged for undo.

@@ -43,7 +43,7 @@ protected:
     }
 
     engine::Engine& engine() { return app_.engine(); }
-    DrawingLayer& drawGroup() { return static_cast<DrawingLayer&>(drawing_->getDrawGroup()); }
+    DrawingLayer& drawGroup() { return drawing_->getDrawGroup(); }
 
     void touch(TouchPhase phase, Vec2 at) { drawing_->draw(TouchEvent{.phase = phase, .position = at}, *catcher_); }
     /// Picks brush `picker` (0 to 2) and colour, then runs the touch down, through `points`, and up unless `lift` is false.
