@@ -19,12 +19,6 @@ float circleAngle(int i, int segments) {
 
 }  // namespace
 
-RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
-    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
-    SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
 SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
 void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
@@ -52,6 +46,12 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
 
 int RenderContext::segmentsFor(float pixelRadius) const {
     return std::clamp(static_cast<int>(std::ceil(pixelRadius * 0.75f)), 8, 128);
+}
+
+RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
+    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
