@@ -81,17 +81,19 @@ void DrawingLayer::rebake() {
 void DrawingLayer::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
     float a = parentAlpha * alpha;
     if (a <= 0) return;
+    const Vec2 offset = childOffset();
+    const Affine base = world * Affine::translation(offset.x, offset.y);
     std::size_t first = 0;
     // Pieces that left by another way than rebake() leave the target stale: draw them all then.
     bool intact = baked_ > 0 && baked_ <= numChildren() && lastBaked_.get() == &child(baked_ - 1);
     if (intact) {
-        target_->draw(context, world * target_->localTransform(), a);
+        target_->draw(context, base * target_->localTransform(), a);
         first = baked_;
     }
     for (std::size_t i = first; i < numChildren(); ++i) {
         const DisplayObject& c = child(i);
         if (!c.visible || c.alpha <= 0) continue;
-        c.draw(context, world * c.localTransform(), a);
+        c.draw(context, base * c.localTransform(), a);
     }
 }
 

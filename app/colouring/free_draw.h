@@ -42,7 +42,8 @@ struct DrawingPiece {
 
 /// The drawing group. Its children are the pieces, bottom to top, as always; the
 /// first baked() of them are drawn once into a render target and shown from there,
-/// the rest (the running stroke) are drawn live above it.
+/// the rest (the running stroke) are drawn live above it. A piece does not change
+/// once it is made, so its baked pixels stay right until it leaves.
 class DrawingLayer : public engine::Group {
 public:
     /// Bakes an area of `width` × `height` content units from its origin (and a margin);
