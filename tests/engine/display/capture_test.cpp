@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "engine/display/container.h"
 #include "engine/display/image.h"
@@ -164,8 +165,15 @@ TEST(CaptureTest, NothingToCaptureOrNowhereToWriteGivesFalseAndAWarning) {
     Canvas canvas(64, 48);
     auto& empty = canvas.root().add<Group>();
     Group& blocks = addBlocks(canvas.root());
+    // Sizes from a broken transform: not a number, and far more pixels than any texture holds.
+    Group& broken = addBlocks(canvas.root());
+    broken.setScale(std::numeric_limits<float>::quiet_NaN());
+    Group& huge = addBlocks(canvas.root());
+    huge.setScale(1e6f);
     for (auto [object, file] : {std::pair<DisplayObject*, std::filesystem::path>{&empty, folder / "empty.png"},
-                                {&blocks, folder / "file" / "blocks.png"}}) {
+                                {&blocks, folder / "file" / "blocks.png"},
+                                {&broken, folder / "broken.png"},
+                                {&huge, folder / "huge.png"}}) {
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(captureToPng(canvas.stage(), canvas.textures(), *object, file));
         std::string log = ::testing::internal::GetCapturedStdout();
