@@ -10,6 +10,8 @@
 // a picture (nothing but the background) and with a picture (a full-screen tinted
 // image beneath the drawing, as the colouring board has). Baking runs once per
 // configuration and is printed apart, as is redrawing a whole target after an undo.
+// The "blended" rows draw live with opaque geometry blended like translucent
+// geometry, the way it was drawn before it overwrote its pixels.
 //
 //     build/bench/drawing_bench [seconds per row, default 1]
 
@@ -32,6 +34,7 @@
 #include "engine/core/errors.h"
 #include "engine/display/capture.h"
 #include "engine/display/image.h"
+#include "engine/display/render.h"
 #include "engine/display/render_target.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
@@ -46,7 +49,16 @@ constexpr int kPixelWidth = 1136, kPixelHeight = 640;
 constexpr float kContentWidth = 568, kContentHeight = 320;
 constexpr int kPointsPerStroke = 200;
 
-enum class Mode { Live, Baked };
+enum class Mode { Live, LiveBlended, Baked };
+
+const char* modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Live: return "live";
+        case Mode::LiveBlended: return "blended";
+        case Mode::Baked: return "baked";
+    }
+    return "";
+}
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -72,7 +84,8 @@ std::filesystem::path writePicturePng(const std::filesystem::path& folder) {
 class Board {
 public:
     Board(int pieces, Mode mode, bool picture)
-        : folder_(std::filesystem::temp_directory_path() / ("drawing-bench-" + std::to_string(::getpid()))),
+        : mode_(mode),
+          folder_(std::filesystem::temp_directory_path() / ("drawing-bench-" + std::to_string(::getpid()))),
           surface_(SDL_CreateRGBSurfaceWithFormat(0, kPixelWidth, kPixelHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
           renderer_(SDL_CreateSoftwareRenderer(surface_)),
           stage_(kContentWidth, kContentHeight, kPixelWidth, kPixelHeight, errors_),
@@ -109,7 +122,17 @@ public:
     }
 
     void frame() {
-        renderStage(stage_, textures_, Color::white(), 0);
+        if (mode_ == Mode::LiveBlended) {
+            // renderStage's steps, with the slower way for opaque geometry.
+            SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+            SDL_RenderClear(renderer_);
+            RenderContext context(*renderer_, stage_.pixelsPerUnit());
+            context.textures = &textures_;
+            context.opaqueGeometry = OpaqueGeometry::Blend;
+            stage_.root().draw(context, stage_.contentToPixels(), 1);
+        } else {
+            renderStage(stage_, textures_, Color::white(), 0);
+        }
         SDL_RenderPresent(renderer_);
     }
     /// Redraws the whole target from the pieces, as an undo does; milliseconds.
@@ -158,6 +181,7 @@ private:
         }
     }
 
+    Mode mode_;
     std::filesystem::path folder_;
     UnhandledErrors errors_;
     SDL_Surface* surface_;
@@ -186,19 +210,19 @@ double msPerFrame(Board& board, double seconds) {
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
-    std::printf("%-8s %-6s %8s %12s %10s %10s\n", "picture", "mode", "pieces", "ms/frame", "x empty", "bake ms");
+    std::printf("%-8s %-8s %8s %12s %10s %10s\n", "picture", "mode", "pieces", "ms/frame", "x empty", "bake ms");
     for (bool picture : {false, true}) {
         double empty = 0;
         {
             Board board(0, Mode::Live, picture);
             empty = msPerFrame(board, seconds);
         }
-        for (Mode mode : {Mode::Live, Mode::Baked}) {
+        for (Mode mode : {Mode::Live, Mode::LiveBlended, Mode::Baked}) {
             for (int pieces : {0, 5000, 20000}) {
+                if (mode == Mode::LiveBlended && pieces == 0) continue;
                 Board board(pieces, mode, picture);
                 double ms = msPerFrame(board, seconds);
-                std::printf("%-8s %-6s %8d %12.3f %10.2f", picture ? "yes" : "no", mode == Mode::Live ? "live" : "baked",
-                            pieces, ms, ms / empty);
+                std::printf("%-8s %-8s %8d %12.3f %10.2f", picture ? "yes" : "no", modeName(mode), pieces, ms, ms / empty);
                 if (mode == Mode::Baked) std::printf(" %10.2f", board.bakeMs());
                 std::printf("\n");
             }
