@@ -10,6 +10,7 @@
 #include "app/colouring/tint.h"
 #include "app/persistence/user_data.h"
 #include "engine/anim/timers.h"
+#include "engine/anim/transitions.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
 #include "engine/ui/button.h"
@@ -268,6 +269,31 @@ TEST_F(BoardTest, BadSavedFillsAreSkippedOneByOneWithOneWarning) {
     EXPECT_EQ(board->frame(3)->myFill, kWhite);
     EXPECT_EQ(board->frame(4)->myFill, (Colour{0, 0, 1}));
     EXPECT_NE(out.find("skipped 7 saved fills"), std::string::npos) << out;
+}
+
+TEST_F(BoardTest, ImpossibleDrawingRecordsAreSkippedAndTheRestComesBack) {
+    using Type = DrawingRecord::Type;
+    host.app().state().drawData[2] = {{.type = Type::Circle, .x = 1e30, .y = 5, .radius = 5},
+                                      {.type = Type::Circle, .x = 100, .y = 100, .radius = 5},
+                                      {.type = Type::Line, .endX = 50, .strokeWidth = -5},
+                                      {.type = Type::Line, .startX = 1, .endX = 50, .strokeWidth = 10}};
+    testing::internal::CaptureStdout();
+    open(2);
+    std::string out = testing::internal::GetCapturedStdout();
+    auto restored = board->drawing().getDrawGroupInfo();
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].x, 100);
+    EXPECT_EQ(restored[1].strokeWidth, 10);
+    EXPECT_NE(out.find("skipped 2 drawing records"), std::string::npos) << out;
+}
+
+TEST_F(BoardTest, LeavingDuringTheEntranceStillWritesTheThumbnail) {
+    open(2);
+    runMs(200);
+    board->destroy();
+    EXPECT_TRUE(std::filesystem::exists(host.dir() / "docs" / "level_2.png"));
+    runMs(1000);  // the entrance's transitions are gone with the board
+    EXPECT_EQ(host.engine().transitions().count(), 0u);
 }
 
 TEST_F(BoardTest, BlankPicturesOpenInDrawModeWithRandomColouringHidden) {

@@ -1,5 +1,6 @@
 #include "app/colouring/free_draw.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +135,40 @@ TEST_F(FreeDrawTest, PickersAppearAndGoWithTheirAnimations) {
     drawing->hidePickers();
     for (int i = 0; i < 60; ++i) host.engine().frame();
     EXPECT_FLOAT_EQ(group.child(4).xScale, 0.01f);
+}
+
+TEST_F(FreeDrawTest, ThickStrokesLeaveNoGapAtTheirJointsWhateverTheAngle) {
+    pickSize(2);  // 16 units wide
+    drawing->setColor({1, 0, 0});
+    // Turns of 170, 135, 90 and 45 degrees.
+    const std::vector<Vec2> path{{60, 160}, {160, 160}, {62, 177}, {130, 245}, {200, 175}, {320, 175}};
+    touch(TouchPhase::Began, path[0]);
+    for (std::size_t i = 1; i < path.size(); ++i) touch(TouchPhase::Moved, path[i]);
+    touch(TouchPhase::Ended, path.back());
+    drawing->hidePickers();
+    for (int i = 0; i < 60; ++i) host.engine().frame();
+    auto file = host.dir() / "stroke.png";
+    ASSERT_TRUE(host.engine().saveScreenshot(file));
+    SDL_Surface* shot = IMG_Load(file.c_str());
+    ASSERT_NE(shot, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ABGR8888, 0);
+    auto redAt = [&](Vec2 p) {
+        int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y));  // the pixel holding p
+        Uint32 v = static_cast<Uint32*>(rgba->pixels)[y * rgba->pitch / 4 + x];
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(v, rgba->format, &r, &g, &b, &a);
+        return r > 200 && g < 60 && b < 60;
+    };
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+        for (int k = 0; k < 32; ++k) {
+            float angle = static_cast<float>(k) * 3.14159265f / 16;
+            // Within 2 units of the ideal round joint: a polygonal dot may shave a pixel off.
+            Vec2 p = path[i] + Vec2{std::cos(angle), std::sin(angle)} * (8 - 2.0f);
+            EXPECT_TRUE(redAt(p)) << "gap at the joint " << i << " towards " << k * 180 / 16 << " degrees";
+        }
+    }
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(shot);
 }
 
 struct BadRecord {
