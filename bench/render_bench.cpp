@@ -2,10 +2,11 @@
 // draws it: 1136 × 640 pixels over a 568 × 320 content area, filled with tinted
 // images and circles. Prints time per frame and objects per frame.
 //
-// The rows besides the first show where the time goes: images alone, circles alone,
-// the same images untinted (the software blitter has a fast path only without colour
+// The first row is the headline, on the engine's own canvas format (ARGB8888). The
+// rows after it show where the time goes: images alone, circles alone, the same
+// images untinted (the software blitter has a fast path only without colour
 // modulation), turned by 15 degrees (drawn as textured triangles instead of blits),
-// and the whole stage on an ARGB8888 canvas instead of the engine's ABGR8888 one.
+// and the whole stage on an ABGR8888 canvas, which takes SDL's slow tinting blitter.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -115,7 +116,7 @@ private:
 
 void renderFrames(benchmark::State& state) {
     Screen screen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0,
-                  state.range(3) != 0, state.range(4) != 0 ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888);
+                  state.range(3) != 0, state.range(4) != 0 ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888);
     double nowMs = 0;
     for (auto _ : state) {
         screen.frame(nowMs);
@@ -126,7 +127,7 @@ void renderFrames(benchmark::State& state) {
 }
 
 BENCHMARK(renderFrames)
-    ->ArgNames({"images", "circles", "tinted", "turned", "argbCanvas"})
+    ->ArgNames({"images", "circles", "tinted", "turned", "abgrCanvas"})
     ->Args({5000, 5000, 1, 0, 0})
     ->Args({5000, 0, 1, 0, 0})
     ->Args({0, 5000, 1, 0, 0})

@@ -5,8 +5,11 @@
 #include "app/colouring/action_handler.h"
 #include "engine/anim/easing.h"
 #include "engine/audio/audio.h"
+#include "engine/display/render.h"
+#include "engine/display/render_target.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
+#include "engine/display/texture.h"
 
 namespace app {
 
@@ -34,7 +37,64 @@ public:
 
 bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; }
 
+// The baked area reaches this far beyond the content area, so that the widest
+// brush's dots on the screen's edge keep their outer halves.
+constexpr float kBakedMargin = 16;
+// A stroke this many pieces long starts baking its older pieces while it runs.
+constexpr std::size_t kMostLivePieces = 256;
+
 }  // namespace
+
+DrawingLayer::DrawingLayer(TextureCache& textures, float width, float height)
+    : textures_(textures), width_(width), height_(height) {}
+
+DrawingLayer::~DrawingLayer() = default;
+
+bool DrawingLayer::ensureTarget() {
+    if (target_) return target_->loaded();
+    target_ = std::make_unique<RenderTarget>(
+        textures_, RenderTargetDef{.width = width_ + 2 * kBakedMargin, .height = height_ + 2 * kBakedMargin});
+    target_->setAnchor(0, 0);
+    target_->setPosition({-kBakedMargin, -kBakedMargin});
+    // Without a target (a renderer that cannot make one) every piece is drawn live.
+    return target_->loaded();
+}
+
+void DrawingLayer::bakeUpTo(std::size_t count) {
+    count = std::min(count, numChildren());
+    if (count <= baked_ || !ensureTarget()) return;
+    const Affine placement = Affine::translation(kBakedMargin, kBakedMargin);
+    for (std::size_t i = baked_; i < count; ++i) target_->draw(child(i), placement);
+    baked_ = count;
+    lastBaked_ = child(count - 1).ref();
+}
+
+void DrawingLayer::rebake() {
+    if (!target_) return;
+    target_->clear();
+    baked_ = 0;
+    lastBaked_ = {};
+    bakeUpTo(numChildren());
+}
+
+void DrawingLayer::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
+    float a = parentAlpha * alpha;
+    if (a <= 0) return;
+    const Vec2 offset = childOffset();
+    const Affine base = world * Affine::translation(offset.x, offset.y);
+    std::size_t first = 0;
+    // Pieces that left by another way than rebake() leave the target stale: draw them all then.
+    bool intact = baked_ > 0 && baked_ <= numChildren() && lastBaked_.get() == &child(baked_ - 1);
+    if (intact) {
+        target_->draw(context, base * target_->localTransform(), a);
+        first = baked_;
+    }
+    for (std::size_t i = first; i < numChildren(); ++i) {
+        const DisplayObject& c = child(i);
+        if (!c.visible || c.alpha <= 0) continue;
+        c.draw(context, base * c.localTransform(), a);
+    }
+}
 
 bool plausibleRecord(const DrawingRecord& r) {
     for (double c : {r.fill.r, r.fill.g, r.fill.b}) {
@@ -52,7 +112,8 @@ bool plausibleRecord(const DrawingRecord& r) {
 FreeDraw::FreeDraw(Engine& engine, ActionHandler& undoLog, FreeDrawParams params)
     : engine_(engine), undoLog_(undoLog), params_(std::move(params)) {
     if (!params_.view) throw ProgrammingError("FreeDraw needs a group to draw into");
-    drawGroup_ = &params_.view->add<Group>();
+    const ContentSize area = engine_.content();
+    drawGroup_ = &params_.view->add<DrawingLayer>(engine_.textures(), area.width, area.height);
     drawGroup_->name = "drawing";
     pickerGroup_ = &params_.view->add<Group>();
     pickerGroup_->name = "sizePickers";
@@ -162,6 +223,9 @@ bool FreeDraw::draw(const TouchEvent& event, DisplayObject& catcher) {
                                          .endX = p.x, .endY = p.y, .strokeWidth = brushSize_, .fill = selectedColor_})
                                    .ref());
         objectTable_.push_back(addPiece(dotAt(p)).ref());
+        // A long scribble stays cheap to show: its older pieces join the baked ones.
+        const std::size_t pieces = drawGroup_->numChildren();
+        if (pieces - drawGroup_->baked() > kMostLivePieces) drawGroup_->bakeUpTo(pieces);
         return true;
     }
     finishStroke(catcher, event.id);
@@ -172,14 +236,21 @@ void FreeDraw::finishStroke(DisplayObject& catcher, int touchId) {
     stroking_ = false;
     if (Stage* stage = catcher.stage()) stage->clearFocus(touchId);
     linePoints_.clear();
+    drawGroup_->bakeUpTo(drawGroup_->numChildren());
     undoLog_.log({.action = Action::Kind::Draw, .pieces = std::move(objectTable_)});
     objectTable_.clear();
 }
 
 void FreeDraw::erase(const std::vector<ObjectRef>& pieces) {
+    bool removed = false;
     for (const ObjectRef& ref : pieces) {
-        if (DisplayObject* piece = ref.get(); piece && piece->parent() == drawGroup_) drawGroup_->removeChild(*piece);
+        if (DisplayObject* piece = ref.get(); piece && piece->parent() == drawGroup_) {
+            drawGroup_->removeChild(*piece);
+            removed = true;
+        }
     }
+    // Baked pixels cannot be taken out one stroke at a time: draw what remains again.
+    if (removed) drawGroup_->rebake();
 }
 
 std::vector<DrawingRecord> FreeDraw::getDrawGroupInfo() const {
@@ -200,6 +271,7 @@ std::size_t FreeDraw::loadDrawing(const std::vector<DrawingRecord>& records) {
         }
         addPiece(r);
     }
+    drawGroup_->bakeUpTo(drawGroup_->numChildren());
     return skipped;
 }
 

@@ -17,6 +17,10 @@
 #include "engine/anim/transitions.h"
 #include "engine/runtime/engine.h"
 
+namespace engine {
+class RenderTarget;
+class TextureCache;
+}  // namespace engine
 namespace engine::audio {
 class Sound;
 }
@@ -34,6 +38,35 @@ struct FreeDrawParams {
 struct DrawingPiece {
     virtual ~DrawingPiece() = default;
     DrawingRecord info;
+};
+
+/// The drawing group. Its children are the pieces, bottom to top, as always; the
+/// first baked() of them are drawn once into a render target and shown from there,
+/// the rest (the running stroke) are drawn live above it. A piece does not change
+/// once it is made, so its baked pixels stay right until it leaves.
+class DrawingLayer : public engine::Group {
+public:
+    /// Bakes an area of `width` × `height` content units from its origin (and a margin);
+    /// `textures` must outlive it.
+    DrawingLayer(engine::TextureCache& textures, float width, float height);
+    ~DrawingLayer() override;
+
+    /// Children [0, count) are finished: drawn into the target from now on.
+    void bakeUpTo(std::size_t count);
+    /// Redraws the target from every child, after pieces have left.
+    void rebake();
+    std::size_t baked() const { return baked_; }
+
+    void draw(engine::RenderContext& context, const engine::Affine& world, float parentAlpha) const override;
+
+private:
+    bool ensureTarget();
+
+    engine::TextureCache& textures_;
+    float width_, height_;
+    std::unique_ptr<engine::RenderTarget> target_;  ///< made at the first bake
+    std::size_t baked_ = 0;
+    engine::ObjectRef lastBaked_;  ///< child baked_ - 1, to notice pieces that left unannounced
 };
 
 class FreeDraw {
@@ -55,7 +88,7 @@ public:
     /// for the stroke. Always consumes the touch.
     bool draw(const engine::TouchEvent& event, engine::DisplayObject& catcher);
 
-    engine::Group& getDrawGroup() const { return *drawGroup_; }
+    DrawingLayer& getDrawGroup() const { return *drawGroup_; }
     /// The records of every piece in the drawing group, bottom to top.
     std::vector<DrawingRecord> getDrawGroupInfo() const;
     /// Rebuilds a saved drawing on top of what is there; nothing is logged for undo.
@@ -86,7 +119,7 @@ private:
     engine::Engine& engine_;
     ActionHandler& undoLog_;
     FreeDrawParams params_;
-    engine::Group* drawGroup_ = nullptr;
+    DrawingLayer* drawGroup_ = nullptr;
     engine::Group* pickerGroup_ = nullptr;
     std::vector<Picker> pickers_;
     std::vector<engine::TransitionId> pickerMoves_;
@@ -105,7 +138,10 @@ bool plausibleRecord(const DrawingRecord& record);
 // Why pieces stay display objects with their records: undo removes a stroke piece by
 // piece and the saved drawing is read back from what is on screen, so a piece and its
 // record can never disagree. Strokes end in finishStroke() and leave in erase(), one
-// place each, where a cache of finished strokes can be kept in step.
+// place each, where the baked layer of finished strokes is kept in step: a finished
+// stroke is drawn into it once, an erase redraws it from the pieces that remain.
+// Drawing every piece every frame cost 29 ms at 20,000 pieces on the software
+// renderer; the baked layer costs one texture.
 //
 //     app::FreeDraw drawing(engine, undoLog, {.view = &board, .click = click});
 //     drawing.positionPickers(x, 14.4f);

@@ -7,24 +7,12 @@
 
 #include "engine/core/log.h"
 #include "engine/display/render.h"
+#include "engine/display/render_target.h"
 #include "engine/display/stage.h"
 #include "engine/display/texture.h"
 
 namespace engine {
 namespace {
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-// Reads the renderer's current target into a surface.
-SurfacePtr readPixels(SDL_Renderer& renderer, int w, int h) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888), &SDL_FreeSurface);
-    if (!surface) return surface;
-    if (SDL_RenderReadPixels(&renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, surface->pixels, surface->pitch) != 0) {
-        log::warning("display", std::string("cannot read pixels: ") + SDL_GetError());
-        return SurfacePtr(nullptr, &SDL_FreeSurface);
-    }
-    return surface;
-}
 
 bool savePng(SDL_Surface& surface, const std::filesystem::path& file) {
     std::error_code ec;
@@ -46,23 +34,6 @@ bool savePng(SDL_Surface& surface, const std::filesystem::path& file) {
     return true;
 }
 
-// Draws into a fresh target texture and hands the pixels over.
-template <class Draw>
-SurfacePtr renderOffscreen(SDL_Renderer& renderer, int w, int h, Draw&& draw) {
-    SDL_Texture* target = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!target) {
-        log::warning("display", std::string("cannot create a render target: ") + SDL_GetError());
-        return SurfacePtr(nullptr, &SDL_FreeSurface);
-    }
-    SDL_Texture* previous = SDL_GetRenderTarget(&renderer);
-    SDL_SetRenderTarget(&renderer, target);
-    draw();
-    SurfacePtr pixels = readPixels(renderer, w, h);
-    SDL_SetRenderTarget(&renderer, previous);
-    SDL_DestroyTexture(target);
-    return pixels;
-}
-
 }  // namespace
 
 void renderStage(Stage& stage, TextureCache& textures, Color background, double nowMs) {
@@ -80,37 +51,44 @@ void renderStage(Stage& stage, TextureCache& textures, Color background, double 
 
 bool screenshotToPng(Stage& stage, TextureCache& textures, Color background, double nowMs,
                      const std::filesystem::path& file) {
-    auto pixels = renderOffscreen(textures.renderer(), stage.pixelWidth(), stage.pixelHeight(),
-                                  [&] { renderStage(stage, textures, background, nowMs); });
+    // Nothing draws by time: the frame's animations have advanced before this is called.
+    static_cast<void>(nowMs);
+    int w = stage.pixelWidth(), h = stage.pixelHeight();
+    float ppu = stage.pixelsPerUnit();
+    RenderTarget shot(textures, {.width = static_cast<float>(w) / ppu, .height = static_cast<float>(h) / ppu,
+                                 .pixelWidth = w, .pixelHeight = h});
+    if (!shot.loaded()) return false;
+    shot.clear(background);
+    Group& root = stage.root();
+    shot.drawInPixels(root, stage.contentToPixels() * root.localTransform());
+    SurfacePtr pixels = shot.readPixels();
     return pixels && savePng(*pixels, file);
 }
 
 bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file) {
     Affine toPixels = stage.contentToPixels() * object.contentTransform();
     Rect px = toPixels.apply(object.localBounds());
-    int w = pixelInt(std::ceil(px.width())), h = pixelInt(std::ceil(px.height()));
-    if (w <= 0 || h <= 0) {
+    // Checked as floats: a broken transform (NaN, 1e30) must not reach an int conversion.
+    float fw = std::ceil(px.width()), fh = std::ceil(px.height());
+    auto fits = [](float pixels) {
+        return std::isfinite(pixels) && pixels >= 1 && pixels <= static_cast<float>(RenderTarget::kMaxPixels);
+    };
+    if (!fits(fw) || !fits(fh) || !std::isfinite(px.x0) || !std::isfinite(px.y0)) {
         log::warning("display", "nothing to capture for " + file.string());
         return false;
     }
-    SDL_Renderer& renderer = textures.renderer();
-    auto pixels = renderOffscreen(renderer, w, h, [&] {
-        SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 0);
-        SDL_RenderClear(&renderer);
-        RenderContext context(renderer, stage.pixelsPerUnit());
-        context.textures = &textures;
-        // Draw the object where it is on screen, shifted so its bounds start at 0, 0.
-        Affine shifted = Affine::translation(-std::floor(px.x0), -std::floor(px.y0)) * toPixels;
-        const Group* parent = object.parent();
-        float inherited = 1;
-        for (const Group* p = parent; p; p = p->parent()) inherited *= p->alpha;
-        object.draw(context, shifted, inherited);
-    });
-    if (!pixels) return false;
-    // Drawn over a clear target, the colours came out multiplied by their alpha.
-    unpremultiplySurface(*pixels);
-    return savePng(*pixels, file);
+    int w = static_cast<int>(fw), h = static_cast<int>(fh);
+    float ppu = stage.pixelsPerUnit();
+    RenderTarget capture(textures, {.width = static_cast<float>(w) / ppu, .height = static_cast<float>(h) / ppu,
+                                    .pixelWidth = w, .pixelHeight = h});
+    if (!capture.loaded()) return false;
+    // Drawn where it is on screen, shifted so its bounds start at 0, 0, and faded by its groups.
+    Affine shifted = Affine::translation(-std::floor(px.x0), -std::floor(px.y0)) * toPixels;
+    float inherited = 1;
+    for (const Group* p = object.parent(); p; p = p->parent()) inherited *= p->alpha;
+    capture.drawInPixels(object, shifted, inherited);
+    SurfacePtr pixels = capture.readPixels();
+    return pixels && savePng(*pixels, file);
 }
 
 }  // namespace engine

@@ -12,8 +12,10 @@ namespace engine {
 class Stage;
 class TextureCache;
 
-/// Saves `object` as shown on screen (its content bounds, at screen resolution) as a
-/// PNG. False, with a warning, when nothing can be written.
+/// Saves `object` as shown on screen (its content bounds, at screen resolution, faded
+/// by its groups) as a PNG; a hidden object gives a clear picture. Rendered in the
+/// canvas's ARGB8888 through a RenderTarget. False, with a warning, when nothing can
+/// be written or the bounds are empty or not finite.
 bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file);
 
 /// Renders the whole stage over `background` into a PNG of the stage's pixel size.

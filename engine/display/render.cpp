@@ -36,6 +36,24 @@ SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c
 
 void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
     if (count == 0) return;
+    // Untextured triangles of one call share one colour; textured ones blend by their texture's mode.
+    bool opaque = !texture && vertices[0].color.a == 255;
+    if (!opaque) ++translucentDraws_;
+    if (!texture) {
+        bool overwrite = opaque && opaqueGeometry == OpaqueGeometry::Overwrite;
+        SDL_SetRenderDrawBlendMode(&renderer_, overwrite ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
+    if (measureDrawnBounds) {
+        Rect& r = drawnBounds_;
+        if (!anyDrawn_) r = Rect{vertices[0].position.x, vertices[0].position.y, vertices[0].position.x, vertices[0].position.y};
+        anyDrawn_ = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            r.x0 = std::min(r.x0, vertices[i].position.x);
+            r.y0 = std::min(r.y0, vertices[i].position.y);
+            r.x1 = std::max(r.x1, vertices[i].position.x);
+            r.y1 = std::max(r.y1, vertices[i].position.y);
+        }
+    }
     SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
@@ -45,10 +63,28 @@ int RenderContext::segmentsFor(float pixelRadius) const {
     return std::clamp(pixelInt(std::ceil(pixelRadius * 0.75f)), kFewest, kMost);
 }
 
+RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
+    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
     if (!texture.sdl() || tint.a <= 0) return;
     float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
-    float u0 = source.x / tw, v0 = source.y / th, u1 = (source.x + source.w) / tw, v1 = (source.y + source.h) / th;
+    // The software renderer turns an upright quad back into a copy of whole texels,
+    // truncating u × width: 45 / 1168 × 1168 comes back as 44.999996, a texel short,
+    // and the copy becomes a stretch. There inner edges are nudged by 1/64 texel,
+    // which keeps them on their texel. The outer edges need no nudge and stay exactly
+    // 0 and 1: past them it no longer copies whole texels. A GPU samples the exact
+    // coordinates, where a nudge would blend in 1/64 of the neighbouring texel.
+    const float nudge = software_ ? 1.0f / 64 : 0.0f;
+    auto edge = [nudge](int texel, float size) {
+        float t = static_cast<float>(texel);
+        return texel > 0 && t < size ? (t + nudge) / size : t / size;
+    };
+    float u0 = edge(source.x, tw), v0 = edge(source.y, th);
+    float u1 = edge(source.x + source.w, tw), v1 = edge(source.y + source.h, th);
     SDL_Color c = toSdl(tint);
     Vec2 p0 = world.apply(Vec2{local.x0, local.y0}), p1 = world.apply(Vec2{local.x1, local.y0});
     Vec2 p2 = world.apply(Vec2{local.x1, local.y1}), p3 = world.apply(Vec2{local.x0, local.y1});

@@ -1,12 +1,15 @@
 #pragma once
 // Drawing primitives over SDL_Renderer. Every shape becomes triangles for
 // SDL_RenderGeometry, so rotation, scale, alpha and tint work the same for all of
-// them, in a window and headless (software renderer).
+// them, in a window and headless (software renderer). Untextured geometry of an
+// opaque colour overwrites its pixels instead of blending: the result is the same,
+// and the software renderer's plain fill costs about half its blending one.
 
 #include <SDL.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/types.h"
@@ -17,10 +20,16 @@ namespace engine {
 class Texture;
 class TextureCache;
 
+/// How untextured geometry of an opaque colour reaches the target.
+enum class OpaqueGeometry {
+    Overwrite,  ///< written without blending (the fast path)
+    Blend,      ///< blended like translucent geometry; gives the same pixels, slower
+};
+
 class RenderContext {
 public:
     /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
-    RenderContext(SDL_Renderer& renderer, float pixelsPerUnit) : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
+    RenderContext(SDL_Renderer& renderer, float pixelsPerUnit);
 
     SDL_Renderer& sdl() const { return renderer_; }
     /// Where objects that make their own pixels (text) turn them into textures.
@@ -28,6 +37,13 @@ public:
     /// The frame's time, for time-driven drawing.
     double nowMs = 0;
     float pixelsPerUnit() const { return pixelsPerUnit_; }
+    OpaqueGeometry opaqueGeometry = OpaqueGeometry::Overwrite;
+    /// Draws so far that may have left partly transparent pixels (textured or translucent).
+    std::size_t translucentDraws() const { return translucentDraws_; }
+    /// When set, drawnBounds() collects the device-pixel bounds of every triangle drawn.
+    bool measureDrawnBounds = false;
+    /// Device-pixel bounds of what was drawn while measuring; null when nothing was.
+    std::optional<Rect> drawnBounds() const { return anyDrawn_ ? std::optional<Rect>(drawnBounds_) : std::nullopt; }
 
     /// `source` in texture pixels; `local` is where it lands in local coordinates.
     void drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint);
@@ -55,6 +71,10 @@ private:
 
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
+    bool software_;  ///< the software renderer, which copies upright textured quads texel by texel
+    std::size_t translucentDraws_ = 0;
+    Rect drawnBounds_;
+    bool anyDrawn_ = false;
     std::vector<SDL_Rect> clips_;
     // Scratch buffers reused by every call, so that a frame allocates only while they grow.
     std::vector<SDL_Vertex> vertices_;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/core/errors.h"
 #include "engine/display/capture.h"
@@ -69,8 +70,11 @@ inline void setPixel(SDL_Surface& surface, int x, int y, Pixel p) {
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
-inline SurfacePtr makeSurface(int w, int h, Pixel fill = {0, 0, 0, 0}) {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888), &SDL_FreeSurface);
+/// The headless app's canvas format (SDL's fastest for tinted blits).
+constexpr Uint32 kAppCanvasFormat = SDL_PIXELFORMAT_ARGB8888;
+
+inline SurfacePtr makeSurface(int w, int h, Pixel fill = {0, 0, 0, 0}, Uint32 format = SDL_PIXELFORMAT_ABGR8888) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format), &SDL_FreeSurface);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) setPixel(*s, x, y, fill);
     return s;
@@ -118,8 +122,8 @@ private:
 
 class Canvas {
 public:
-    Canvas(int pixelWidth, int pixelHeight, float pixelsPerUnit = 1)
-        : surface_(makeSurface(pixelWidth, pixelHeight)),
+    Canvas(int pixelWidth, int pixelHeight, float pixelsPerUnit = 1, Uint32 format = SDL_PIXELFORMAT_ABGR8888)
+        : surface_(makeSurface(pixelWidth, pixelHeight, {0, 0, 0, 0}, format)),
           renderer_(SDL_CreateSoftwareRenderer(surface_.get())),
           stage_(static_cast<float>(pixelWidth) / pixelsPerUnit, static_cast<float>(pixelHeight) / pixelsPerUnit,
                  pixelWidth, pixelHeight, errors_),
@@ -142,6 +146,14 @@ public:
     void render(Color background = Color::black(), double nowMs = 0) {
         renderStage(stage_, textures_, background, nowMs);
         SDL_RenderPresent(renderer_);
+    }
+
+    /// Every pixel, row by row.
+    std::vector<Pixel> pixels() const {
+        std::vector<Pixel> out;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) out.push_back(at(x, y));
+        return out;
     }
 
     int width() const { return surface_->w; }

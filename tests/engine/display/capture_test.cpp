@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "engine/display/container.h"
+#include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "tests/engine/display/canvas.h"
 
@@ -35,6 +37,7 @@ struct CaptureCase {
     float scale;  ///< of the captured group
     float rotation;
     int width, height;  ///< of the PNG, pixels
+    Uint32 canvasFormat = SDL_PIXELFORMAT_ABGR8888;
 };
 
 class CaptureTest : public ::testing::TestWithParam<CaptureCase> {};
@@ -42,7 +45,8 @@ class CaptureTest : public ::testing::TestWithParam<CaptureCase> {};
 TEST_P(CaptureTest, PngHasTheGroupsScreenSizeAndItsScreenPixels) {
     const CaptureCase& c = GetParam();
     ScratchFolder folder;
-    Canvas canvas(static_cast<int>(64 * c.pixelsPerUnit), static_cast<int>(48 * c.pixelsPerUnit), c.pixelsPerUnit);
+    Canvas canvas(static_cast<int>(64 * c.pixelsPerUnit), static_cast<int>(48 * c.pixelsPerUnit), c.pixelsPerUnit,
+                  c.canvasFormat);
     auto& backdrop = canvas.root().add<RectShape>(64, 48);
     backdrop.setAnchor(0, 0);
     backdrop.setFillColor({0, 1, 0, 1});
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Captures, CaptureTest,
                                            CaptureCase{"ScreenAt2x", 2, 1, 0, 28, 20},
                                            CaptureCase{"HalfScaleAt2x", 2, 0.5f, 0, 14, 10},
                                            CaptureCase{"DoubleScale", 1, 2, 0, 28, 20},
-                                           CaptureCase{"QuarterTurn", 1, 1, 90, 10, 14}),
+                                           CaptureCase{"QuarterTurn", 1, 1, 90, 10, 14},
+                                           CaptureCase{"OnTheAppsCanvasAt2x", 2, 1, 0, 28, 20, kAppCanvasFormat}),
                          caseName<CaptureCase>);
 
 // How the board saves its thumbnail: a clipping box centred on the screen holding the
@@ -116,6 +121,30 @@ TEST(CaptureTest, ScaledClippingBoxIsCapturedAtItsScreenSize) {
     EXPECT_EQ(pixelOf(*png, 29, 19), kRed) << "the clipped picture fills the box";
 }
 
+// Captures render in the canvas's channel order and PNG files hold RGBA: a swap of
+// red and blue anywhere between the two shows here.
+TEST(CaptureTest, PngKeepsEveryColourChannelOfShapesAndImages) {
+    ScratchFolder folder;
+    Canvas canvas(64, 48, 2, kAppCanvasFormat);
+    constexpr Pixel kTeal{10, 100, 200, 255}, kOrange{255, 128, 0, 255};
+    writePng(folder / "teal.png", 8, 8, [&](int, int) { return kTeal; });
+    auto& group = canvas.root().add<Group>();
+    auto& orange = group.add<RectShape>(4, 4);
+    orange.setAnchor(0, 0);
+    orange.setFillColor({1, 128.0f / 255, 0, 1});
+    auto& teal = group.add<Image>(canvas.textures().load(folder / "teal.png"));
+    teal.setAnchor(0, 0);
+    teal.setPosition({4, 0});
+    ASSERT_TRUE(captureToPng(canvas.stage(), canvas.textures(), group, folder / "colours.png"));
+    ASSERT_TRUE(screenshotToPng(canvas.stage(), canvas.textures(), Color::black(), 0, folder / "shot.png"));
+    for (const char* file : {"colours.png", "shot.png"}) {
+        SurfacePtr png = loadPng(folder / file);
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(pixelOf(*png, 2, 2), kOrange) << file;
+        EXPECT_EQ(pixelOf(*png, 12, 2), kTeal) << file;
+    }
+}
+
 TEST(CaptureTest, FadedGroupKeepsItsColoursAtLowerAlpha) {
     ScratchFolder folder;
     Canvas canvas(64, 48);
@@ -136,8 +165,15 @@ TEST(CaptureTest, NothingToCaptureOrNowhereToWriteGivesFalseAndAWarning) {
     Canvas canvas(64, 48);
     auto& empty = canvas.root().add<Group>();
     Group& blocks = addBlocks(canvas.root());
+    // Sizes from a broken transform: not a number, and far more pixels than any texture holds.
+    Group& broken = addBlocks(canvas.root());
+    broken.setScale(std::numeric_limits<float>::quiet_NaN());
+    Group& huge = addBlocks(canvas.root());
+    huge.setScale(1e6f);
     for (auto [object, file] : {std::pair<DisplayObject*, std::filesystem::path>{&empty, folder / "empty.png"},
-                                {&blocks, folder / "file" / "blocks.png"}}) {
+                                {&blocks, folder / "file" / "blocks.png"},
+                                {&broken, folder / "broken.png"},
+                                {&huge, folder / "huge.png"}}) {
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(captureToPng(canvas.stage(), canvas.textures(), *object, file));
         std::string log = ::testing::internal::GetCapturedStdout();

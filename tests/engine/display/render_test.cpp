@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/display/shapes.h"
+#include "engine/display/texture.h"
 #include "tests/engine/display/canvas.h"
 
 namespace engine::displaytest {
@@ -213,6 +214,117 @@ TEST(ShapeTest, StrokeIsCentredOnTheOutline) {
     canvas.render();
     EXPECT_EQ(canvas.extent(looksLike(kRed, 0)), (Box{19, 19, 41, 31}));
     EXPECT_EQ(canvas.at(30, 25), (Pixel{0, 0, 255, 255})) << "fill inside the stroke";
+}
+
+// Opaque untextured geometry is written without blending; that must not change a
+// single pixel: not over an opaque picture, not over a clear one (a render target),
+// not where translucent shapes lie beneath or above it, at any angle.
+struct OpaqueCase {
+    const char* name;
+    Uint32 canvasFormat;
+    Color background;
+    float pixelsPerUnit;
+};
+
+class OpaqueGeometryTest : public ::testing::TestWithParam<OpaqueCase> {};
+
+// Free-drawing strokes (a dot, then a line and a dot per point), rotated and rounded
+// rectangles with outlines, and translucent discs between them.
+void addMixedPicture(Group& root) {
+    auto& wash = root.add<Circle>(18);
+    wash.setPosition({20, 20});
+    wash.setFillColor({0.2f, 0.4f, 1, 0.5f});
+    const Vec2 points[] = {{6, 40}, {18, 8}, {40, 30}, {41, 44}, {60, 12}, {58, 11}};
+    const float widths[] = {4, 10, 16};
+    for (int i = 0; i + 1 < 6; ++i) {
+        Color colour{0.1f * static_cast<float>(i), 0.8f, 1 - 0.15f * static_cast<float>(i), 1};
+        auto& line = root.add<Line>(points[i], points[i + 1]);
+        line.setStrokeWidth(widths[i % 3]);
+        line.setStrokeColor(colour);
+        auto& dot = root.add<Circle>(widths[i % 3] / 2);
+        dot.setPosition(points[i + 1]);
+        dot.setFillColor(colour);
+    }
+    auto& tile = root.add<RectShape>(14, 9, 3);
+    tile.setPosition({44, 36});
+    tile.rotation = 33;
+    tile.setFillColor({1, 0.5f, 0, 1});
+    tile.setStrokeColor({0, 0, 0, 1});
+    tile.setStrokeWidth(2);
+    auto& bar = root.add<RectShape>(30, 3);
+    bar.setPosition({32, 24});
+    bar.rotation = -71;
+    bar.setFillColor({0.9f, 0.1f, 0.3f, 1});
+    auto& veil = root.add<RectShape>(20, 20);
+    veil.setPosition({48, 16});
+    veil.setFillColor({1, 1, 1, 0.3f});
+}
+
+std::vector<Pixel> renderWith(Canvas& canvas, OpaqueGeometry mode, Color background) {
+    SDL_Renderer& renderer = canvas.renderer();
+    SDL_Color bg = toSdl(background);
+    SDL_SetRenderDrawColor(&renderer, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(&renderer);
+    RenderContext context(renderer, canvas.stage().pixelsPerUnit());
+    context.opaqueGeometry = mode;
+    canvas.root().draw(context, canvas.stage().contentToPixels(), 1);
+    SDL_RenderPresent(&renderer);
+    return canvas.pixels();
+}
+
+TEST_P(OpaqueGeometryTest, OverwritingGivesThePixelsOfBlending) {
+    const OpaqueCase& c = GetParam();
+    Canvas canvas(static_cast<int>(64 * c.pixelsPerUnit), static_cast<int>(48 * c.pixelsPerUnit), c.pixelsPerUnit,
+                  c.canvasFormat);
+    addMixedPicture(canvas.root());
+    std::vector<Pixel> blended = renderWith(canvas, OpaqueGeometry::Blend, c.background);
+    std::vector<Pixel> overwritten = renderWith(canvas, OpaqueGeometry::Overwrite, c.background);
+    ASSERT_EQ(blended.size(), overwritten.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < blended.size(); ++i) {
+        if (blended[i] == overwritten[i]) continue;
+        if (++differing <= 5) {
+            ADD_FAILURE() << "pixel " << i % static_cast<std::size_t>(canvas.width()) << ","
+                          << i / static_cast<std::size_t>(canvas.width()) << ": blended " << blended[i]
+                          << ", overwritten " << overwritten[i];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(canvas.count(looksLike({255, 128, 0, 255}, 2)), 50) << "the opaque tile is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, OpaqueGeometryTest,
+    ::testing::Values(OpaqueCase{"OverGreyOnTheAppsCanvas", kAppCanvasFormat, {0.5f, 0.5f, 0.5f, 1}, 1},
+                      OpaqueCase{"OverClearOnTheAppsCanvas", kAppCanvasFormat, Color::clear(), 1},
+                      OpaqueCase{"OverClearAt2x", kAppCanvasFormat, Color::clear(), 2},
+                      OpaqueCase{"OverGreyInRgbaOrder", SDL_PIXELFORMAT_ABGR8888, {0.5f, 0.5f, 0.5f, 1}, 2}),
+    caseName<OpaqueCase>);
+
+// Parts of a wide texture (sheet frames, the drawn part of a render target) come
+// out texel for texel at every offset: none is stretched by a texel and blurred.
+TEST(TextureTest, PartsOfAWideTextureAreCopiedTexelForTexel) {
+    ScratchFolder folder;
+    constexpr int kTextureWidth = 1168, kPart = 9;
+    auto columnColour = [](int x) { return Pixel{x % 256, (x / 256) * 40, 255 - x % 256, 255}; };
+    writePng(folder / "wide.png", kTextureWidth, 2, [&](int x, int) { return columnColour(x); });
+    Canvas canvas(kPart, 1, 1, kAppCanvasFormat);
+    auto texture = canvas.textures().load(folder / "wide.png");
+    ASSERT_NE(texture, nullptr);
+    int wrong = 0;
+    for (int offset = 0; offset + kPart <= kTextureWidth; ++offset) {
+        RenderContext context(canvas.renderer(), 1);
+        context.drawTexture(*texture, SDL_Rect{offset, 0, kPart, 1}, Rect{0, 0, kPart, 1}, Affine{}, Color::white());
+        SDL_RenderPresent(&canvas.renderer());
+        for (int x = 0; x < kPart; ++x) {
+            if (canvas.at(x, 0) == columnColour(offset + x)) continue;
+            if (++wrong <= 3) {
+                ADD_FAILURE() << "part at " << offset << ", column " << x << ": " << canvas.at(x, 0) << " instead of "
+                              << columnColour(offset + x);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+// Frame time of a long free drawing, drawn live (every piece every frame) and baked
+// (the pieces drawn once into one render target that the frame shows), headless on
+// the software renderer as the app draws: 1136 × 640 pixels of the engine's canvas
+// format over a 568 × 320 content area.
+//
+// The pieces are what a free drawing makes: a dot for the first point of a stroke,
+// then per further point a line of the brush's width and a dot on the point, in the
+// three brush sizes, strokes wandering over the whole picture. Each row prints the
+// milliseconds per frame and the ratio to the empty stage of the same kind: without
+// a picture (nothing but the background) and with a picture (a full-screen tinted
+// image beneath the drawing, as the colouring board has). Baking runs once per
+// configuration and is printed apart, as is redrawing a whole target after an undo.
+// The "blended" rows draw live with opaque geometry blended like translucent
+// geometry, the way it was drawn before it overwrote its pixels.
+//
+//     build/bench/drawing_bench [seconds per row, default 1]
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "engine/display/capture.h"
+#include "engine/display/image.h"
+#include "engine/display/render.h"
+#include "engine/display/render_target.h"
+#include "engine/display/shapes.h"
+#include "engine/display/stage.h"
+#include "engine/display/texture.h"
+
+namespace {
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPixelWidth = 1136, kPixelHeight = 640;
+constexpr float kContentWidth = 568, kContentHeight = 320;
+constexpr int kPointsPerStroke = 200;
+
+enum class Mode { Live, LiveBlended, Baked };
+
+const char* modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Live: return "live";
+        case Mode::LiveBlended: return "blended";
+        case Mode::Baked: return "baked";
+    }
+    return "";
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// An opaque white line-art-like picture the size of the screen, with a hole pattern
+// of transparent pixels so that the tint blitter does real work.
+std::filesystem::path writePicturePng(const std::filesystem::path& folder) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kPixelWidth, kPixelHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+    for (int y = 0; y < kPixelHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < kPixelWidth; ++x) {
+            bool ink = (x / 40 + y / 40) % 5 == 0;
+            row[x] = SDL_MapRGBA(s->format, ink ? 0 : 255, ink ? 0 : 255, ink ? 0 : 255, 255);
+        }
+    }
+    auto file = folder / "picture@2x.png";
+    IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    return folder / "picture.png";
+}
+
+class Board {
+public:
+    Board(int pieces, Mode mode, bool picture)
+        : mode_(mode),
+          folder_(std::filesystem::temp_directory_path() / ("drawing-bench-" + std::to_string(::getpid()))),
+          surface_(SDL_CreateRGBSurfaceWithFormat(0, kPixelWidth, kPixelHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
+          renderer_(SDL_CreateSoftwareRenderer(surface_)),
+          stage_(kContentWidth, kContentHeight, kPixelWidth, kPixelHeight, errors_),
+          textures_(*renderer_, stage_.pixelsPerUnit()) {
+        Group& root = stage_.root();
+        if (picture) {
+            std::filesystem::create_directories(folder_);
+            auto& image = root.add<Image>(textures_.load(writePicturePng(folder_)));
+            image.setAnchor(0, 0);
+            image.setFillColor({0.95f, 0.9f, 0.7f, 1});
+        }
+        drawing_ = &root.add<Group>();
+        pieces_ = &drawing_->add<Group>();
+        addStrokes(*pieces_, pieces);
+        if (mode == Mode::Baked) {
+            baked_ = &drawing_->add<RenderTarget>(textures_,
+                                                  RenderTargetDef{.width = kContentWidth, .height = kContentHeight});
+            baked_->setAnchor(0, 0);
+            // The pieces stay in the tree, as the drawing keeps them, but are not drawn.
+            pieces_->visible = false;
+            auto start = Clock::now();
+            bake();
+            bakeMs_ = msSince(start);
+        }
+    }
+    ~Board() {
+        stage_.root().removeAll();
+        stage_.flush();
+        textures_.clear();
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    void frame() {
+        if (mode_ == Mode::LiveBlended) {
+            // renderStage's steps, with the slower way for opaque geometry.
+            SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+            SDL_RenderClear(renderer_);
+            RenderContext context(*renderer_, stage_.pixelsPerUnit());
+            context.textures = &textures_;
+            context.opaqueGeometry = OpaqueGeometry::Blend;
+            stage_.root().draw(context, stage_.contentToPixels(), 1);
+        } else {
+            renderStage(stage_, textures_, Color::white(), 0);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+    /// Redraws the whole target from the pieces, as an undo does; milliseconds.
+    double rebake() {
+        auto start = Clock::now();
+        baked_->clear();
+        bake();
+        frame();  // the frame that shows it settles what is left to do
+        return msSince(start);
+    }
+    double bakeMs() const { return bakeMs_; }
+
+private:
+    void bake() {
+        for (std::size_t i = 0; i < pieces_->numChildren(); ++i) baked_->draw(pieces_->child(i));
+    }
+
+    // Strokes of random walks in the three brush sizes and a few colours.
+    static void addStrokes(Group& group, int pieces) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> across(0, kContentWidth), down(0, kContentHeight), step(-6, 6);
+        const float sizes[] = {4, 10, 16};
+        int made = 0, stroke = 0;
+        while (made < pieces) {
+            float size = sizes[stroke % 3];
+            Color colour{0.2f * static_cast<float>(stroke % 5), 0.6f, 1 - 0.1f * static_cast<float>(stroke % 7), 1};
+            Vec2 point{across(random), down(random)};
+            auto dot = [&](Vec2 at) {
+                auto& c = group.add<Circle>(size / 2);
+                c.setPosition(at);
+                c.setFillColor(colour);
+                ++made;
+            };
+            dot(point);
+            for (int i = 1; i < kPointsPerStroke && made < pieces; ++i) {
+                Vec2 next{std::clamp(point.x + step(random), 0.0f, kContentWidth),
+                          std::clamp(point.y + step(random), 0.0f, kContentHeight)};
+                auto& line = group.add<Line>(point, next);
+                line.setStrokeWidth(size);
+                line.setStrokeColor(colour);
+                ++made;
+                if (made < pieces) dot(next);
+                point = next;
+            }
+            ++stroke;
+        }
+    }
+
+    Mode mode_;
+    std::filesystem::path folder_;
+    UnhandledErrors errors_;
+    SDL_Surface* surface_;
+    SDL_Renderer* renderer_;
+    Stage stage_;
+    TextureCache textures_;
+    Group* drawing_ = nullptr;
+    Group* pieces_ = nullptr;
+    RenderTarget* baked_ = nullptr;
+    double bakeMs_ = 0;
+};
+
+// Milliseconds per frame, from as many frames as fit in `seconds` (at least 5).
+double msPerFrame(Board& board, double seconds) {
+    board.frame();  // warm caches and settle the target
+    int frames = 0;
+    auto start = Clock::now();
+    while (frames < 5 || msSince(start) < seconds * 1000) {
+        board.frame();
+        ++frames;
+    }
+    return msSince(start) / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
+    std::printf("%-8s %-8s %8s %12s %10s %10s\n", "picture", "mode", "pieces", "ms/frame", "x empty", "bake ms");
+    for (bool picture : {false, true}) {
+        double empty = 0;
+        {
+            Board board(0, Mode::Live, picture);
+            empty = msPerFrame(board, seconds);
+        }
+        for (Mode mode : {Mode::Live, Mode::LiveBlended, Mode::Baked}) {
+            for (int pieces : {0, 5000, 20000}) {
+                if (mode == Mode::LiveBlended && pieces == 0) continue;
+                Board board(pieces, mode, picture);
+                double ms = msPerFrame(board, seconds);
+                std::printf("%-8s %-8s %8d %12.3f %10.2f", picture ? "yes" : "no", modeName(mode), pieces, ms, ms / empty);
+                if (mode == Mode::Baked) std::printf(" %10.2f", board.bakeMs());
+                std::printf("\n");
+            }
+        }
+    }
+    {
+        Board board(20000, Mode::Baked, true);
+        double total = 0;
+        constexpr int kRounds = 5;
+        for (int i = 0; i < kRounds; ++i) total += board.rebake();
+        std::printf("redrawing a target of 20000 pieces after an undo: %.2f ms\n", total / kRounds);
+    }
+    return 0;
+}

@@ -1,0 +1,248 @@
+#include "engine/display/render_target.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/display/render.h"
+#include "engine/display/texture.h"
+
+namespace engine {
+namespace {
+
+// The canvas's own format: the software renderer blits between equal formats fastest.
+constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
+
+int pixelSize(float units, int pixels, float pixelsPerUnit) {
+    if (pixels > 0) return pixels;
+    // A hair below a whole number is that number: 30 / 1.875 × 1.875 need not be exactly 30.
+    return std::max(1, static_cast<int>(std::ceil(units * pixelsPerUnit - 1e-3f)));
+}
+
+void checkDef(const RenderTargetDef& def, float pixelsPerUnit) {
+    auto fits = [&](float units, int pixels) {
+        return std::isfinite(units) && units > 0 && pixels >= 0 && pixels <= RenderTarget::kMaxPixels &&
+               units * pixelsPerUnit <= static_cast<float>(RenderTarget::kMaxPixels);
+    };
+    if (!fits(def.width, def.pixelWidth) || !fits(def.height, def.pixelHeight)) {
+        throw ProgrammingError("a render target needs a positive size of at most " +
+                               std::to_string(RenderTarget::kMaxPixels) + " pixels a side; got " +
+                               std::to_string(def.width) + " x " + std::to_string(def.height) + " units");
+    }
+}
+
+std::shared_ptr<Texture> makeTexture(TextureCache& textures, const RenderTargetDef& def) {
+    float ppu = textures.pixelsPerUnit();
+    checkDef(def, ppu);
+    int w = pixelSize(def.width, def.pixelWidth, ppu), h = pixelSize(def.height, def.pixelHeight, ppu);
+    SDL_Texture* texture = SDL_CreateTexture(&textures.renderer(), kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!texture) {
+        log::warning("display", "cannot create a " + std::to_string(w) + " x " + std::to_string(h) +
+                                    " render target: " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return std::make_shared<Texture>(texture, w, h, ppu);
+}
+
+// Points the renderer at a target for the scope and then back at what it drew into
+// before, with that target's clipping, so that a target can be drawn into even
+// while another one (a capture) is being drawn.
+class Binding {
+public:
+    Binding(SDL_Renderer& renderer, SDL_Texture* target) : renderer_(renderer), previous_(SDL_GetRenderTarget(&renderer)) {
+        clipped_ = SDL_RenderIsClipEnabled(&renderer) == SDL_TRUE;
+        if (clipped_) SDL_RenderGetClipRect(&renderer, &clip_);
+        bound_ = SDL_SetRenderTarget(&renderer, target) == 0;
+        if (!bound_) log::warning("display", std::string("cannot draw into a render target: ") + SDL_GetError());
+    }
+    ~Binding() {
+        if (!bound_) return;
+        SDL_SetRenderTarget(&renderer_, previous_);
+        SDL_RenderSetClipRect(&renderer_, clipped_ ? &clip_ : nullptr);
+    }
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+    bool bound() const { return bound_; }
+
+private:
+    SDL_Renderer& renderer_;
+    SDL_Texture* previous_;
+    SDL_Rect clip_{0, 0, 0, 0};
+    bool clipped_ = false;
+    bool bound_ = false;
+};
+
+std::uint32_t* row(SDL_Surface& surface, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) + y * surface.pitch);
+}
+
+// Applies `change(argb, alpha)` to every partly transparent pixel; true when there was one.
+template <class Change>
+bool forEachPartialPixel(SDL_Surface& surface, Change&& change) {
+    bool any = false;
+    for (int y = 0; y < surface.h; ++y) {
+        std::uint32_t* p = row(surface, y);
+        for (int x = 0; x < surface.w; ++x) {
+            std::uint32_t a = p[x] >> 24;
+            if (a == 0 || a == 255) continue;
+            any = true;
+            p[x] = change(p[x], a);
+        }
+    }
+    return any;
+}
+
+std::uint32_t channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xffu; }
+
+std::uint32_t unpremultiplied(std::uint32_t argb, std::uint32_t a) {
+    auto straight = [&](int shift) { return std::min(255u, (channel(argb, shift) * 255 + a / 2) / a) << shift; };
+    return (a << 24) | straight(16) | straight(8) | straight(0);
+}
+
+std::uint32_t premultiplied(std::uint32_t argb, std::uint32_t a) {
+    auto times = [&](int shift) { return ((channel(argb, shift) * a + 127) / 255) << shift; };
+    return (a << 24) | times(16) | times(8) | times(0);
+}
+
+}  // namespace
+
+RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
+    : Image(makeTexture(textures, def), def.width, def.height), textures_(textures) {
+    float ppu = textures.pixelsPerUnit();
+    pixelWidth_ = texture() ? texture()->pixelWidth() : pixelSize(def.width, def.pixelWidth, ppu);
+    pixelHeight_ = texture() ? texture()->pixelHeight() : pixelSize(def.height, def.pixelHeight, ppu);
+    // A new target texture holds whatever the driver had; start from a known clear one.
+    clear();
+}
+
+RenderTarget::~RenderTarget() = default;
+
+void RenderTarget::clear(Color colour) {
+    if (!texture()) return;
+    SDL_Renderer& renderer = textures_.renderer();
+    Binding binding(renderer, texture()->sdl());
+    if (!binding.bound()) return;
+    // Kept premultiplied while it is drawn into, like everything blended onto it.
+    Color c{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a};
+    SDL_Color sdl = toSdl(c);
+    SDL_SetRenderDrawColor(&renderer, sdl.r, sdl.g, sdl.b, sdl.a);
+    SDL_RenderClear(&renderer);
+    pixels_ = sdl.a == 0 || sdl.a == 255 ? Pixels::NoPartialAlpha : Pixels::Premultiplied;
+    drawn_ = sdl.a == 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{0, 0, pixelWidth_, pixelHeight_};
+}
+
+void RenderTarget::draw(const DisplayObject& object, const Affine& placement, float parentAlpha) {
+    float ppu = textures_.pixelsPerUnit();
+    drawInPixels(object, Affine::scaling(ppu, ppu) * placement * object.localTransform(), parentAlpha);
+}
+
+void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha) {
+    if (!texture() || !object.visible || object.alpha <= 0 || parentAlpha <= 0) return;
+    if (pixels_ == Pixels::Straight) makePremultiplied();
+    SDL_Renderer& renderer = textures_.renderer();
+    Binding binding(renderer, texture()->sdl());
+    if (!binding.bound()) return;
+    RenderContext context(renderer, textures_.pixelsPerUnit());
+    context.textures = &textures_;
+    context.measureDrawnBounds = true;
+    object.draw(context, localToPixels, parentAlpha);
+    if (context.translucentDraws() > 0) pixels_ = Pixels::Premultiplied;
+    if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
+}
+
+void RenderTarget::addDrawn(Rect pixels) {
+    // A pixel of margin: the rasteriser decides coverage by pixel centres and truncates.
+    auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit))); };
+    if (!std::isfinite(pixels.x0) || !std::isfinite(pixels.y0) || !std::isfinite(pixels.x1) || !std::isfinite(pixels.y1)) {
+        drawn_ = SDL_Rect{0, 0, pixelWidth_, pixelHeight_};
+        return;
+    }
+    int x0 = clampTo(std::floor(pixels.x0) - 1, pixelWidth_), y0 = clampTo(std::floor(pixels.y0) - 1, pixelHeight_);
+    int x1 = clampTo(std::ceil(pixels.x1) + 1, pixelWidth_), y1 = clampTo(std::ceil(pixels.y1) + 1, pixelHeight_);
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_Rect added{x0, y0, x1 - x0, y1 - y0};
+    if (SDL_RectEmpty(&drawn_)) {
+        drawn_ = added;
+    } else {
+        SDL_UnionRect(&drawn_, &added, &drawn_);
+    }
+}
+
+void RenderTarget::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
+    // Only the part drawn into is shown: blending clear pixels costs as much as any.
+    if (!texture() || SDL_RectEmpty(&drawn_)) return;
+    if (pixels_ == Pixels::Premultiplied) makeStraight();
+    Rect b = localBounds();
+    float sx = b.width() / static_cast<float>(pixelWidth_), sy = b.height() / static_cast<float>(pixelHeight_);
+    Rect local{b.x0 + static_cast<float>(drawn_.x) * sx, b.y0 + static_cast<float>(drawn_.y) * sy,
+               b.x0 + static_cast<float>(drawn_.x + drawn_.w) * sx, b.y0 + static_cast<float>(drawn_.y + drawn_.h) * sy};
+    Color tint = fillColor();
+    tint.a *= parentAlpha * alpha;
+    context.drawTexture(*texture(), drawn_, local, world, tint);
+}
+
+SurfacePtr RenderTarget::readRaw(const SDL_Rect& area) const {
+    SurfacePtr none(nullptr, &SDL_FreeSurface);
+    if (!texture()) return none;
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, kFormat), &SDL_FreeSurface);
+    if (!surface) {
+        log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
+        return none;
+    }
+    SDL_Renderer& renderer = textures_.renderer();
+    Binding binding(renderer, texture()->sdl());
+    if (!binding.bound()) return none;
+    if (SDL_RenderReadPixels(&renderer, &area, kFormat, surface->pixels, surface->pitch) != 0) {
+        log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
+        return none;
+    }
+    return surface;
+}
+
+bool RenderTarget::upload(const SDL_Rect& area, const SDL_Surface& pixels) const {
+    if (SDL_UpdateTexture(texture()->sdl(), &area, pixels.pixels, pixels.pitch) != 0) {
+        log::warning("display", std::string("cannot update a render target: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+// Outside the drawn area every pixel is clear, so only that area is converted.
+void RenderTarget::makeStraight() const {
+    if (SDL_RectEmpty(&drawn_)) {
+        pixels_ = Pixels::NoPartialAlpha;
+        return;
+    }
+    SurfacePtr surface = readRaw(drawn_);
+    if (!surface) return;
+    bool partial = forEachPartialPixel(*surface, unpremultiplied);
+    if (!partial) {
+        pixels_ = Pixels::NoPartialAlpha;
+    } else if (upload(drawn_, *surface)) {
+        pixels_ = Pixels::Straight;
+    }
+}
+
+void RenderTarget::makePremultiplied() {
+    if (SDL_RectEmpty(&drawn_)) {
+        pixels_ = Pixels::NoPartialAlpha;
+        return;
+    }
+    SurfacePtr surface = readRaw(drawn_);
+    if (!surface) return;
+    forEachPartialPixel(*surface, premultiplied);
+    if (upload(drawn_, *surface)) pixels_ = Pixels::Premultiplied;
+}
+
+SurfacePtr RenderTarget::readPixels() const {
+    SurfacePtr surface = readRaw(SDL_Rect{0, 0, pixelWidth_, pixelHeight_});
+    if (surface && pixels_ == Pixels::Premultiplied) forEachPartialPixel(*surface, unpremultiplied);
+    return surface;
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+// A display object that owns a render target texture: display objects are drawn
+// into it once, and from then on it is shown like an image, at the cost of one
+// texture however much was drawn into it.
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "engine/display/image.h"
+
+namespace engine {
+
+class TextureCache;
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+struct RenderTargetDef {
+    float width = 0;   ///< content units, > 0
+    float height = 0;  ///< content units, > 0
+    /// Pixel size; 0 takes the content size at the canvas's pixels per unit, rounded up.
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+};
+
+class RenderTarget : public Image {
+public:
+    /// A clear target at the pixel density of `textures` (the canvas's). `textures`
+    /// must outlive it. A renderer that cannot make the texture leaves it empty
+    /// (`loaded()` false, with a warning): drawing into it and showing it do nothing.
+    /// Throws ProgrammingError for a size that is not positive or exceeds kMaxPixels.
+    RenderTarget(TextureCache& textures, RenderTargetDef def);
+    ~RenderTarget() override;
+
+    /// The largest side, in pixels, that any renderer here is asked for.
+    static constexpr int kMaxPixels = 16384;
+
+    std::string_view typeName() const override { return "renderTarget"; }
+
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+
+    /// Replaces every pixel with `colour` (straight alpha).
+    void clear(Color colour = Color::clear());
+    /// Draws `object` as it would be drawn in a group at the target's top-left
+    /// corner, with its own transform, tint and alpha. `placement` maps the
+    /// object's parent coordinates to the target's content units; `parentAlpha`
+    /// stands for the alpha of the groups above it. Hidden objects draw nothing.
+    void draw(const DisplayObject& object, const Affine& placement = {}, float parentAlpha = 1);
+    /// As draw, with `localToPixels` mapping the object's own coordinates straight to target pixels.
+    void drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha = 1);
+
+    /// The pixels with straight (not premultiplied) alpha, ARGB8888; null, with a warning, when they cannot be read.
+    SurfacePtr readPixels() const;
+
+    void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;
+
+private:
+    // What the texture holds. Blending onto a clear target leaves colours multiplied
+    // by their alpha; shown as an image they must be straight, and drawn over again
+    // they must be premultiplied. Only partly transparent pixels differ between the
+    // two, and opaque geometry makes none, so a target of opaque strokes is never read back.
+    enum class Pixels { NoPartialAlpha, Premultiplied, Straight };
+
+    SurfacePtr readRaw(const SDL_Rect& area) const;
+    bool upload(const SDL_Rect& area, const SDL_Surface& pixels) const;
+    void makeStraight() const;
+    void makePremultiplied();
+    void addDrawn(Rect pixels);
+
+    TextureCache& textures_;
+    int pixelWidth_, pixelHeight_;
+    mutable Pixels pixels_ = Pixels::NoPartialAlpha;
+    SDL_Rect drawn_{0, 0, 0, 0};  ///< pixels drawn into since the last clear; the rest is clear
+};
+
+}  // namespace engine
+
+// Why it is shaped so: it is an Image whose texture the target owns, so everything
+// that shows, moves, fades, tints or captures an image works on it unchanged. The
+// straight/premultiplied bookkeeping lives here rather than in every caller, and
+// is settled lazily when the target is shown or read, so a batch of draws costs at
+// most one read-back. It remembers the rectangle drawn into since the last clear and
+// shows and converts only that: an empty target costs nothing a frame. Its content is pixels only: the owner keeps what it drew
+// (as the free drawing keeps its pieces) and redraws it after a clear.
+// FIXME: renderers that lose their targets (SDL_RENDER_TARGETS_RESET on some GPU
+// drivers) leave it blank until its owner redraws it.
+//
+// Usage:
+//     auto& baked = layer.add<RenderTarget>(textures, RenderTargetDef{.width = 568, .height = 320});
+//     baked.setAnchor(0, 0);
+//     for (auto& piece : pieces) baked.draw(*piece);   // drawn once
+//     // ... every frame draws one texture instead of the pieces
+//     baked.clear();                                    // and redraw what remains

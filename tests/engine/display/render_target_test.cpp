@@ -1,0 +1,348 @@
+// Render targets: what is drawn into one and then shown must look as the same
+// objects drawn live, whatever their alpha, tint, transform or the pixel density;
+// clearing, drawing again after showing, clipping around it and captures of it
+// keep their pixels right.
+
+#include "engine/display/render_target.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/errors.h"
+#include "engine/display/capture.h"
+#include "engine/display/container.h"
+#include "engine/display/image.h"
+#include "engine/display/shapes.h"
+#include "engine/display/stage.h"
+#include "engine/display/texture.h"
+#include "tests/engine/display/canvas.h"
+
+namespace engine::displaytest {
+namespace {
+
+constexpr float kWidth = 64, kHeight = 48;
+constexpr Color kBackdrop{0.2f, 0.6f, 0.9f, 1};
+
+// Free-drawing strokes: a dot, then per point a line and a dot, in three widths.
+void addStrokes(Group& layer, const ScratchFolder&, TextureCache&) {
+    const Vec2 points[] = {{5, 5}, {30, 12}, {31, 40}, {58, 20}, {10, 44}, {12, 43}};
+    const float widths[] = {4, 10, 16};
+    auto& first = layer.add<Circle>(2);
+    first.setPosition(points[0]);
+    first.setFillColor({1, 0, 0, 1});
+    for (int i = 0; i + 1 < 6; ++i) {
+        Color colour{1 - 0.2f * static_cast<float>(i), 0.15f * static_cast<float>(i), 0.5f, 1};
+        auto& line = layer.add<Line>(points[i], points[i + 1]);
+        line.setStrokeWidth(widths[i % 3]);
+        line.setStrokeColor(colour);
+        auto& dot = layer.add<Circle>(widths[i % 3] / 2);
+        dot.setPosition(points[i + 1]);
+        dot.setFillColor(colour);
+    }
+}
+
+void addTranslucentDiscs(Group& layer, const ScratchFolder&, TextureCache&) {
+    const Color colours[] = {{1, 0, 0, 0.5f}, {0, 1, 0, 0.7f}, {1, 1, 0, 0.3f}};
+    for (int i = 0; i < 3; ++i) {
+        auto& disc = layer.add<Circle>(14);
+        disc.setPosition({20 + 12 * static_cast<float>(i), 24});
+        disc.setFillColor(colours[i]);
+    }
+}
+
+// A tinted, half-faded image whose alpha falls off towards its edges.
+void addSoftImage(Group& layer, const ScratchFolder& folder, TextureCache& textures) {
+    writePng(folder / "soft.png", 24, 24, [](int x, int y) {
+        int edge = std::min(std::min(x, 23 - x), std::min(y, 23 - y));
+        return Pixel{255, 200, 120, std::min(255, 40 + edge * 40)};
+    });
+    auto& image = layer.add<Image>(textures.load(folder / "soft.png"));
+    image.setPosition({30, 22});
+    image.setFillColor({0.5f, 1, 1, 1});
+    image.alpha = 0.8f;
+}
+
+// A faded, turned and scaled group: its children come out with the group's transform.
+void addTurnedGroup(Group& layer, const ScratchFolder&, TextureCache&) {
+    auto& group = layer.add<Group>();
+    group.setPosition({32, 24});
+    group.rotation = 30;
+    group.setScale(1.5f);
+    group.alpha = 0.6f;
+    auto& bar = group.add<RectShape>(20, 4);
+    bar.setFillColor({1, 0.5f, 0, 1});
+    auto& block = group.add<RectShape>(6, 6);
+    block.setPosition({8, 6});
+    block.setFillColor({0.3f, 0, 0.6f, 1});
+}
+
+struct BakeCase {
+    const char* name;
+    void (*build)(Group&, const ScratchFolder&, TextureCache&);
+    float pixelsPerUnit;
+    int tolerance;  ///< per colour channel: translucent layers are rounded differently when baked
+    float margin = 0;  ///< the target reaches this far beyond the canvas on every side
+};
+
+class BakeTest : public ::testing::TestWithParam<BakeCase> {};
+
+TEST_P(BakeTest, BakedObjectsLookAsTheyDoDrawnLive) {
+    const BakeCase& c = GetParam();
+    ScratchFolder folder;
+    Canvas canvas(static_cast<int>(kWidth * c.pixelsPerUnit), static_cast<int>(kHeight * c.pixelsPerUnit),
+                  c.pixelsPerUnit, kAppCanvasFormat);
+    auto& backdrop = canvas.root().add<RectShape>(kWidth, kHeight);
+    backdrop.setAnchor(0, 0);
+    backdrop.setFillColor(kBackdrop);
+    auto& layer = canvas.root().add<Group>();
+    c.build(layer, folder, canvas.textures());
+    canvas.render();
+    std::vector<Pixel> live = canvas.pixels();
+
+    auto& baked = canvas.root().add<RenderTarget>(
+        canvas.textures(), RenderTargetDef{.width = kWidth + 2 * c.margin, .height = kHeight + 2 * c.margin});
+    ASSERT_TRUE(baked.loaded());
+    EXPECT_EQ(baked.pixelWidth(), static_cast<int>((kWidth + 2 * c.margin) * c.pixelsPerUnit));
+    EXPECT_EQ(baked.pixelHeight(), static_cast<int>((kHeight + 2 * c.margin) * c.pixelsPerUnit));
+    baked.setAnchor(0, 0);
+    baked.setPosition({-c.margin, -c.margin});
+    for (std::size_t i = 0; i < layer.numChildren(); ++i) {
+        baked.draw(layer.child(i), Affine::translation(c.margin, c.margin));
+    }
+    layer.visible = false;
+    canvas.render();
+    std::vector<Pixel> shown = canvas.pixels();
+
+    int differing = 0, drawn = 0;
+    Pixel backdropPixel = live[0];
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        drawn += live[i] != backdropPixel;
+        // The canvas's own alpha is never seen; SDL's blending leaves it a little under 255.
+        Pixel liveColour = live[i], shownColour = shown[i];
+        liveColour.a = shownColour.a = 255;
+        if (near(liveColour, shownColour, c.tolerance)) continue;
+        if (++differing <= 5) {
+            ADD_FAILURE() << "pixel " << i % static_cast<std::size_t>(canvas.width()) << ","
+                          << i / static_cast<std::size_t>(canvas.width()) << ": live " << live[i] << ", baked "
+                          << shown[i];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 100) << "the picture covers part of the canvas";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, BakeTest,
+                         ::testing::Values(BakeCase{"OpaqueStrokes", addStrokes, 1, 0},
+                                           BakeCase{"OpaqueStrokesAt2x", addStrokes, 2, 0},
+                                           BakeCase{"OpaqueStrokesOnALargerTarget", addStrokes, 1, 0, 16},
+                                           BakeCase{"OpaqueStrokesOnALargerTargetAt2x", addStrokes, 2, 0, 16},
+                                           BakeCase{"TranslucentDiscs", addTranslucentDiscs, 1, 5},
+                                           BakeCase{"TintedSoftImage", addSoftImage, 2, 3},
+                                           BakeCase{"TurnedFadedGroup", addTurnedGroup, 2, 3}),
+                         caseName<BakeCase>);
+
+// Draws a disc of `colour` at `centre` into the target and the same disc live into `live`.
+void drawBoth(RenderTarget& target, Group& live, Vec2 centre, Color colour) {
+    auto& disc = live.add<Circle>(12);
+    disc.setPosition(centre);
+    disc.setFillColor(colour);
+    target.draw(disc);
+}
+
+TEST(RenderTargetTest, DrawingAgainAfterBeingShownBlendsAsDrawnLive) {
+    Canvas canvas(64, 48, 1, kAppCanvasFormat);
+    auto& backdrop = canvas.root().add<RectShape>(kWidth, kHeight);
+    backdrop.setAnchor(0, 0);
+    backdrop.setFillColor(kBackdrop);
+    auto& live = canvas.root().add<Group>();
+    auto& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = kWidth, .height = kHeight});
+    baked.setAnchor(0, 0);
+    drawBoth(baked, live, {26, 24}, {1, 0, 0, 0.5f});
+    live.visible = false;
+    canvas.render();  // shown between the two draws
+    drawBoth(baked, live, {38, 24}, {0, 0, 1, 0.5f});
+    canvas.render();
+    Pixel overlapBaked = canvas.at(32, 24), redBaked = canvas.at(18, 24);
+    live.visible = true;
+    baked.visible = false;
+    canvas.render();
+    EXPECT_TRUE(near(overlapBaked, canvas.at(32, 24))) << "baked " << overlapBaked << ", live " << canvas.at(32, 24);
+    EXPECT_TRUE(near(redBaked, canvas.at(18, 24))) << "baked " << redBaked << ", live " << canvas.at(18, 24);
+}
+
+TEST(RenderTargetTest, ClearEmptiesItForARedraw) {
+    Canvas canvas(64, 48, 2, kAppCanvasFormat);
+    auto& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 32, .height = 24});
+    baked.setAnchor(0, 0);
+    RectShape red(8, 8), green(8, 8);
+    red.setAnchor(0, 0);
+    red.setFillColor({1, 0, 0, 1});
+    green.setAnchor(0, 0);
+    green.setPosition({16, 8});
+    green.setFillColor({0, 1, 0, 1});
+
+    baked.draw(red);
+    canvas.render();
+    EXPECT_EQ(canvas.at(4, 4), kRed);
+    baked.clear();
+    baked.draw(green);
+    canvas.render();
+    EXPECT_EQ(canvas.at(4, 4), kBlack) << "cleared to transparent";
+    EXPECT_EQ(canvas.at(40, 24), (Pixel{0, 255, 0, 255}));
+
+    baked.clear({1, 1, 1, 0.5f});
+    canvas.render(Color::black());
+    EXPECT_TRUE(near(canvas.at(4, 4), {128, 128, 128, 255})) << "half white over black: " << canvas.at(4, 4);
+}
+
+TEST(RenderTargetTest, ReadPixelsGivesStraightColoursInTheirChannels) {
+    Canvas canvas(16, 16, 1, kAppCanvasFormat);
+    RenderTarget target(canvas.textures(), {.width = 16, .height = 16});
+    RectShape orange(8, 16), faded(8, 16);
+    orange.setAnchor(0, 0);
+    orange.setFillColor({1, 0.5f, 0, 1});
+    faded.setAnchor(0, 0);
+    faded.setPosition({8, 0});
+    faded.setFillColor({0, 0.5f, 1, 0.5f});
+    target.draw(orange);
+    target.draw(faded);
+    SurfacePtr pixels = target.readPixels();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixelOf(*pixels, 2, 2), (Pixel{255, 128, 0, 255}));
+    Pixel p = pixelOf(*pixels, 12, 2);
+    EXPECT_TRUE(near(p, {0, 128, 255, 128}, 2)) << "straight, not darkened by its alpha: " << p;
+}
+
+// Showing a target may read it back mid-frame; the frame's clipping and the capture
+// being drawn must survive that.
+TEST(RenderTargetTest, ShowingItInsideAClipOrACaptureKeepsBoth) {
+    ScratchFolder folder;
+    Canvas canvas(64, 48, 1, kAppCanvasFormat);
+    // Two corner dots make the captured group wider than the clipping box.
+    auto& scene = canvas.root().add<Group>();
+    for (Vec2 corner : {Vec2{12, 9}, Vec2{52, 39}}) {
+        auto& dot = scene.add<RectShape>(1, 1);
+        dot.setAnchor(0, 0);
+        dot.setPosition(corner);
+        dot.setFillColor({0, 0, 1, 1});
+    }
+    auto& box = scene.add<Container>(20, 20);
+    box.setPosition({32, 24});
+    auto& baked = box.add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 20, .height = 20});
+    Circle disc(6);
+    disc.setPosition({10, 10});
+    disc.setFillColor({0, 1, 0, 0.5f});
+    auto& spill = box.add<RectShape>(60, 6);
+    spill.setFillColor({1, 0, 0, 1});
+
+    for (int round = 0; round < 2; ++round) {
+        baked.draw(disc);  // leaves it premultiplied, to be made straight when shown
+        canvas.render();
+        EXPECT_EQ(canvas.extent(looksLike(kRed, 0)), (Box{22, 21, 42, 27})) << "the bar stays clipped to the box";
+        int green = static_cast<int>(std::lround(255 * (1 - std::pow(0.5, round + 1))));
+        EXPECT_TRUE(near(canvas.at(32, 19), {0, green, 0, 255})) << "half green drawn " << round + 1 << " times";
+    }
+    baked.draw(disc);
+    ASSERT_TRUE(captureToPng(canvas.stage(), canvas.textures(), scene, folder / "scene.png"));
+    SurfacePtr png = loadPng(folder / "scene.png");
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(png->w, 41);
+    // The box lies at 22..42 on screen, 10..30 in the capture.
+    EXPECT_EQ(pixelOf(*png, 10, 15), kRed) << "the bar inside the box";
+    EXPECT_EQ(pixelOf(*png, 5, 15).a, 0) << "the bar is clipped to the box in the capture too";
+    EXPECT_EQ(pixelOf(*png, 35, 15).a, 0) << "the bar is clipped to the box in the capture too";
+    Pixel green = pixelOf(*png, 20, 10);
+    EXPECT_TRUE(near(green, {0, 255, 0, 223}, 3)) << "three half-green discs: " << green;
+}
+
+// A window's renderer (OpenGL through SDL's offscreen video driver, where the
+// machine has one): the same bake, drawn by the GPU path.
+class WindowedScreen {
+public:
+    WindowedScreen() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        window_ = SDL_CreateWindow("render target test", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_) {
+            stage_ = std::make_unique<Stage>(kWidth, kHeight, 64, 48, errors_);
+            textures_ = std::make_unique<TextureCache>(*renderer_, 1.0f);
+        }
+    }
+    ~WindowedScreen() {
+        if (stage_) {
+            stage_->root().removeAll();
+            stage_->flush();
+        }
+        textures_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ready() const { return renderer_ != nullptr; }
+    Stage& stage() { return *stage_; }
+    TextureCache& textures() { return *textures_; }
+
+    std::vector<Pixel> render() {
+        renderStage(*stage_, *textures_, Color::black(), 0);
+        std::vector<std::uint32_t> raw(64 * 48);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, raw.data(), 64 * 4);
+        SDL_RenderPresent(renderer_);
+        std::vector<Pixel> out;
+        for (std::uint32_t p : raw) {
+            out.push_back({static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                           static_cast<int>(p & 0xff), 255});
+        }
+        return out;
+    }
+
+private:
+    UnhandledErrors errors_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<TextureCache> textures_;
+};
+
+TEST(RenderTargetTest, BakedObjectsLookAsDrawnLiveOnAWindowsRenderer) {
+    WindowedScreen screen;
+    if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
+    ScratchFolder folder;
+    Group& root = screen.stage().root();
+    auto& layer = root.add<Group>();
+    addStrokes(layer, folder, screen.textures());
+    addTranslucentDiscs(layer, folder, screen.textures());
+    std::vector<Pixel> live = screen.render();
+    auto& baked = root.add<RenderTarget>(screen.textures(), RenderTargetDef{.width = kWidth, .height = kHeight});
+    ASSERT_TRUE(baked.loaded());
+    baked.setAnchor(0, 0);
+    for (std::size_t i = 0; i < layer.numChildren(); ++i) baked.draw(layer.child(i));
+    layer.visible = false;
+    std::vector<Pixel> shown = screen.render();
+    int differing = 0, drawn = 0;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        drawn += live[i] != kBlack;
+        differing += !near(live[i], shown[i], 5);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 100);
+    SurfacePtr pixels = baked.readPixels();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixelOf(*pixels, 4, 5), kRed) << "the first dot, in its own colour";
+}
+
+TEST(RenderTargetTest, ASizeThatIsNotPositiveOrTooLargeIsAProgrammingError) {
+    Canvas canvas(16, 16);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (RenderTargetDef def : {RenderTargetDef{.width = 0, .height = 10}, RenderTargetDef{.width = 10, .height = -1},
+                                RenderTargetDef{.width = nan, .height = 10}, RenderTargetDef{.width = 10, .height = inf},
+                                RenderTargetDef{.width = 1e30f, .height = 10},
+                                RenderTargetDef{.width = 10, .height = 10, .pixelWidth = 1 << 20}}) {
+        EXPECT_THROW(RenderTarget(canvas.textures(), def), ProgrammingError) << def.width << " x " << def.height;
+    }
+}
+
+}  // namespace
+}  // namespace engine::displaytest
