@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/persistence/user_data.h"
+#include "app/screens/level_scene.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
@@ -97,6 +98,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_, crashAlertText);
     engine_.setStateGlobals([this] { return stateGlobals(); });
+    registerLevelScene(*this);
 }
 
 App::~App() {
