@@ -54,30 +54,10 @@ public:
         app_.logger().dump("Core", "Create Scene");
         params_ = params.data.is_object() ? params.data : nlohmann::json::object();
         gateSound_ = loadStream("Resource/Sounds/navigationBlocked.mp3");
+        gridLayer_ = view().add<engine::Group>().ref();
+        buildGrid();
+
         GlobalState& state = app_.state();
-
-        std::vector<CatalogueEntry> levels(state.levels.begin(), state.levels.end());
-
-        nlohmann::json promoConfig = nlohmann::json::object();
-        if (auto config = adConfig("levelScene")) {
-            promoConfig = *config;
-            grid_.scrollStopped = [this] { panelAdCheck(); };
-        }
-        grid_.setPromoTileMaker(services_.promoTile);
-        const EngineConfig& engineConfig = app_.engineConfig();
-        grid_.create(view(), {.callback = [this](PictureItem& item) { choose(item); },
-                              .iconsPerPage = engineConfig.iconsPerPage,
-                              .levels = std::move(levels),
-                              .progressIndicator = engineConfig.showProgressIndicator,
-                              .levelSceneAdConfig = promoConfig,
-                              .levelFrameConfig = app_.gameConfig().levelFrameConfig});
-        grid_.setContentPosition(static_cast<float>(state.scrollPositionX), static_cast<float>(state.scrollPositionY));
-        if (runsPreview()) {
-            grid_.prepareForPreview();
-        } else if (engineConfig.scrollToLastLevel) {
-            grid_.scrollToLevel();
-        }
-
         engine::SafeArea insets = engine_.device().safeArea;
         auto arrowImage = resourceTexture("Resource/Images/Buttons/game_left.png");
         auto& back = view().add<engine::ImageButton>(engine::ButtonDef{.defaultImage = arrowImage,
@@ -109,10 +89,15 @@ public:
         // The language selector and the rating popup join this screen with their own work.
     }
 
-    void didShow(const engine::SceneParams&) override {
+    void didShow(const engine::SceneParams& params) override {
         app_.logger().dump("Core", "Enter Scene");
         app_.setAndroidImmersive();
         engine_.scenes().removeHidden();
+        // Shown again without being built afresh: the grid went when the scene was left.
+        if (!grid_.strip()) {
+            params_ = params.data.is_object() ? params.data : nlohmann::json::object();
+            buildGrid();
+        }
         if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
         if (runsPreview()) {
@@ -146,6 +131,35 @@ public:
     }
 
 private:
+    /// The grid at the saved offset, ready for the preview or at the current picture.
+    void buildGrid() {
+        auto* layer = gridLayer_.as<engine::Group>();
+        if (!layer) return;
+        layer->removeAll();
+        GlobalState& state = app_.state();
+        std::vector<CatalogueEntry> levels(state.levels.begin(), state.levels.end());
+
+        nlohmann::json promoConfig = nlohmann::json::object();
+        if (auto config = adConfig("levelScene")) {
+            promoConfig = *config;
+            grid_.scrollStopped = [this] { panelAdCheck(); };
+        }
+        grid_.setPromoTileMaker(services_.promoTile);
+        const EngineConfig& engineConfig = app_.engineConfig();
+        grid_.create(*layer, {.callback = [this](PictureItem& item) { choose(item); },
+                              .iconsPerPage = engineConfig.iconsPerPage,
+                              .levels = std::move(levels),
+                              .progressIndicator = engineConfig.showProgressIndicator,
+                              .levelSceneAdConfig = promoConfig,
+                              .levelFrameConfig = app_.gameConfig().levelFrameConfig});
+        grid_.setContentPosition(static_cast<float>(state.scrollPositionX), static_cast<float>(state.scrollPositionY));
+        if (runsPreview()) {
+            grid_.prepareForPreview();
+        } else if (engineConfig.scrollToLastLevel) {
+            grid_.scrollToLevel();
+        }
+    }
+
     bool runsPreview() const {
         auto fromMenu = params_.find("fromMenu");
         return fromMenu != params_.end() && *fromMenu == true && app_.engineConfig().runScrollPreview;
@@ -289,6 +303,7 @@ private:
     const LevelSceneServices& services_;
     nlohmann::json params_ = nlohmann::json::object();
     bool ready_ = false;
+    engine::ObjectRef gridLayer_;  ///< background, strip and overlay, beneath the buttons
     engine::ObjectRef backArrow_;
     engine::ObjectRef settingsButton_;
     std::optional<engine::TimerId> panelTimer_;

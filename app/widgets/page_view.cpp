@@ -99,7 +99,6 @@ void PageView::create(engine::Group& parentGroup, PageViewDef def) {
     strip.setPosition({0, 0});
     strip_ = strip.ref();
     items_.clear();
-    previousContentX_ = 0;
 
     const std::string iconImage = state.levelIcon;
     float shift = 0;
@@ -228,13 +227,15 @@ void PageView::watchRest(bool on) {
         restWatch_.reset();
     }
     if (!on) return;
-    previousContentX_ = getContentPosition().x;
+    // The first frame only records where the strip is: this frame's glide has not
+    // been applied yet when frame listeners run.
+    previousContentX_.reset();
     // The module may go before the engine's frame listeners do (at the end of a run);
     // a watch it left behind then does nothing.
     restWatch_ = frames.addObserver([this, alive = std::weak_ptr<int>(alive_)](const engine::FrameEvent&) {
         if (alive.expired()) return;
         float x = getContentPosition().x;
-        if (x == previousContentX_ && scrollStopped) {
+        if (previousContentX_ && x == *previousContentX_ && scrollStopped) {
             watchRest(false);
             scrollStopped();
             return;

@@ -106,7 +106,7 @@ private:
     engine::ObjectRef strip_;
     engine::ObjectRef promoTile_;
     std::vector<engine::ObjectRef> items_;
-    float previousContentX_ = 0;
+    std::optional<float> previousContentX_;  ///< content x seen in the previous frame
     std::optional<engine::ListenerId> restWatch_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
