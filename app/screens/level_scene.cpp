@@ -38,9 +38,6 @@ RatingDecision decideRating(const RatingFacts& facts) {
 
 namespace {
 
-constexpr const char* kGameScene = "GameScene";
-constexpr const char* kMenuScene = "MenuScene";
-constexpr const char* kSettingScene = "settingScene";
 constexpr const char* kParentLockWindow = "WIN_PARENT_LOCK";
 constexpr float kButtonSize = 90 * 0.3f;
 constexpr double kNavigationFadeMs = 100;
@@ -54,8 +51,8 @@ public:
         app_.logger().dump("Core", "Create Scene");
         params_ = params.data.is_object() ? params.data : nlohmann::json::object();
         gateSound_ = loadStream("Resource/Sounds/navigationBlocked.mp3");
+        // The grid itself is built when the scene is about to show (see willShow).
         gridLayer_ = view().add<engine::Group>().ref();
-        buildGrid();
 
         GlobalState& state = app_.state();
         engine::SafeArea insets = engine_.device().safeArea;
@@ -89,15 +86,18 @@ public:
         // The language selector and the rating popup join this screen with their own work.
     }
 
-    void didShow(const engine::SceneParams& params) override {
+    /// The grid is built here rather than at create: the scene we come from has
+    /// left by now, and the game scene writes the thumbnail of the picture just
+    /// coloured as it leaves. Also rebuilds a grid for a scene shown again.
+    void willShow(const engine::SceneParams& params) override {
+        if (params.data.is_object() && !params.data.empty()) params_ = params.data;
+        buildGrid();
+    }
+
+    void didShow(const engine::SceneParams&) override {
         app_.logger().dump("Core", "Enter Scene");
         app_.setAndroidImmersive();
         engine_.scenes().removeHidden();
-        // Shown again without being built afresh: the grid went when the scene was left.
-        if (!grid_.strip()) {
-            params_ = params.data.is_object() ? params.data : nlohmann::json::object();
-            buildGrid();
-        }
         if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
         if (runsPreview()) {
@@ -253,12 +253,12 @@ private:
         state.scrollPositionX = offset.x;
         state.scrollPositionY = offset.y;
         engine_.audio().play(navigationSound_, {.channel = 2});
-        goTo(kGameScene, {.params = {.data = params_}});
+        goTo(kGameSceneName, {.params = {.data = params_}});
     }
 
     void backArrow() {
         engine_.audio().play(navigationSound_, {.firstFreeFrom = 2});
-        goTo(kMenuScene, {.effect = engine::SceneEffect::Fade, .timeMs = kNavigationFadeMs});
+        goTo(kMenuSceneName, {.effect = engine::SceneEffect::Fade, .timeMs = kNavigationFadeMs});
     }
 
     void settingsButton() {
@@ -268,11 +268,11 @@ private:
         nlohmann::json params = params_;
         params["fromMenu"] = false;
         app_.state().parentLockCallback = [&engine, &app, params] {
-            if (!engine.scenes().isRegistered(kSettingScene)) {
-                app.logger().log("Core", std::string("No scene ") + kSettingScene + " in this build");
+            if (!engine.scenes().isRegistered(kSettingSceneName)) {
+                app.logger().log("Core", std::string("No scene ") + kSettingSceneName + " in this build");
                 return;
             }
-            engine.scenes().gotoScene(kSettingScene, {.effect = engine::SceneEffect::Fade,
+            engine.scenes().gotoScene(kSettingSceneName, {.effect = engine::SceneEffect::Fade,
                                                       .timeMs = kNavigationFadeMs,
                                                       .params = {.data = params}});
         };
@@ -293,7 +293,7 @@ private:
             kit->destroyWindow(kParentLockWindow);
             return true;
         }
-        if (ready_) return goTo(kMenuScene, {});
+        if (ready_) return goTo(kMenuSceneName, {});
         return false;
     }
 

@@ -11,13 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/scene_names.h"
 #include "app/widgets/page_view.h"
 
 namespace app {
 
 class App;
-
-inline constexpr const char* kLevelSceneName = "LevelScene";
 
 /// What the rating rule looks at; times in whole seconds.
 struct RatingFacts {

@@ -35,8 +35,10 @@ void CustomMenuItem::newItem(engine::Group& parentGroup, const MenuItemDesc& des
 
     const std::string fileName = "level_" + std::to_string(desc.id) + ".png";
     std::shared_ptr<engine::Texture> thumbnail;
+    bool saved = false;
     if (doesFileExist(app_.engine().files(), fileName, engine::Folder::Documents)) {
         thumbnail = load(app_, engine::Folder::Documents, fileName);
+        saved = thumbnail != nullptr;
         if (!thumbnail) {
             app_.logger().warning("Game", "Saved thumbnail cannot be read, showing the blank one -> " + fileName);
         }
@@ -46,13 +48,15 @@ void CustomMenuItem::newItem(engine::Group& parentGroup, const MenuItemDesc& des
     if (!thumbnail) thumbnail = load(app_, engine::Folder::Resource, "Resource/Levels/" + fileName);
     if (!thumbnail || thumbnail->contentWidth() <= 0 || thumbnail->contentHeight() <= 0) return;
 
+    // State dumps tell the child's colouring from the blank outline by the name.
+    const char* name = saved ? "savedThumbnail" : "thumbnail";
     float tw = thumbnail->contentWidth();
     float th = thumbnail->contentHeight();
     if (levelFrameConfig) {
         const LevelFrameBox& box = levelFrameConfig->image;
         float scale = std::min(static_cast<float>(box.w) / tw, static_cast<float>(box.h) / th);
         auto& image = item.add<engine::Image>(thumbnail, tw * scale, th * scale);
-        image.name = "thumbnail";
+        image.name = name;
         image.setPosition({static_cast<float>(box.x), static_cast<float>(box.y)});
         // White card at the bottom, the picture on it, the frame over both.
         if (item.frame) item.moveChild(image, item.indexOf(*item.frame));
@@ -61,7 +65,7 @@ void CustomMenuItem::newItem(engine::Group& parentGroup, const MenuItemDesc& des
     }
     float scale = std::min((desc.width - kUnframedBorder) / tw, (desc.height - kUnframedBorder) / th);
     auto& image = parentGroup.add<engine::Image>(thumbnail, tw * scale, th * scale);
-    image.name = "thumbnail";
+    image.name = name;
     float top = desc.refPoint == RefPoint::BottomLeft ? desc.y - desc.height : desc.y;
     image.setPosition({desc.x + desc.width / 2, top + desc.height / 2});
     image.rotation = item.rotation;

@@ -1,5 +1,5 @@
 # The level scene through the real binary, headless: the rows as laid out, a finger
-# on the pictures, and a saved thumbnail. level_check.cmake runs one script in a
+# on the pictures, a saved thumbnail, and the way home from colouring. level_check.cmake runs one script in a
 # fresh folder and checks the state files it left.
 set(level_check ${CMAKE_CURRENT_LIST_DIR}/level_check.cmake)
 set(level_work ${CMAKE_CURRENT_BINARY_DIR}/scenarios)
@@ -17,6 +17,11 @@ add_test(NAME scenario.level.aSavedThumbnailShowsInItsItem
                  -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/level_thumbnail.script -DWORK_DIR=${level_work}/level_thumbnail
                  -DSAVED_THUMBNAIL=${CMAKE_CURRENT_LIST_DIR}/../fixtures/level_wide_thumbnail.png -DSAVED_ID=7
                  -P ${level_check})
+add_test(NAME scenario.level.colouringAPictureAndGoingHomeShowsItsNewThumbnail
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:colouring-book> -DMODE=home
+                 -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/level_home.script -DWORK_DIR=${level_work}/level_home
+                 -P ${level_check})
 set_tests_properties(scenario.level.rowsReadThreeOverThreeInBlocks
+                     scenario.level.colouringAPictureAndGoingHomeShowsItsNewThumbnail
                      scenario.level.aWanderingFingerScrollsAndAStayingOneChooses
                      scenario.level.aSavedThumbnailShowsInItsItem PROPERTIES TIMEOUT 120 LABELS scenario)

@@ -90,9 +90,6 @@ TEST(LevelScene, FromTheMenuTheStripGlidesInWhileButtonsAndTapsWait) {
     grid.waitMs(700);
     EXPECT_TRUE(back->enabled);
     EXPECT_TRUE(button(grid, "settingsButton")->enabled);
-    grid.tap(grid.centreOf(2));
-    EXPECT_EQ(grid.state().levelId, 2);
-    EXPECT_EQ(grid.scene(), kLevelSceneName) << "no game scene in this build: the choice stays here";
     grid.engine().injectKey("back", engine::KeyPhase::Down);
     grid.frame();
     EXPECT_EQ(grid.scene(), "MenuScene");

@@ -28,10 +28,18 @@ TEST_P(FingerOnAnItem, OnlyAFingerThatStaysNearItsStartChoosesAndAWanderingOneDr
     float stripBefore = grid.itemX(2);
     grid.drag(from, from + c.travel);
     EXPECT_EQ(grid.state().levelId.has_value(), c.chooses);
-    if (c.chooses) EXPECT_EQ(grid.state().levelId, 2);
-    if (!c.chooses && c.travel.x != 0) {
-        EXPECT_LT(grid.itemX(2), stripBefore) << "the strip followed the finger once it took over";
+    if (c.chooses) {
+        EXPECT_EQ(grid.state().levelId, 2);
+        grid.frame();
+        EXPECT_EQ(grid.scene(), kGameSceneName) << "the chosen picture opens for colouring";
+        // Home again: a run should not end with the board open (its teardown then
+        // outlives the engine's listeners).
+        grid.goToLevelScene();
+        return;
     }
+    EXPECT_EQ(grid.scene(), kLevelSceneName);
+    if (c.travel.x != 0) EXPECT_LT(grid.itemX(2), stripBefore) << "the strip followed the finger once it took over";
+    ASSERT_NE(grid.item(2), nullptr);
     EXPECT_FLOAT_EQ(grid.item(2)->xScale, 1) << "the item is back to full size";
 }
 
@@ -91,6 +99,8 @@ TEST_F(Thumbnails, ASavedThumbnailReplacesTheBlankOneFittedIntoItsBox) {
     EXPECT_FLOAT_EQ(std::max(blank.x, blank.y), 50);
     EXPECT_NEAR(blank.x / blank.y, texture.contentWidth() / texture.contentHeight(), 1e-4);
     EXPECT_EQ(log.find("/WARN:"), std::string::npos) << log;
+    EXPECT_EQ(grid.item(7)->overlay->name, "savedThumbnail") << "state dumps tell the two apart";
+    EXPECT_EQ(grid.item(8)->overlay->name, "thumbnail");
 
     PictureItem* item = grid.item(7);
     ASSERT_NE(item->frame, nullptr);
