@@ -90,7 +90,7 @@ public:
     /// left by now, and the game scene writes the thumbnail of the picture just
     /// coloured as it leaves. Also rebuilds a grid for a scene shown again.
     void willShow(const engine::SceneParams& params) override {
-        if (params.data.is_object() && !params.data.empty()) params_ = params.data;
+        params_ = params.data.is_object() ? params.data : nlohmann::json::object();
         buildGrid();
     }
 
@@ -120,6 +120,8 @@ public:
         cancelPanelAttempt();
         if (panelAdsOn()) services_.adManager->showLevelScenePanel(false);
         ready_ = false;
+        if (auto* back = backArrow_.as<engine::ImageButton>()) back->enabled = false;
+        if (auto* settings = settingsButton_.as<engine::ImageButton>()) settings->enabled = false;
     }
 
     void destroy() override {

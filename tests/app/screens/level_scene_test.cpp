@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "engine/anim/timers.h"
 #include "engine/ui/button.h"
 #include "engine/ui/widget_kit.h"
@@ -230,6 +232,52 @@ TEST(LevelScenePanel, NoPanelIsAskedForWhenAdsOrItsConfigurationAreOff) {
         EXPECT_TRUE(ads.shows.empty()) << "variant " << variant;
     }
 }
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+struct SavedListCase {
+    std::string name;
+    nlohmann::json levels;  ///< the `levels` of data.json
+    std::vector<int> shown;
+};
+
+class SavedPictureList : public ::testing::TestWithParam<SavedListCase> {};
+
+TEST_P(SavedPictureList, TheGridShowsEachValidPictureOnce) {
+    test::GridRun grid;
+    grid.writeDocument("data.json", nlohmann::json{{"levels", GetParam().levels}}.dump());
+    grid.start();
+    std::vector<int> shown;
+    for (const engine::ObjectRef& ref : grid.state().items) shown.push_back(ref.as<PictureItem>()->id);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, GetParam().shown);
+    grid.tap(grid.centreOf(shown.front()));
+    EXPECT_EQ(grid.state().levelId, shown.front());
+    grid.goToLevelScene();
+}
+
+std::vector<int> allEighteen() {
+    std::vector<int> ids(18);
+    std::iota(ids.begin(), ids.end(), 1);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, SavedPictureList,
+    ::testing::Values(
+        SavedListCase{"repeatedIds",
+                      nlohmann::json::parse(R"([{"id": 1, "nocolor": "1_08"}, {"id": 2, "nocolor": "2_14"},
+                                                {"id": 2, "nocolor": "2_14"}, {"id": 3, "nocolor": "3_04"},
+                                                {"id": 1, "nocolor": "1_08"}])"),
+                      {1, 2, 3}},
+        // One entry without an id makes the saved list unusable: the catalogue stands.
+        SavedListCase{"anEntryWithoutId",
+                      nlohmann::json::parse(R"([{"id": 1, "nocolor": "1_08"}, {"nocolor": "2_14"}])"), allEighteen()}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace app
