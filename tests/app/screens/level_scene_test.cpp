@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         RatingCase{"amazonStore", dueBut([](RatingFacts& f) { f.market = "amazon"; }), true},
         RatingCase{"offline", dueBut([](RatingFacts& f) { f.offlineMode = true; }), false},
         RatingCase{"popupOnTheMenu", dueBut([](RatingFacts& f) { f.popupScene = "menuScene"; }), false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(RatingRule, TheConditionsReadAsSevenLines) {
     EXPECT_EQ(decideRating(due()).conditions,
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One entry without an id makes the saved list unusable: the catalogue stands.
         SavedListCase{"anEntryWithoutId",
                       nlohmann::json::parse(R"([{"id": 1, "nocolor": "1_08"}, {"nocolor": "2_14"}])"), allEighteen()}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace app

@@ -38,7 +38,9 @@ TEST_P(FingerOnAnItem, OnlyAFingerThatStaysNearItsStartChoosesAndAWanderingOneDr
         return;
     }
     EXPECT_EQ(grid.scene(), kLevelSceneName);
-    if (c.travel.x != 0) EXPECT_LT(grid.itemX(2), stripBefore) << "the strip followed the finger once it took over";
+    if (c.travel.x != 0) {
+        EXPECT_LT(grid.itemX(2), stripBefore) << "the strip followed the finger once it took over";
+    }
     ASSERT_NE(grid.item(2), nullptr);
     EXPECT_FLOAT_EQ(grid.item(2)->xScale, 1) << "the item is back to full size";
 }
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Travels, FingerOnAnItem,
                                            FingerCase{"fortyDown", {0, 40}, true},
                                            FingerCase{"fiftyUp", {0, -50}, true},
                                            FingerCase{"fiftyOneDown", {0, 51}, false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST(PictureItemTouch, APressShrinksTheItemAndATouchThatBeganElsewhereChoosesNothing) {
     test::GridRun grid;
@@ -162,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Names, DoesFileExist,
                                            ExistCase{"empty", "", false},
                                            ExistCase{"aFolder", "folder.png", false},
                                            ExistCase{"outsideTheFolder", "../docs/level_3.png", false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace app

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"onePicture", 1, 8, {1}, {}},
         RowsCase{"noIconCount", 4, 0, {1, 2}, {3, 4}},
         RowsCase{"nothing", 0, 8, {}, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 class PageViewTest : public ::testing::Test {
 protected:
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Offsets, TileVisibility,
                                            TileCase{"halfOnScreen", -132, false},
                                            TileCase{"rightEdgeJustIn", -789, false},
                                            TileCase{"leftOfTheScreen", -791, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(PageViewTest, RestAfterADragIsReportedOnceAndOnlyWithATile) {
     grid.start({}, false);
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, JumpToPicture,
                                            JumpCase{"thirdLast", 16, -890 + 20}, JumpCase{"last", 18, -890 + 20},
                                            JumpCase{"topRowEnd", 15, -890 + 20}, JumpCase{"unknown", 42, -33},
                                            JumpCase{"none", std::nullopt, -33}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(PageViewTest, RebuildingGivesEveryPictureTheSameFrame) {
     grid.start({}, false);
