@@ -268,7 +268,6 @@ private:
         engine::Engine& engine = engine_;
         App& app = app_;
         nlohmann::json params = params_;
-        params["fromMenu"] = false;
         app_.state().parentLockCallback = [&engine, &app, params] {
             if (!engine.scenes().isRegistered(kSettingSceneName)) {
                 app.logger().log("Core", std::string("No scene ") + kSettingSceneName + " in this build");

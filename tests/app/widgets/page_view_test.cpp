@@ -257,6 +257,25 @@ TEST_F(PageViewTest, AListWithRepeatedOrBadIdsShowsEachValidPictureOnce) {
     EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(PageViewTest, WithoutAFrameConfigurationItemsArePlainIconsWithTheThumbnailBeside) {
+    grid.start({}, false);
+    pageView_ = std::make_unique<PageView>(grid.run.app());
+    host_ = &grid.engine().stage().root().add<engine::Group>();
+    pageView_->create(*host_, {.levels = grid.state().levels});
+    PictureItem* item = pageView().item(7);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->frame, nullptr);
+    ASSERT_NE(item->icon, nullptr);
+    EXPECT_FLOAT_EQ(item->icon->width(), 120);
+    ASSERT_NE(item->overlay, nullptr);
+    EXPECT_EQ(item->overlay->parent(), &pageView().strip()->content()) << "beside the item, in the strip";
+    engine::Rect fitted = item->overlay->localBounds();
+    EXPECT_FLOAT_EQ(std::max(fitted.width(), fitted.height()), 90) << "the slot less a border of 30";
+    EXPECT_FLOAT_EQ(item->overlay->x, 470 + 60) << "centred on the slot";
+    EXPECT_FLOAT_EQ(item->overlay->y, 150 - 60);
+    EXPECT_FLOAT_EQ(item->overlay->rotation, item->rotation);
+}
+
 TEST_F(PageViewTest, RemoveTakesTheStripAndItemsButLeavesTheHooks) {
     grid.start({}, false);
     bool hook = false;
