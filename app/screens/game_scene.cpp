@@ -99,10 +99,6 @@ public:
         engine_.audio().release(click_);
     }
 
-    ~GameScene() override {
-        if (backKey_) engine_.keys().remove(*backKey_);
-    }
-
 private:
     void startMusic() {
         audio::Audio& audio = engine_.audio();
@@ -150,10 +146,9 @@ bool AdSchedule::sessionStarts(double now, bool adsOn) {
 SessionManager::SessionManager(App& app, AdSchedule& schedule, const AdHooks& ads)
     : app_(app), schedule_(schedule), ads_(ads) {}
 
-SessionManager::~SessionManager() {
-    // Reached without destroy() only when the app itself is going away.
-    if (systemListener_) app_.engine().systemEvents().remove(*systemListener_);
-}
+// Reached without destroy() only when the app and the engine are going away: their
+// listener lists may be gone already, so nothing is unhooked here.
+SessionManager::~SessionManager() = default;
 
 void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& levelConfig) {
     print("MANAGER: initWithLevelConfig");
