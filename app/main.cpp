@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
         if (appOptions.picture) startScene = app::kGameSceneName;
         app::App colouringBook(engine, startScene);
         if (appOptions.picture) colouringBook.state().levelId = *appOptions.picture;
+        if (!engine.scenes().isRegistered(startScene)) {
+            std::fprintf(stderr, "colouring-book: --start-scene: no scene named \"%s\"\n", startScene.c_str());
+            return 2;
+        }
         return engine.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "colouring-book: %s\n", e.what());

@@ -1,7 +1,7 @@
 # Runs the colouring book headless on one level-scene script and checks the state
 # files it wrote:
-#   cmake -DBINARY=... -DSCRIPT=... -DWORK_DIR=... -DMODE=rows|finger|thumbnail
-#         [-DSAVED_THUMBNAIL=png -DSAVED_ID=n] -P level_check.cmake
+#   cmake -DBINARY=... -DSCRIPT=... -DWORK_DIR=... -DMODE=rows|finger|thumbnail|home|refused
+#         [-DSAVED_THUMBNAIL=png -DSAVED_ID=n] [-DEXTRA_ARGS=...] [-DEXPECT_ERROR=regex] -P level_check.cmake
 # The run uses the default 1136 x 640 screen (568 x 320 content units) and a fixed
 # clock start, so every item's tilt is the same on every run.
 
@@ -22,13 +22,25 @@ if(DEFINED SAVED_THUMBNAIL)
   file(COPY_FILE ${SAVED_THUMBNAIL} ${WORK_DIR}/documents/level_${SAVED_ID}.png)
 endif()
 execute_process(
-  COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
+  COMMAND ${BINARY} --headless ${EXTRA_ARGS} --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
           --temp ${WORK_DIR}/tmp --now 1700000000 --locale en_GB
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE exit_code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
   TIMEOUT 100)
+if(MODE STREQUAL "refused")
+  # The command line names something the app cannot start with: exit code 2 and a
+  # message naming it, before anything runs.
+  if(NOT exit_code STREQUAL "2" OR NOT err MATCHES "${EXPECT_ERROR}")
+    message(FATAL_ERROR "expected exit code 2 and '${EXPECT_ERROR}', got '${exit_code}'\n${err}")
+  endif()
+  file(GLOB left_behind ${WORK_DIR}/*.json ${WORK_DIR}/*.png)
+  if(left_behind)
+    message(FATAL_ERROR "the script ran: ${left_behind}")
+  endif()
+  return()
+endif()
 if(NOT exit_code STREQUAL "0")
   message(FATAL_ERROR "the run ended with '${exit_code}'\n${out}${err}")
 endif()

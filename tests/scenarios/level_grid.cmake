@@ -21,7 +21,13 @@ add_test(NAME scenario.level.colouringAPictureAndGoingHomeShowsItsNewThumbnail
          COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:colouring-book> -DMODE=home
                  -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/level_home.script -DWORK_DIR=${level_work}/level_home
                  -P ${level_check})
-set_tests_properties(scenario.level.rowsReadThreeOverThreeInBlocks
+add_test(NAME scenario.level.anUnknownStartSceneIsRefusedBeforeAnythingRuns
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:colouring-book> -DMODE=refused
+                 -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/level_rows.script -DWORK_DIR=${level_work}/level_refused
+                 "-DEXTRA_ARGS=--start-scene;NoSuchScene" "-DEXPECT_ERROR=no scene named .NoSuchScene."
+                 -P ${level_check})
+set_tests_properties(scenario.level.anUnknownStartSceneIsRefusedBeforeAnythingRuns
+                     scenario.level.rowsReadThreeOverThreeInBlocks
                      scenario.level.colouringAPictureAndGoingHomeShowsItsNewThumbnail
                      scenario.level.aWanderingFingerScrollsAndAStayingOneChooses
                      scenario.level.aSavedThumbnailShowsInItsItem PROPERTIES TIMEOUT 120 LABELS scenario)
