@@ -219,6 +219,18 @@ TEST(LevelScenePanel, ScrollingTheTileIntoViewHidesThePanelAndOutAgainSchedulesI
     EXPECT_EQ(ads.shows.size(), 2u);
 }
 
+TEST(LevelScenePanel, ACheckThatFindsAnAttemptPendingSchedulesNoOther) {
+    test::GridRun grid;
+    FakeAds ads(grid);
+    grid.start({.adManager = &ads, .promoTile = test::boxTile()}, false);
+    grid.goToLevelScene();
+    double entered = grid.engine().clock().nowMs();
+    grid.drag({300, 30}, {290, 30}, 3);  // a small drag: the tile stays off screen, rest checks again
+    grid.waitMs(1500);
+    ASSERT_EQ(ads.shows.size(), 1u) << "one attempt, from the first check";
+    EXPECT_NEAR(ads.shows[0] - entered, 1000, 40);
+}
+
 TEST(LevelScenePanel, NoPanelIsAskedForWhenAdsOrItsConfigurationAreOff) {
     for (int variant = 0; variant < 3; ++variant) {
         test::GridRun grid;
