@@ -11,6 +11,7 @@
 
 #include "app/screens/demo_scene.h"
 #include "app/screens/game_scene.h"
+#include "app/screens/level_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
 #include "engine/core/log.h"
@@ -90,8 +91,14 @@ int main(int argc, char** argv) {
         engine::Engine engine(options, app::appIdentity(), COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
         app::registerDemoScene(engine);
-        app::App colouringBook(engine, appOptions.picture ? app::kGameSceneName : app::kDemoSceneName);
+        std::string startScene = options.startScene.value_or(app::kLevelSceneName);
+        if (appOptions.picture) startScene = app::kGameSceneName;
+        app::App colouringBook(engine, startScene);
         if (appOptions.picture) colouringBook.state().levelId = *appOptions.picture;
+        if (!engine.scenes().isRegistered(startScene)) {
+            std::fprintf(stderr, "colouring-book: --start-scene: no scene named \"%s\"\n", startScene.c_str());
+            return 2;
+        }
         return engine.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "colouring-book: %s\n", e.what());

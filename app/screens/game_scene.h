@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/colouring/coloring_book.h"
+#include "app/screens/scene_names.h"
 #include "app/shell/global_state.h"
 #include "engine/runtime/engine.h"
 
@@ -17,8 +18,6 @@ namespace app {
 
 class App;
 
-inline constexpr const char* kGameSceneName = "GameScene";
-inline constexpr const char* kLevelSceneName = "LevelScene";
 
 /// When the next interstitial is due; lives as long as the process, never stored.
 struct AdSchedule {

@@ -8,6 +8,7 @@
 #include "app/persistence/user_data.h"
 #include "app/promo/promo_loader.h"
 #include "app/screens/game_scene.h"
+#include "app/screens/level_scene.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
@@ -143,6 +144,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                                      [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
     gameSceneAds_ = &registerGameScene(engine_, *this);
+    registerLevelScene(*this, {.openParentLock = [this] { parentLock_->create(); }});
 }
 
 App::~App() {

@@ -30,6 +30,8 @@ struct EngineConfig {
     int iconsPerPage = 8;
     bool runScrollPreview = true;
     std::string ratingPopup = "levelScene";
+    bool scrollToLastLevel = false;      ///< the level scene opens at the last chosen picture
+    bool showProgressIndicator = false;  ///< grid items carry progress badges
     /// Copies the framework-kind values into `state` (`iconImage` becomes 120 × 120).
     static EngineConfig load(GlobalState& state);
 };

@@ -133,6 +133,7 @@ struct GlobalState {
     double scrollPositionX = 0;
     double scrollPositionY = 0;
     std::optional<int> levelId;
+    std::vector<engine::ObjectRef> items;  ///< the picture grid's items in build order; empty without a grid
     engine::ObjectRef view;  ///< the game scene's display group
     std::function<void()> parentLockCallback;
     std::optional<std::string> currentLocaleShort;

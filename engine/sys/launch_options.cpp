@@ -135,6 +135,7 @@ const std::vector<Option>& optionTable() {
     static const std::vector<Option> table = {
         {"--headless", "", [](O& o, V) -> Complaint { o.mode = RunMode::Headless; return std::nullopt; }},
         {"--script", "FILE", [](O& o, V v) { return setPath(o.script, v); }},
+        {"--start-scene", "NAME", [](O& o, V v) { return setText(o.startScene, v); }},
         {"--resources", "DIR", [](O& o, V v) { return setPath(o.resources, v); }},
         {"--documents", "DIR", [](O& o, V v) { return setPath(o.documents, v); }},
         {"--cache", "DIR", [](O& o, V v) { return setPath(o.cache, v); }},
@@ -254,6 +255,7 @@ std::string launchUsage(std::string_view programName) {
     std::string text = "usage: " + std::string(programName) + " [options]\n";
     text += R"(  --headless            no window, no audio device, virtual clock
   --script FILE         run an automation script, then quit
+  --start-scene NAME    the scene the start event enters (default: the app's first screen)
   --resources DIR       resource folder (default: the one the build made)
   --documents DIR  --cache DIR  --temp DIR   the app's folders (defaults: per-user folders)
   --settings FILE       deployment settings (default: settings.json in the resource folder)

@@ -44,6 +44,7 @@ struct SafeArea {
 struct LaunchOptions {
     RunMode mode = RunMode::Windowed;
     std::optional<std::filesystem::path> script;
+    std::optional<std::string> startScene;  ///< the scene the start event enters instead of the app's own
     std::optional<std::filesystem::path> resources;
     std::optional<std::filesystem::path> documents;
     std::optional<std::filesystem::path> cache;

@@ -278,7 +278,7 @@ TEST_F(BoardScenario, RestartLeavesThePictureWhileTheSavedDataKeepTheOldColours)
 TEST_F(BoardScenario, LeavingByHomeWritesFillsDrawingAndAThumbnailOfThePictureSize) {
     findRegions(2, "2_14");
     run("board_home", 2);
-    EXPECT_EQ(state("left.json")["scene"], "DemoScene");
+    EXPECT_EQ(state("left.json")["scene"], "LevelScene") << "home is the picture strip";
     json file = savedFile();
     ASSERT_EQ(file["fillData"]["2"].size(), geometry->frames);
     EXPECT_EQ(file["fillData"]["2"][std::stoul(a.substr(2)) - 1], json({kStart.r, kStart.g, kStart.b}));

@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "app/shell/app.h"
+#include "engine/anim/transitions.h"
 #include "engine/audio/audio.h"
 #include "engine/core/clock.h"
+#include "engine/core/errors.h"
+#include "engine/display/stage.h"
 #include "engine/scene/scene.h"
 #include "tests/app/shell/headless_app.h"
 
@@ -102,9 +105,16 @@ TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
 }
 
 TEST_F(GameSceneTest, HomeLeadsToTheLevelSceneOnceItIsRegistered) {
-    EXPECT_EQ(homeSceneName(host.engine().scenes(), "DemoScene"), "DemoScene");
-    host.engine().scenes().registerScene(kLevelSceneName, [] { return std::make_unique<engine::Scene>(); });
-    EXPECT_EQ(homeSceneName(host.engine().scenes(), "DemoScene"), kLevelSceneName);
+    // A scene manager of its own, since the app's registers the level scene at start-up.
+    engine::Clock clock{engine::ClockMode::Virtual, 0};
+    engine::UnhandledErrors errors;
+    engine::Stage stage{480, 320, 480, 320, errors};
+    engine::Transitions transitions{clock, errors};
+    engine::SceneManager scenes{stage, stage.root(), transitions, errors};
+    EXPECT_EQ(homeSceneName(scenes, "DemoScene"), "DemoScene");
+    scenes.registerScene(kLevelSceneName, [] { return std::make_unique<engine::Scene>(); });
+    EXPECT_EQ(homeSceneName(scenes, "DemoScene"), kLevelSceneName);
+    EXPECT_EQ(homeSceneName(host.engine().scenes(), "DemoScene"), kLevelSceneName) << "the app's own";
 }
 
 TEST_F(GameSceneTest, LeavingTheSceneClosesTheBoardAndSavesIt) {

@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.settingsFile = "s.json";
                  }},
         GoodLine{{"--screen", "2048x1536"}, [](LaunchOptions& o) { o.screen = {2048, 1536}; }},
+        GoodLine{{"--start-scene", "DemoScene"}, [](LaunchOptions& o) { o.startScene = "DemoScene"; }},
         GoodLine{{"--now", "1700000000.25"}, [](LaunchOptions& o) { o.nowEpochSeconds = 1700000000.25; }},
         GoodLine{{"--now", "0"}, [](LaunchOptions& o) { o.nowEpochSeconds = 0.0; }},
         GoodLine{{"--locale", "de_AT"}, [](LaunchOptions& o) { o.locale = "de_AT"; }},
@@ -161,7 +162,7 @@ TEST(LaunchOptions, ReadsMainsArgumentsAfterTheProgramName) {
 TEST(LaunchOptions, UsageListsEveryOption) {
     std::string usage = launchUsage("colouring-book");
     for (std::string_view option :
-         {"--headless", "--script", "--resources", "--documents", "--cache", "--temp", "--settings", "--screen",
+         {"--headless", "--script", "--start-scene", "--resources", "--documents", "--cache", "--temp", "--settings", "--screen",
           "--now", "--locale", "--market", "--platform", "--platform-version", "--model", "--device-id", "--arch",
           "--build", "--safe-area", "--simulator", "--device", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -1,0 +1,330 @@
+#include "app/screens/level_scene.h"
+
+#include <memory>
+
+#include "app/shell/app.h"
+#include "app/shell/logger.h"
+#include "engine/anim/timers.h"
+#include "engine/audio/audio.h"
+#include "engine/core/clock.h"
+#include "engine/display/texture.h"
+#include "engine/scene/scene.h"
+#include "engine/sys/device.h"
+#include "engine/sys/files.h"
+#include "engine/sys/native.h"
+#include "engine/ui/button.h"
+#include "engine/ui/widget_kit.h"
+
+namespace app {
+
+RatingDecision decideRating(const RatingFacts& facts) {
+    std::int64_t elapsed = facts.now - facts.ratingTimeStamp;
+    double unrated = facts.noRatingSecondsPlayed + static_cast<double>(elapsed);
+    RatingDecision decision;
+    decision.show = unrated >= kRatingUnratedSeconds && elapsed > kRatingElapsedSeconds && !facts.rateApp &&
+                    facts.market != "apple" && !facts.offlineMode && facts.popupScene == "levelScene";
+    auto number = [](double v) {
+        nlohmann::json j = v == static_cast<double>(static_cast<std::int64_t>(v)) ? nlohmann::json(static_cast<std::int64_t>(v))
+                                                                                  : nlohmann::json(v);
+        return j.dump();
+    };
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    decision.conditions = "Conditions:\nSeconds: " + number(unrated) + "/" + number(kRatingUnratedSeconds) +
+                          "\nSession length: " + std::to_string(elapsed) + "/" + std::to_string(kRatingElapsedSeconds) +
+                          "\nRate App: " + flag(facts.rateApp) + "\nMarket: " + facts.market +
+                          "\nOffline Mode: " + flag(facts.offlineMode) + "\nPopup Scene: " + facts.popupScene;
+    return decision;
+}
+
+namespace {
+
+constexpr const char* kParentLockWindow = "WIN_PARENT_LOCK";
+constexpr float kButtonSize = 90 * 0.3f;
+constexpr double kNavigationFadeMs = 100;
+
+class LevelScene : public engine::Scene {
+public:
+    LevelScene(App& app, PageView& grid, const LevelSceneServices& services)
+        : app_(app), engine_(app.engine()), grid_(grid), services_(services) {}
+
+    void create(const engine::SceneParams& params) override {
+        app_.logger().dump("Core", "Create Scene");
+        params_ = params.data.is_object() ? params.data : nlohmann::json::object();
+        gateSound_ = loadStream("Resource/Sounds/navigationBlocked.mp3");
+        // The grid itself is built when the scene is about to show (see willShow).
+        gridLayer_ = view().add<engine::Group>().ref();
+
+        GlobalState& state = app_.state();
+        engine::SafeArea insets = engine_.device().safeArea;
+        auto arrowImage = resourceTexture("Resource/Images/Buttons/game_left.png");
+        auto& back = view().add<engine::ImageButton>(engine::ButtonDef{.defaultImage = arrowImage,
+                                                                       .pressedImage = arrowImage,
+                                                                       .width = kButtonSize,
+                                                                       .height = kButtonSize,
+                                                                       .onRelease = [this] { backArrow(); }});
+        back.name = "backArrow";
+        back.setAnchor(0, 0);
+        back.setPosition({insets.left / 6 + kButtonSize / 5, insets.top / 3 + kButtonSize / 5});
+        back.enabled = false;
+        backArrow_ = back.ref();
+
+        if (state.showSettingsButton) {
+            auto cogwheel = resourceTexture("Resource/Images/Buttons/cogwheel.png");
+            auto& settings = view().add<engine::ImageButton>(engine::ButtonDef{.defaultImage = cogwheel,
+                                                                               .pressedImage = cogwheel,
+                                                                               .width = kButtonSize,
+                                                                               .height = kButtonSize,
+                                                                               .onRelease = [this] { settingsButton(); }});
+            settings.name = "settingsButton";
+            settings.setAnchor(1, 0);
+            settings.setPosition(
+                {engine_.content().width - insets.right / 6 - kButtonSize / 5, insets.top / 3 + kButtonSize / 5});
+            settings.enabled = false;
+            settingsButton_ = settings.ref();
+        }
+        navigationSound_ = loadStream("Resource/Sounds/navigation.mp3");
+        // The language selector and the rating popup join this screen with their own work.
+    }
+
+    /// The grid is built here rather than at create: the scene we come from has
+    /// left by now, and the game scene writes the thumbnail of the picture just
+    /// coloured as it leaves. Also rebuilds a grid for a scene shown again.
+    void willShow(const engine::SceneParams& params) override {
+        params_ = params.data.is_object() ? params.data : nlohmann::json::object();
+        buildGrid();
+    }
+
+    void didShow(const engine::SceneParams&) override {
+        app_.logger().dump("Core", "Enter Scene");
+        app_.setAndroidImmersive();
+        engine_.scenes().removeHidden();
+        if (keyListener_) engine_.keys().remove(*keyListener_);
+        keyListener_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
+        if (runsPreview()) {
+            grid_.runPreview([this] { ready(); });
+        } else {
+            ratingCheck();
+        }
+        GlobalState& state = app_.state();
+        if (state.shouldPromptForIosReview) {
+            engine_.native().requestReview();
+            state.shouldPromptForIosReview = false;
+        }
+    }
+
+    void willHide() override {
+        if (keyListener_) engine_.keys().remove(*keyListener_);
+        keyListener_.reset();
+        grid_.remove();
+        grid_.scrollStopped = nullptr;
+        cancelPanelAttempt();
+        if (panelAdsOn()) services_.adManager->showLevelScenePanel(false);
+        ready_ = false;
+        if (auto* back = backArrow_.as<engine::ImageButton>()) back->enabled = false;
+        if (auto* settings = settingsButton_.as<engine::ImageButton>()) settings->enabled = false;
+    }
+
+    void destroy() override {
+        app_.logger().dump("Core", "Destroy Scene");
+        cancelPanelAttempt();
+        if (keyListener_) engine_.keys().remove(*keyListener_);
+        keyListener_.reset();
+        if (gateSound_) engine_.audio().release(gateSound_);
+    }
+
+private:
+    /// The grid at the saved offset, ready for the preview or at the current picture.
+    void buildGrid() {
+        auto* layer = gridLayer_.as<engine::Group>();
+        if (!layer) return;
+        layer->removeAll();
+        GlobalState& state = app_.state();
+        std::vector<CatalogueEntry> levels(state.levels.begin(), state.levels.end());
+
+        nlohmann::json promoConfig = nlohmann::json::object();
+        if (auto config = adConfig("levelScene")) {
+            promoConfig = *config;
+            grid_.scrollStopped = [this] { panelAdCheck(); };
+        }
+        grid_.setPromoTileMaker(services_.promoTile);
+        const EngineConfig& engineConfig = app_.engineConfig();
+        grid_.create(*layer, {.callback = [this](PictureItem& item) { choose(item); },
+                              .iconsPerPage = engineConfig.iconsPerPage,
+                              .levels = std::move(levels),
+                              .progressIndicator = engineConfig.showProgressIndicator,
+                              .levelSceneAdConfig = promoConfig,
+                              .levelFrameConfig = app_.gameConfig().levelFrameConfig});
+        grid_.setContentPosition(static_cast<float>(state.scrollPositionX), static_cast<float>(state.scrollPositionY));
+        if (runsPreview()) {
+            grid_.prepareForPreview();
+        } else if (engineConfig.scrollToLastLevel) {
+            grid_.scrollToLevel();
+        }
+    }
+
+    bool runsPreview() const {
+        auto fromMenu = params_.find("fromMenu");
+        return fromMenu != params_.end() && *fromMenu == true && app_.engineConfig().runScrollPreview;
+    }
+
+    std::shared_ptr<engine::Texture> resourceTexture(const std::string& name) {
+        auto path = engine_.files().path(engine::Folder::Resource, name);
+        return path ? engine_.textures().load(*path) : nullptr;
+    }
+    engine::audio::SoundHandle loadStream(const std::string& name) {
+        auto path = engine_.files().path(engine::Folder::Resource, name);
+        return path ? engine_.audio().loadStream(*path) : nullptr;
+    }
+
+    std::optional<nlohmann::json> adConfig(const std::string& adType) {
+        if (!services_.adManager) return std::nullopt;
+        auto config = services_.adManager->getConfigForAdType(adType);
+        if (config && !config->is_object()) return std::nullopt;
+        return config;
+    }
+    bool panelAdsOn() {
+        if (!services_.adManager || !services_.adManager->areAdsEnabled()) return false;
+        auto config = adConfig("panelView");
+        return config && config->value("enabled", false) == true;
+    }
+
+    /// Enables what waited for the preview or the rating popup.
+    void ready() {
+        panelAdCheck();
+        if (auto* back = backArrow_.as<engine::ImageButton>()) back->enabled = true;
+        if (auto* settings = settingsButton_.as<engine::ImageButton>()) settings->enabled = true;
+        ready_ = true;
+    }
+
+    void ratingCheck() {
+        const GlobalState& state = app_.state();
+        std::string place = app_.engineConfig().ratingPopup.empty() ? "menuScene" : app_.engineConfig().ratingPopup;
+        RatingDecision decision = decideRating({.now = engine_.clock().epochWholeSeconds(),
+                                                .ratingTimeStamp = state.ratingTimeStamp,
+                                                .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
+                                                .rateApp = state.rateApp,
+                                                .market = state.Market,
+                                                .offlineMode = state.offlineMode,
+                                                .popupScene = place});
+        app_.logger().dump("Rating Popup", decision.conditions);
+        if (decision.show) app_.logger().debug("Rating", "The rating popup is not part of this build yet");
+        ready();
+    }
+
+    void panelAdCheck() {
+        if (grid_.canShowPanelAd()) {
+            if (!panelAdsOn()) return;
+            auto failures = std::make_shared<int>(0);
+            if (!panelTimer_) {
+                panelTimer_ = engine_.timers().after(kPanelFirstAttemptMs, [this, failures] { panelAttempt(failures); });
+            }
+        } else {
+            cancelPanelAttempt();
+            if (services_.adManager) services_.adManager->showLevelScenePanel(false);
+        }
+    }
+
+    void panelAttempt(const std::shared_ptr<int>& failures) {
+        panelTimer_.reset();
+        if (!services_.adManager || services_.adManager->showLevelScenePanel(true)) return;
+        if (*failures < kPanelRetries) {
+            ++*failures;
+            panelTimer_ = engine_.timers().after(kPanelRetryMs, [this, failures] { panelAttempt(failures); });
+        }
+    }
+
+    void cancelPanelAttempt() {
+        if (panelTimer_) engine_.timers().cancel(*panelTimer_);
+        panelTimer_.reset();
+    }
+
+    /// Goes to `scene` when it is part of this build; otherwise logs and stays. True when it went.
+    bool goTo(const std::string& scene, engine::SceneChange change) {
+        if (!engine_.scenes().isRegistered(scene)) {
+            app_.logger().log("Core", "No scene " + scene + " in this build; staying on " + kLevelSceneName);
+            return false;
+        }
+        engine_.scenes().gotoScene(scene, std::move(change));
+        return true;
+    }
+
+    void choose(PictureItem& item) {
+        GlobalState& state = app_.state();
+        state.levelId = item.id;
+        engine::Vec2 offset = grid_.getContentPosition();
+        state.scrollPositionX = offset.x;
+        state.scrollPositionY = offset.y;
+        engine_.audio().play(navigationSound_, {.channel = 2});
+        goTo(kGameSceneName, {.params = {.data = params_}});
+    }
+
+    void backArrow() {
+        engine_.audio().play(navigationSound_, {.firstFreeFrom = 2});
+        goTo(kMenuSceneName, {.effect = engine::SceneEffect::Fade, .timeMs = kNavigationFadeMs});
+    }
+
+    void settingsButton() {
+        engine_.audio().play(gateSound_, {.firstFreeFrom = 2});
+        engine::Engine& engine = engine_;
+        App& app = app_;
+        nlohmann::json params = params_;
+        app_.state().parentLockCallback = [&engine, &app, params] {
+            if (!engine.scenes().isRegistered(kSettingSceneName)) {
+                app.logger().log("Core", std::string("No scene ") + kSettingSceneName + " in this build");
+                return;
+            }
+            engine.scenes().gotoScene(kSettingSceneName, {.effect = engine::SceneEffect::Fade,
+                                                      .timeMs = kNavigationFadeMs,
+                                                      .params = {.data = params}});
+        };
+        // Settings are for grown-ups: without the gate the cogwheel leads nowhere.
+        if (services_.openParentLock) {
+            services_.openParentLock();
+        } else {
+            app_.logger().log("Core", "The parental gate is not part of this build; settings stay closed");
+        }
+    }
+
+    bool onKey(const engine::KeyEvent& event) {
+        if (event.phase != engine::KeyPhase::Down || (event.name != "back" && event.name != "deleteBack")) {
+            return false;
+        }
+        engine::WidgetKit* kit = app_.state().GUI;
+        if (kit && kit->window(kParentLockWindow)) {
+            kit->destroyWindow(kParentLockWindow);
+            return true;
+        }
+        if (ready_) return goTo(kMenuSceneName, {});
+        return false;
+    }
+
+    App& app_;
+    engine::Engine& engine_;
+    PageView& grid_;
+    const LevelSceneServices& services_;
+    nlohmann::json params_ = nlohmann::json::object();
+    bool ready_ = false;
+    engine::ObjectRef gridLayer_;  ///< background, strip and overlay, beneath the buttons
+    engine::ObjectRef backArrow_;
+    engine::ObjectRef settingsButton_;
+    std::optional<engine::TimerId> panelTimer_;
+    std::optional<engine::ListenerId> keyListener_;
+    engine::audio::SoundHandle gateSound_;
+    engine::audio::SoundHandle navigationSound_;
+};
+
+}  // namespace
+
+void registerLevelScene(App& app, LevelSceneServices services) {
+    struct Shared {
+        Shared(App& a, LevelSceneServices s) : grid(a), services(std::move(s)) {}
+        PageView grid;
+        LevelSceneServices services;
+    };
+    auto shared = std::make_shared<Shared>(app, std::move(services));
+    app.engine().scenes().registerScene(kLevelSceneName, [&app, shared] {
+        return std::make_unique<LevelScene>(app, shared->grid, shared->services);
+    });
+}
+
+}  // namespace app
