@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "app/screens/demo_scene.h"
+#include "app/screens/error_scene.h"
+#include "app/screens/menu_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
 #include "engine/app/engine.h"
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
         engine::Engine engine(options, COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
         app::registerDemoScene(engine);
-        app::App colouringBook(engine, app::kDemoSceneName);
+        app::App colouringBook(engine, options.startScene.value_or(app::kMenuSceneName));
+        app::registerMenuScene(engine, colouringBook);
+        app::registerErrorScene(engine, colouringBook.logger());
         return engine.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "colouring-book: %s\n", e.what());

@@ -160,6 +160,7 @@ const std::vector<Option>& optionTable() {
         {"--safe-area", "T,L,B,R", setSafeArea},
         {"--simulator", "", [](O& o, V) -> Complaint { o.runAs = RunAs::Simulator; return std::nullopt; }},
         {"--device", "", [](O& o, V) -> Complaint { o.runAs = RunAs::Device; return std::nullopt; }},
+        {"--scene", "NAME", [](O& o, V v) { return setText(o.startScene, v); }},
         {"--help", "", [](O& o, V) -> Complaint { o.helpRequested = true; return std::nullopt; }},
     };
     return table;
@@ -265,6 +266,7 @@ std::string launchUsage(std::string_view programName) {
   --platform-version V  --model NAME  --device-id ID  --arch NAME  --build N
   --safe-area T,L,B,R   safe-area insets in content units
   --simulator | --device   run as the desktop simulator (default) or as a device
+  --scene NAME          start in scene NAME instead of the app's first screen
   --help                this text
 )";
     return text;

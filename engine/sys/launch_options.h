@@ -61,6 +61,7 @@ struct LaunchOptions {
     std::optional<std::string> build;
     SafeArea safeArea;
     RunAs runAs = RunAs::Simulator;
+    std::optional<std::string> startScene;  ///< --scene: where the start event leads instead (development runs)
     bool helpRequested = false;  ///< --help: print launchUsage() and exit 0
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;

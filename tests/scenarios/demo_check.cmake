@@ -20,7 +20,7 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 # Relative files in the script (screenshot, state) land in the working folder.
 execute_process(
   COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --screen ${SCREEN} --now 1700000000 --locale en_GB
+          --temp ${WORK_DIR}/tmp --screen ${SCREEN} --now 1700000000 --locale en_GB --scene DemoScene
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE exit_code
   OUTPUT_VARIABLE out

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{{"--device"}, [](LaunchOptions& o) { o.runAs = RunAs::Device; }},
         GoodLine{{"--device", "--simulator"}, [](LaunchOptions& o) { o.runAs = RunAs::Simulator; }},
         GoodLine{{"--help"}, [](LaunchOptions& o) { o.helpRequested = true; }},
+        GoodLine{{"--scene", "DemoScene"}, [](LaunchOptions& o) { o.startScene = "DemoScene"; }},
         // The "=" spelling, and a repeated option keeping its last value.
         GoodLine{{"--screen=960x640", "--market=apple", "--market", "samsung"},
                  [](LaunchOptions& o) {
@@ -154,7 +155,7 @@ TEST(LaunchOptions, UsageListsEveryOption) {
     for (std::string_view option :
          {"--headless", "--script", "--resources", "--documents", "--cache", "--temp", "--settings", "--screen",
           "--now", "--locale", "--market", "--platform", "--platform-version", "--model", "--device-id", "--arch",
-          "--build", "--safe-area", "--simulator", "--device", "--help"}) {
+          "--build", "--safe-area", "--simulator", "--device", "--scene", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
