@@ -87,6 +87,7 @@ struct GlobalState {
     std::optional<std::int64_t> panelTimeStamp;
     bool shouldPromptForIosReview = false;
     engine::WidgetKit* GUI = nullptr;  ///< the UI widget kit, theme 7 loaded
+    bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
 
     // --- persisted by the user data store ----------------------------------------------
     std::vector<CatalogueEntry> levels;
