@@ -7,6 +7,7 @@
 #include "app/screens/demo_scene.h"
 #include "app/screens/error_scene.h"
 #include "app/screens/menu_scene.h"
+#include "app/screens/setting_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
 #include "engine/app/engine.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         app::registerDemoScene(engine);
         app::App colouringBook(engine, options.startScene.value_or(app::kMenuSceneName));
         app::registerMenuScene(engine, colouringBook);
+        app::registerSettingScene(engine, colouringBook);
         app::registerErrorScene(engine, colouringBook.logger());
         return engine.run();
     } catch (const std::exception& e) {
