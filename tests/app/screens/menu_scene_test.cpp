@@ -113,6 +113,14 @@ TEST_F(MenuSceneTest, BackOnceShowsTheHintBackTwiceWithinThreeSecondsLeaves) {
     EXPECT_TRUE(headless.engine().quitting());
 }
 
+TEST_F(MenuSceneTest, ANarrowContentAreaGetsTheTwoLineHint) {
+    headless.options.screen = {320, 480};  // a narrow content area, 320 units wide
+    start();
+    ASSERT_LE(headless.engine().content().width, 320);
+    back();
+    EXPECT_EQ(toasts(), std::vector<std::string>{headless.app().translation().getString(27)});
+}
+
 TEST_F(MenuSceneTest, BackWhileTheGateIsOpenOnlyClosesTheGate) {
     start();
     run(2300);
