@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,23 @@ TEST(TranslationStartUp, TheAppChoosesTheDevicesLanguageAndPublishesIt) {
     EXPECT_EQ(headless.app().state().currentLocaleShort, "ja");
     EXPECT_EQ(headless.app().translation().getString(30), "保護者の方へ");
     EXPECT_EQ(headless.app().translation().getString(54), "https://www.example.com/privacy/ja/");
+}
+
+TEST(TranslationStartUp, DataPolicyAddressesComeFromTheSettingsFile) {
+    test::HeadlessApp headless;
+    const auto settings = headless.dir() / "settings.json";
+    {
+        std::ofstream out(settings);
+        out << R"({"dataPolicyUrls": {"ja": "https://maker.example/ja/privacy", "de": 7}})";
+    }
+    headless.options.settingsFile = settings;
+    headless.options.locale = "ja_JP";
+    ::testing::internal::CaptureStdout();
+    headless.start();
+    ::testing::internal::GetCapturedStdout();
+    const Translation& translation = headless.app().translation();
+    EXPECT_EQ(translation.getString(54), "https://maker.example/ja/privacy");
+    EXPECT_EQ(translation.getString(54, "de"), "https://www.example.com/privacy/de/") << "a broken value keeps the table's";
 }
 
 }  // namespace
