@@ -68,6 +68,7 @@ const std::vector<int> ALL_NUMBERS = {1,  2,  3,  4,  5,  23, 24, 25, 27, 28, 30
 TEST(StringTable, EveryNumberHasANonEmptyTextInEverySupportedLanguage) {
     Captured log;
     Translation translation("en_US", log.logger);
+    EXPECT_EQ(translation.numbers(), ALL_NUMBERS);
     for (int number : ALL_NUMBERS) {
         for (std::string_view language : SUPPORTED_LANGUAGES) {
             EXPECT_FALSE(translation.getString(number, language).empty()) << number << " " << language;

@@ -10,6 +10,7 @@
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
 #include "engine/scene/scene.h"
+#include "engine/sys/native.h"
 #include "engine/ui/widget_kit.h"
 #include "tests/app/shell/headless_app.h"
 
@@ -164,6 +165,21 @@ TEST_F(MenuSceneTest, SettingsOpenOnlyBehindTheGate) {
     answerGate();
     run(300);
     EXPECT_EQ(headless.engine().scenes().currentName(), "settingScene");
+}
+
+TEST_F(MenuSceneTest, TheSocialPageOpensOnlyBehindTheGate) {
+    start();
+    run(2300);
+    tapNamed("socialButton");
+    auto opened = [this] {
+        int n = 0;
+        for (const auto& r : headless.engine().native().recorded()) n += r.call == engine::NativeCall::OpenUrl;
+        return n;
+    };
+    EXPECT_EQ(opened(), 0);
+    answerGate();
+    ASSERT_EQ(opened(), 1);
+    EXPECT_EQ(headless.engine().native().recorded().back().arguments.at(0), headless.app().settings().socialPageUrl);
 }
 
 TEST_F(MenuSceneTest, ThePlayButtonPulsesUntilTapped) {
