@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -89,6 +90,26 @@ TEST_F(SettingSceneTest, TheSwitchesSetTheChannelVolumesAtOnceAndReachTheFileOnL
     EXPECT_EQ(saved.value("musicSetting", true), false);
     EXPECT_EQ(saved.value("soundSetting", true), false);
     EXPECT_EQ(kit().window("Window"), nullptr) << "the window goes with the scene";
+}
+
+TEST_F(SettingSceneTest, AfterARelaunchTheMusicSwitchStartsOff) {
+    start();
+    tapWidget("musicSwitch");
+    tapWidget("okButton");
+    run(300);
+    test::HeadlessApp relaunched;
+    std::filesystem::copy_file(headless.dir() / "docs" / "data.json", relaunched.dir() / "docs" / "data.json");
+    relaunched.start();
+    EXPECT_FLOAT_EQ(relaunched.engine().audio().volume(1), 0) << "start-up silences the music channel";
+    registerSettingScene(relaunched.engine(), relaunched.app());
+    relaunched.engine().scenes().gotoScene(kSettingSceneName);
+    relaunched.engine().frame();
+    auto* music = relaunched.app().state().GUI->widgetAs<engine::Switch>("musicSwitch");
+    ASSERT_NE(music, nullptr);
+    EXPECT_FALSE(music->on());
+    auto* sound = relaunched.app().state().GUI->widgetAs<engine::Switch>("soundSwitch");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->on());
 }
 
 TEST_F(SettingSceneTest, OkReturnsToTheMenu) {
