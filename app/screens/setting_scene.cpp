@@ -1,7 +1,11 @@
 #include "app/screens/setting_scene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/localisation/translation.h"
 #include "app/persistence/user_data.h"
@@ -22,6 +26,38 @@ namespace {
 constexpr const char* WINDOW = "Window";
 constexpr const char* NAVIGATION_SOUND = "Resource/Sounds/navigation.mp3";
 const engine::Color OK_GREEN{0.396078431372549f, 0.796078431372549f, 0.396078431372549f, 1};
+// Stepped slider values (0.2 + 3 × 0.2) miss their decimal by a rounding error;
+// the word must not change because of it.
+constexpr double STEP_TOLERANCE = 1e-9;
+
+}  // namespace
+
+std::string speedText(double value) {
+    if (value < -50 - STEP_TOLERANCE) return "Very Slow";
+    if (value < 0 - STEP_TOLERANCE) return "Slow";
+    if (value < 50 - STEP_TOLERANCE) return "Normal";
+    return "Fast";
+}
+
+std::string sizeText(double value) {
+    if (value < 0.4 - STEP_TOLERANCE) return "Tiny";
+    if (value < 0.6 - STEP_TOLERANCE) return "Normal";
+    if (value < 0.8 - STEP_TOLERANCE) return "Large";
+    if (value < 1 - STEP_TOLERANCE) return "Very Large";
+    return "BIG!";
+}
+
+std::vector<std::string> delayOptions(const std::vector<double>& cardFlipTimes, const Translation& text) {
+    std::vector<std::string> options{text.getString(78)};
+    for (std::size_t i = 1; i < cardFlipTimes.size() && i < 4; ++i) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", cardFlipTimes[i] * 0.001);
+        options.push_back(std::string(seconds) + " " + text.getString(79));
+    }
+    return options;
+}
+
+namespace {
 
 class SettingScene : public engine::Scene {
 public:
@@ -95,8 +131,35 @@ public:
                                    .on = state.rewardSetting, .height = 40,
                                    .onChange = [this](bool on) { app_.state().rewardSetting = on; }});
         }
-        // The speed, size and card-delay sliders join here when the configuration
-        // asks for them; none of their flags is set in this app.
+        if (state.showSlidersOnSettingsMenu) {
+            kit.addLabel(WINDOW, {.name = "speedSliderLabel", .place = {.x = 10, .y = 45, .width = 40},
+                                  .text = "Speed:", .align = engine::TextAlign::Left});
+            kit.addSlider(WINDOW, {.name = "speedSlider", .place = {.x = 20, .y = 47, .width = 20},
+                                   .minimum = -100, .maximum = 50, .value = state.speedSetting, .step = 50,
+                                   .format = speedText,
+                                   .onChange = [this](double value) { app_.state().speedSetting = value; }});
+            kit.addLabel(WINDOW, {.name = "sizeSliderLabel", .place = {.x = 55, .y = 45, .width = 40},
+                                  .text = "Size:", .align = engine::TextAlign::Left});
+            kit.addSlider(WINDOW, {.name = "sizeSlider", .place = {.x = 62.5f, .y = 47, .width = 20},
+                                   .minimum = 0.2, .maximum = 1, .value = state.sizeSetting, .step = 0.2,
+                                   .format = sizeText,
+                                   .onChange = [this](double value) { app_.state().sizeSetting = value; }});
+        }
+        const std::vector<double>& flipTimes = app_.engineConfig().cardFlipTimes;
+        if (!flipTimes.empty()) {
+            delayOptions_ = delayOptions(flipTimes, text);
+            const bool lower = state.showDisableRewardsButton;
+            kit.addLabel(WINDOW, {.name = "delayLabel", .place = {.x = 10, .y = lower ? 45.0f : 30.0f, .width = 60},
+                                  .text = delayLabel(state.cardFlipDelaySetting), .align = engine::TextAlign::Left});
+            kit.addSlider(WINDOW, {.name = "delaySlider", .place = {.x = 65, .y = lower ? 55.0f : 40.0f, .width = 10},
+                                   .minimum = 1, .maximum = static_cast<double>(delayOptions_.size()),
+                                   .value = state.cardFlipDelaySetting, .step = 1, .tickStep = 1,
+                                   .valueBubble = false,
+                                   .onChange = [this](double value) {
+                                       app_.state().cardFlipDelaySetting = value;
+                                       if (engine::WidgetKit* k = app_.state().GUI) k->setText("delayLabel", delayLabel(value));
+                                   }});
+        }
         if (!state.offlineMode) {
             kit.addButton(WINDOW, {.name = "rateButton", .place = {.x = 50, .y = 65, .width = 35},
                                    .caption = text.getString(75), .onRelease = [this] { rate(); }});
@@ -131,6 +194,14 @@ public:
     }
 
 private:
+    std::string delayLabel(double setting) const {
+        // A stored setting outside the options (a hand-edited file) shows the nearest one.
+        const auto last = static_cast<long>(delayOptions_.size());
+        const long index = std::clamp(std::lround(setting), 1L, std::max(1L, last)) - 1;
+        const std::string option = delayOptions_.empty() ? "" : delayOptions_[static_cast<std::size_t>(index)];
+        return app_.translation().getString(77) + " (" + option + ")";
+    }
+
     void rate() {
         GlobalState& state = app_.state();
         state.rateApp = true;
@@ -164,6 +235,7 @@ private:
     engine::audio::SoundHandle navigationSound_;
     engine::ObjectRef background_;
     std::optional<engine::ListenerId> keyListener_;
+    std::vector<std::string> delayOptions_;
     bool leaving_ = false;
 };
 

@@ -4,13 +4,25 @@
 // (or the back key) back to the scene it came from. Everything reaches data.json
 // when the scene is left. Further controls stand behind configuration flags.
 
+#include <string>
+#include <vector>
+
 #include "engine/app/engine.h"
 
 namespace app {
 
 class App;
+class Translation;
 
 inline constexpr const char* kSettingSceneName = "settingScene";
+
+/// The speed slider's word for `value` (-100 to 50): "Very Slow", "Slow", "Normal", "Fast".
+std::string speedText(double value);
+/// The size slider's word for `value` (0.2 to 1): "Tiny" ... "BIG!".
+std::string sizeText(double value);
+/// The delay slider's options: string 78, then the 2nd to 4th of `cardFlipTimes`
+/// (milliseconds) in seconds followed by string 79.
+std::vector<std::string> delayOptions(const std::vector<double>& cardFlipTimes, const Translation& text);
 
 /// Registers the settings under kSettingSceneName and limits the kit's windows to the
 /// landscape orientations; `engine` and `app` must outlive it.

@@ -30,6 +30,8 @@ struct EngineConfig {
     int iconsPerPage = 8;
     bool runScrollPreview = true;
     std::string ratingPopup = "levelScene";
+    /// The settings' card-turn delays, four durations in milliseconds; empty: no delay slider.
+    std::vector<double> cardFlipTimes;
     /// Copies the framework-kind values into `state` (`iconImage` becomes 120 × 120).
     static EngineConfig load(GlobalState& state);
 };

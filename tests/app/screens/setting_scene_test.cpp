@@ -175,6 +175,58 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"Samsung", engine::Market::Samsung, engine::NativeCall::OpenUrl, ""}),
     [](const testing::TestParamInfo<RateCase>& p) { return std::string(p.param.name); });
 
+struct WordCase {
+    double value;
+    const char* speed;  ///< nullptr: outside the speed range
+    const char* size;   ///< nullptr: outside the size range
+};
+
+TEST(SettingSliderWords, EveryStepGetsItsWord) {
+    // Values as the sliders produce them: minimum + n × step, rounding errors included.
+    for (WordCase c : {WordCase{-100, "Very Slow", nullptr}, WordCase{-100 + 1 * 50.0, "Slow", nullptr},
+                       WordCase{-100 + 2 * 50.0, "Normal", nullptr}, WordCase{-100 + 3 * 50.0, "Fast", nullptr},
+                       WordCase{0.2, nullptr, "Tiny"}, WordCase{0.2 + 1 * 0.2, nullptr, "Normal"},
+                       WordCase{0.2 + 2 * 0.2, nullptr, "Large"}, WordCase{0.2 + 3 * 0.2, nullptr, "Very Large"},
+                       WordCase{0.2 + 4 * 0.2, nullptr, "BIG!"}, WordCase{0.6 - 1e-12, nullptr, "Large"}}) {
+        if (c.speed) {
+            EXPECT_EQ(speedText(c.value), c.speed) << c.value;
+        }
+        if (c.size) {
+            EXPECT_EQ(sizeText(c.value), c.size) << c.value;
+        }
+    }
+}
+
+TEST(SettingSliderWords, DelayOptionsAreManualThenSecondsInTheLanguage) {
+    test::HeadlessApp headless;
+    headless.options.locale = "de_DE";
+    headless.start();
+    EXPECT_EQ(delayOptions({0, 1500, 2000, 3000}, headless.app().translation()),
+              (std::vector<std::string>{"Manuell", "1.5 Sekunden", "2 Sekunden", "3 Sekunden"}));
+}
+
+TEST_F(SettingSceneTest, WithTheSliderFlagTheSpeedAndSizeSlidersSetTheirFields) {
+    headless.options.locale = "en_GB";
+    headless.start();
+    headless.app().state().showSlidersOnSettingsMenu = true;
+    headless.app().state().speedSetting = -100;
+    registerSettingScene(headless.engine(), headless.app());
+    headless.engine().scenes().gotoScene(kSettingSceneName);
+    headless.engine().frame();
+    auto* speed = kit().widgetAs<engine::Slider>("speedSlider");
+    auto* size = kit().widgetAs<engine::Slider>("sizeSlider");
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(speed->valueText(), "Very Slow");
+    // A press at the right end of the track moves the knob there.
+    const engine::Vec2 end = speed->localToContent({speed->size().x - 1, speed->size().y / 2});
+    headless.engine().injectTouch(engine::TouchPhase::Began, end);
+    headless.engine().injectTouch(engine::TouchPhase::Ended, end);
+    headless.engine().frame();
+    EXPECT_DOUBLE_EQ(headless.app().state().speedSetting, 50);
+    EXPECT_EQ(speed->valueText(), "Fast");
+}
+
 TEST(SettingSceneLayout, APortraitContentAreaGivesANarrowerWindowAndOfflineDropsTheOutwardButtons) {
     test::HeadlessApp headless;
     headless.options.screen = {640, 1136};
