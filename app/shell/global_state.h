@@ -65,6 +65,7 @@ struct GlobalState {
     bool showSettingsButton = true;
     bool showCVISettingsButton = false;
     bool showDisableRewardsButton = false;
+    bool showSlidersOnSettingsMenu = false;  ///< the settings' speed and size sliders
     bool hideFacebookButton = false;
     bool offlineMode = false;
     bool immersive = true;
