@@ -183,7 +183,8 @@ public:
         if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_.reset();
         app_.userData().save();
-        if (navigationSound_) engine_.audio().release(navigationSound_);
+        // Dropped, not released: the OK click may still be playing, and its channel
+        // keeps the sound until it ends.
         navigationSound_.reset();
         if (engine::WidgetKit* kit = app_.state().GUI) kit->destroyWindow(WINDOW);
     }
