@@ -12,6 +12,9 @@
 #include "app/screens/demo_scene.h"
 #include "app/screens/game_scene.h"
 #include "app/screens/level_scene.h"
+#include "app/screens/error_scene.h"
+#include "app/screens/menu_scene.h"
+#include "app/screens/setting_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
 #include "engine/core/log.h"
@@ -91,10 +94,13 @@ int main(int argc, char** argv) {
         engine::Engine engine(options, app::appIdentity(), COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
         app::registerDemoScene(engine);
-        std::string startScene = options.startScene.value_or(app::kLevelSceneName);
+        std::string startScene = options.startScene.value_or(app::kMenuSceneName);
         if (appOptions.picture) startScene = app::kGameSceneName;
         app::App colouringBook(engine, startScene);
         if (appOptions.picture) colouringBook.state().levelId = *appOptions.picture;
+        app::registerMenuScene(engine, colouringBook);
+        app::registerSettingScene(engine, colouringBook);
+        app::registerErrorScene(engine, colouringBook.logger());
         if (!engine.scenes().isRegistered(startScene)) {
             std::fprintf(stderr, "colouring-book: --start-scene: no scene named \"%s\"\n", startScene.c_str());
             return 2;

@@ -125,6 +125,12 @@ std::string Translation::getStringFromPackage(std::string_view packId, std::opti
     return english != row->second.end() ? english->second : std::string(packId);
 }
 
+std::vector<int> Translation::numbers() const {
+    std::vector<int> out;
+    for (const auto& [number, entry] : index_) out.push_back(number);
+    return out;
+}
+
 const std::vector<std::string>& Translation::supportedAudioLocales() const {
     static const std::vector<std::string> none;
     return audioLocales_ ? *audioLocales_ : none;

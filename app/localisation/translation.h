@@ -45,6 +45,8 @@ public:
     std::string getStringFromPackage(std::string_view packId,
                                      std::optional<std::string_view> language = std::nullopt) const;
 
+    /// The numbers getString answers, ascending.
+    std::vector<int> numbers() const;
     /// The chosen language code ("de", "zh_tw").
     const std::string& currentLocaleShort() const { return language_; }
     /// The device's locale identifier, lower-cased.

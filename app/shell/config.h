@@ -32,6 +32,8 @@ struct EngineConfig {
     std::string ratingPopup = "levelScene";
     bool scrollToLastLevel = false;      ///< the level scene opens at the last chosen picture
     bool showProgressIndicator = false;  ///< grid items carry progress badges
+    /// The settings' card-turn delays, four durations in milliseconds; empty: no delay slider.
+    std::vector<double> cardFlipTimes;
     /// Copies the framework-kind values into `state` (`iconImage` becomes 120 × 120).
     static EngineConfig load(GlobalState& state);
 };

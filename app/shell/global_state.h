@@ -64,6 +64,7 @@ struct GlobalState {
     bool showSettingsButton = true;
     bool showCVISettingsButton = false;
     bool showDisableRewardsButton = false;
+    bool showSlidersOnSettingsMenu = false;  ///< the settings' speed and size sliders
     bool hideFacebookButton = false;
     bool offlineMode = false;
     bool immersive = true;
@@ -86,6 +87,7 @@ struct GlobalState {
     std::optional<std::int64_t> panelTimeStamp;
     bool shouldPromptForIosReview = false;
     engine::WidgetKit* GUI = nullptr;  ///< the UI widget kit, theme 7 loaded
+    bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
 
     // --- persisted by the user data store ----------------------------------------------
     // Defaults, fallbacks and the file's form of each field are in one table,

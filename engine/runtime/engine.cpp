@@ -247,7 +247,23 @@ void Engine::injectTouch(TouchPhase phase, Vec2 at) {
 
 void Engine::injectKey(const std::string& keyName, KeyPhase phase) {
     KeyEvent event{keyName, phase};
-    keys_.dispatchUntilConsumed(event, [&](auto&& call) { return services_->errors.guardValue("key", false, call); });
+    bool failed = false;
+    bool consumed = keys_.dispatchUntilConsumed(event, [&](auto&& call) {
+        bool finished = false;
+        bool taken = services_->errors.guardValue("key", false, [&] {
+            bool result = call();
+            finished = true;
+            return result;
+        });
+        failed = failed || !finished;
+        return taken;
+    });
+    // The platform's own handling of a back key nobody took: the app is left, as on
+    // Android. A handler that failed may have meant to take it, so the app stays.
+    if (!consumed && !failed && keyName == "back" && phase == KeyPhase::Down) {
+        log::debug("app", "back key not handled: leaving the app");
+        quit(0);
+    }
 }
 
 int Engine::run() {

@@ -115,7 +115,8 @@ public:
     void quit(int exitCode = 0);
     bool quitting() const { return quitting_; }
 
-    /// Input as if it came from the device (scripts and tests use these).
+    /// Input as if it came from the device (scripts and tests use these). A "back"
+    /// key-down that no listener consumes leaves the app (quit(0)), as the platform does.
     void injectTouch(TouchPhase phase, Vec2 at);
     void injectKey(const std::string& name, KeyPhase phase);
     void raiseSystemEvent(SystemEvent event);

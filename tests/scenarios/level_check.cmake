@@ -22,7 +22,7 @@ if(DEFINED SAVED_THUMBNAIL)
   file(COPY_FILE ${SAVED_THUMBNAIL} ${WORK_DIR}/documents/level_${SAVED_ID}.png)
 endif()
 execute_process(
-  COMMAND ${BINARY} --headless ${EXTRA_ARGS} --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
+  COMMAND ${BINARY} --headless --start-scene LevelScene ${EXTRA_ARGS} --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
           --temp ${WORK_DIR}/tmp --now 1700000000 --locale en_GB
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE exit_code

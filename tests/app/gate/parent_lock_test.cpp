@@ -160,6 +160,18 @@ TEST_F(ParentLockTest, TheCloseButtonAndTheBackKeyPathRunNothing) {
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(ParentLockTest, TouchesOnTheWindowItselfOnlyWriteConsoleLines) {
+    openCounting();
+    const engine::Rect bounds = kit().window(WINDOW)->contentBounds();
+    ::testing::internal::CaptureStdout();
+    tapAt({bounds.x0 + 8, (bounds.y0 + bounds.y1) / 2});  // the margin beside the buttons
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WINDOW PRESSED!"), std::string::npos) << out;
+    EXPECT_NE(out.find("WINDOW RELEASED!"), std::string::npos) << out;
+    EXPECT_TRUE(open());
+    EXPECT_EQ(runs, 0);
+}
+
 TEST_F(ParentLockTest, AnUnansweredGateClosesAfterItsTimeout) {
     openCounting();  // 600 ms gone
     wait(6300);

@@ -58,9 +58,8 @@ TEST_P(LanguageFonts, ShippedFontsHaveEveryGlyphOfEveryText) {
     engine::FontLibrary fonts(fontsFolder(), 2, engine::SystemFontFallback::Off);
     fonts.setLanguage(language);
     std::vector<std::string> texts;
-    for (int number : {1, 2, 3, 4, 5, 23, 24, 25, 27, 28, 30, 31, 32, 40, 41, 50, 51, 52, 53, 55, 70, 71, 72, 73,
-                       75, 76, 77, 78, 79, 80, 81, 82, 110, 111, 120}) {
-        texts.push_back(translation.getString(number, language));
+    for (int number : translation.numbers()) {
+        if (number != 54) texts.push_back(translation.getString(number, language));  // 54 is an address, not shown
     }
     for (const auto& [pack, titles] : TranslationConfig::the().packs) {
         texts.push_back(translation.getStringFromPackage(pack, language));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ const std::vector<int> ALL_NUMBERS = {1,  2,  3,  4,  5,  23, 24, 25, 27, 28, 30
 TEST(StringTable, EveryNumberHasANonEmptyTextInEverySupportedLanguage) {
     Captured log;
     Translation translation("en_US", log.logger);
+    EXPECT_EQ(translation.numbers(), ALL_NUMBERS);
     for (int number : ALL_NUMBERS) {
         for (std::string_view language : SUPPORTED_LANGUAGES) {
             EXPECT_FALSE(translation.getString(number, language).empty()) << number << " " << language;
@@ -181,6 +183,23 @@ TEST(TranslationStartUp, TheAppChoosesTheDevicesLanguageAndPublishesIt) {
     EXPECT_EQ(headless.app().state().currentLocaleShort, "ja");
     EXPECT_EQ(headless.app().translation().getString(30), "保護者の方へ");
     EXPECT_EQ(headless.app().translation().getString(54), "https://www.example.com/privacy/ja/");
+}
+
+TEST(TranslationStartUp, DataPolicyAddressesComeFromTheSettingsFile) {
+    test::HeadlessApp headless;
+    const auto settings = headless.dir() / "settings.json";
+    {
+        std::ofstream out(settings);
+        out << R"({"dataPolicyUrls": {"ja": "https://maker.example/ja/privacy", "de": 7}})";
+    }
+    headless.options.settingsFile = settings;
+    headless.options.locale = "ja_JP";
+    ::testing::internal::CaptureStdout();
+    headless.start();
+    ::testing::internal::GetCapturedStdout();
+    const Translation& translation = headless.app().translation();
+    EXPECT_EQ(translation.getString(54), "https://maker.example/ja/privacy");
+    EXPECT_EQ(translation.getString(54, "de"), "https://www.example.com/privacy/de/") << "a broken value keeps the table's";
 }
 
 }  // namespace
