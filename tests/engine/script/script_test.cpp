@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ValidLine,
                                            ValidCase{"  \ttap   1   2  ", "tap 1 2"},
                                            ValidCase{"tap 1 2 # the play button", "tap 1 2"},
                                            ValidCase{"tap 1 2\r", "tap 1 2"}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.line); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.line); });
 
 struct InvalidCase {
     const char* line;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"screenshot", "'screenshot' takes 1 argument, got 0"},
                       InvalidCase{"screenshot a b", "'screenshot' takes 1 argument, got 2"},
                       InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"}),
-                         [](const auto& info) { return test_names::readable(info.param.line); });
+                         [](const auto& testCase) { return test_names::readable(testCase.param.line); });
 
 TEST(ScriptFile, MissingFileIsAnErrorNamingIt) {
     ParseResult result = parseFile("/nonexistent/run.script");

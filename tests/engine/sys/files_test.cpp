@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNames,
                                            NameCase{"/etc/passwd", std::nullopt},
                                            NameCase{"//x", std::nullopt},
                                            NameCase{"x\0/../../y"sv, std::nullopt}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.name); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.name); });
 
 TEST_F(FilesTest, ARefusedNameWritesNothingOutside) {
     EXPECT_FALSE(files.replace(Folder::Documents, "../escaped.json", "x"));

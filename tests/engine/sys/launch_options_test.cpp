@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.screen = {960, 640};
                      o.market = Market::Samsung;
                  }}),
-                         [](const auto& info) { return test_names::numbered(info.index, joined(info.param.arguments)); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, joined(testCase.param.arguments)); });
 
 struct BadLine {
     std::vector<std::string_view> arguments;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadLaunchLine,
                                            BadLine{{"--safe-area", "1,2,x,4"}, "--safe-area"},
                                            // A good option before a bad one does not hide it.
                                            BadLine{{"--headless", "--now", "soon"}, "--now"}),
-                         [](const auto& info) { return test_names::numbered(info.index, joined(info.param.arguments)); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, joined(testCase.param.arguments)); });
 
 TEST(LaunchOptions, ReadsMainsArgumentsAfterTheProgramName) {
     const char* argv[] = {"colouring-book", "--headless", "--screen", "480x320"};
