@@ -170,6 +170,9 @@ public:
     bool screenshot(const std::filesystem::path& file) override { return engine_.saveScreenshot(file); }
     bool writeState(const std::filesystem::path& file) override {
         std::string text = engine_.stateDump().dump(2);
+        // Into a new folder as readily as a screenshot.
+        std::error_code ignored;
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
         return replaceWholeFile(file, text + "\n");
     }
     void quit(int exitCode) override { engine_.quit(exitCode); }
@@ -214,6 +217,8 @@ void Engine::raiseSystemEvent(SystemEvent event) {
     log::debug("app", std::string("system event ") + std::string(name(event)));
     Services& s = *services_;
     if (event == SystemEvent::Exit) exitRaised_ = true;
+    if (event == SystemEvent::Suspend) suspended_ = true;
+    if (event == SystemEvent::Resume) suspended_ = false;
     if (event == SystemEvent::Suspend) s.audio->pauseAll();
     systemEvents_.dispatch(event, [&](auto&& call) { s.errors.guard("system", call); });
     if (event == SystemEvent::Resume) s.audio->resumeAll();
@@ -241,7 +246,11 @@ void Engine::frame() {
     Services& s = *services_;
     auto frameStart = std::chrono::steady_clock::now();
     s.clock.advanceFrame();
-    if (!headless()) pollSdlEvents();
+    if (headless()) {
+        pollQuitRequest();
+    } else {
+        pollSdlEvents();
+    }
     if (scriptHost_) scriptHost_->runner().frame();
     FrameEvent event{s.clock.nowMs(), s.clock.frameCount()};
     frames_.dispatch(event, [&](auto&& call) { s.errors.guard("frame", call); });
@@ -264,6 +273,23 @@ void Engine::render() {
     SDL_RenderPresent(s.renderer);
 }
 
+void Engine::pollQuitRequest() {
+    // SDL turns SIGINT and SIGTERM into a quit event; nothing else is wanted headless.
+    SDL_PumpEvents();
+    bool requested = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (requested) closeBySystem();
+}
+
+void Engine::closeBySystem() {
+    if (quitting_) return;
+    log::info("app", "closed by the system (window or signal)");
+    // As a phone does before it ends an app: the app goes to the background first,
+    // which is where it saves; run() raises the exit event after the last frame.
+    if (!suspended_) raiseSystemEvent(SystemEvent::Suspend);
+    quit(0);
+}
+
 void Engine::pollSdlEvents() {
     Services& s = *services_;
     int ww = 1, wh = 1;
@@ -276,7 +302,7 @@ void Engine::pollSdlEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-                quit(0);
+                closeBySystem();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {

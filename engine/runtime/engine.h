@@ -123,6 +123,9 @@ private:
     struct Services;
     class ScriptHost;
     void pollSdlEvents();
+    void pollQuitRequest();
+    /// The window was closed or the process was asked to end (SIGINT, SIGTERM).
+    void closeBySystem();
     void render();
 
     LaunchOptions options_;
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<ScriptHost> scriptHost_;
     bool quitting_ = false;
     bool exitRaised_ = false;
+    bool suspended_ = false;
     int exitCode_ = 0;
     bool mouseDown_ = false;
     Vec2 touchStart_;

@@ -105,6 +105,21 @@ Files::Files(FolderPaths paths) : paths_(std::move(paths)) {
     }
 }
 
+std::optional<std::string> resourceFolderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    auto status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status)) {
+        return "the resource folder " + quoted(folder) + " does not exist";
+    }
+    if (!std::filesystem::is_directory(status)) return "the resource folder " + quoted(folder) + " is not a folder";
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return "the resource folder " + quoted(folder) + " cannot be read: " + error.message();
+    if (entries == std::filesystem::directory_iterator()) {
+        return "the resource folder " + quoted(folder) + " holds no resources";
+    }
+    return std::nullopt;
+}
+
 Files Files::forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource,
                        std::string_view appFolderName) {
     if (appFolderName.empty()) throw ProgrammingError("Files::forLaunch needs the app's folder name");

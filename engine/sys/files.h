@@ -57,6 +57,10 @@ private:
     FolderPaths paths_;
 };
 
+/// Why `folder` cannot serve as the resource folder ("... does not exist", "... holds
+/// no resources"), or nothing when it can: a folder holding at least one entry.
+std::optional<std::string> resourceFolderProblem(const std::filesystem::path& folder);
+
 /// Whole-file read of any path, as Files::read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 
