@@ -41,7 +41,7 @@ struct SdlSession {
         Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (mode == RunMode::Windowed ? SDL_INIT_VIDEO : 0);
         if (SDL_Init(systems) != 0) throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-        if (TTF_Init() != 0) log::error("app", std::string("TTF_Init failed: ") + TTF_GetError());
+        if (TTF_Init() != 0) log::error("runtime", std::string("TTF_Init failed: ") + TTF_GetError());
     }
     ~SdlSession() {
         TTF_Quit();
@@ -145,7 +145,7 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     s.http = std::make_unique<net::Http>(s.errors);
     s.native = std::make_unique<NativeServices>(options.mode, s.errors);
     s.native->setParentWindow(s.window);
-    log::info("app", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
+    log::info("runtime", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
                          std::to_string(static_cast<int>(s.content.height)) + " on " + std::to_string(pw) + "x" +
                          std::to_string(ph) + " pixels" + (headless() ? ", headless" : ""));
 }
@@ -214,7 +214,7 @@ void Engine::quit(int exitCode) {
 }
 
 void Engine::raiseSystemEvent(SystemEvent event) {
-    log::debug("app", std::string("system event ") + std::string(name(event)));
+    log::debug("runtime", std::string("system event ") + std::string(name(event)));
     Services& s = *services_;
     if (event == SystemEvent::Exit) exitRaised_ = true;
     if (event == SystemEvent::Suspend) suspended_ = true;
@@ -283,7 +283,7 @@ void Engine::pollQuitRequest() {
 
 void Engine::closeBySystem() {
     if (quitting_) return;
-    log::info("app", "closed by the system (window or signal)");
+    log::info("runtime", "closed by the system (window or signal)");
     // As a phone does before it ends an app: the app goes to the background first,
     // which is where it saves; run() raises the exit event after the last frame.
     if (!suspended_) raiseSystemEvent(SystemEvent::Suspend);
