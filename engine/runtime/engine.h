@@ -97,7 +97,9 @@ public:
 
     ContentSize content() const;
 
-    /// Raises the start event, then runs frames until quit(); the exit code.
+    /// Raises the start event, then runs frames until quit(), then raises the exit
+    /// event; the exit code. Closing the window, SIGINT or SIGTERM (headless too)
+    /// raise the suspend event first, unless suspended already, and end the run with 0.
     int run();
     /// Runs exactly one frame (tests drive the engine with it).
     void frame();
