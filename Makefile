@@ -10,7 +10,9 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only the app and its resources: the window opens without building every test first.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target colouring-book
 	$(BUILD)/app/colouring-book
 
 test: build

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "app/screens/setting_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
+#include "app/shell/help.h"
 #include "engine/core/log.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/script/script.h"
+#include "engine/sys/files.h"
 
 #ifndef COLOURING_BOOK_RESOURCE_DIR
 #define COLOURING_BOOK_RESOURCE_DIR "resources"
@@ -78,8 +81,15 @@ int main(int argc, char** argv) {
     const engine::LaunchOptions& options = parsed.value();
     if (options.helpRequested) {
         std::fputs(engine::launchUsage("colouring-book").c_str(), stdout);
+        std::fputs(app::helpText(COLOURING_BOOK_RESOURCE_DIR).c_str(), stdout);
         std::fputs(kAppUsage, stdout);
         return 0;
+    }
+    // Without resources the app would show an empty screen and seem broken.
+    std::filesystem::path resources = options.resources.value_or(COLOURING_BOOK_RESOURCE_DIR);
+    if (auto problem = engine::resourceFolderProblem(resources)) {
+        std::fprintf(stderr, "colouring-book: %s\n", problem->c_str());
+        return 2;
     }
     std::vector<engine::script::Line> script;
     if (options.script) {

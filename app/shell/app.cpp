@@ -40,64 +40,69 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     const auto runStart = std::filesystem::file_time_type::clock::now();
     const engine::DeviceInfo& device = engine_.device();
 
-    // 1-2: the store and, on Android, the package name the platform reports.
+    // The store comes first, for every later step reads it; a build for no store
+    // follows google's rules.
     state_.Market = std::string(engine::name(device.market));
     if (state_.Market == "none") state_.Market = MarketSet::google;
-    // 3: no status bar over the pictures.
+    // The pictures are never covered by a status bar.
     engine_.native().setStatusBar(engine::StatusBar::Hidden);
-    // 4: the logger, at its default level until step 9.
+    // Logging works from here on (at the default level until the device is known);
+    // the settings are read once and, on Android, give the package name.
     logger_ = std::make_unique<Logger>();
     state_.LOGGER = logger_.get();
     auto warn = [this](const std::string& line) { logger_->warning("App", line); };
     settings_ = readSettings(engine_.files().settingsFile(), warn);
     engine_.setWindowTitle(settings_.appName);
     if (device.platform == engine::Platform::Android) state_.packageName = settings_.packageName;
-    // 5: one start time for every counter based on it.
+    // Every counter and the random generator share one start time, so a run with a
+    // fixed --now is reproducible.
     startTime_ = engine_.clock().epochWholeSeconds();
     random_.seed(static_cast<std::mt19937::result_type>(startTime_));
     state_.sessionTimeStamp = startTime_;
     state_.ratingTimeStamp = startTime_;
-    // 6: the configuration records, then the user data module.
+    // The configuration records exist before the user data, which needs the levels.
     coreConfig_ = CoreConfig::load(state_, settings_);
     engineConfig_ = EngineConfig::load(state_);
     gameConfig_ = GameConfig::load(state_, settings_, device.platformName);
     userData_ = std::make_unique<UserData>(state_, engine_.files(), engine_.clock(), gameConfig_.levels, warn);
-    // 7
+    // The system bars are hidden (where configured) before the first frame is drawn.
     setAndroidImmersive();
-    // 8: the language is chosen once, here; consent joins here.
+    // The language is chosen once, here, before any text is made. FIXME: consent starts here once it exists.
     translation_ = std::make_unique<Translation>(device.locale, *logger_, state_.supportedAudioLocales,
                                                  settings_.dataPolicyUrls);
     state_.currentLocaleShort = translation_->currentLocaleShort();
     // Han characters take the chosen language's regional shapes.
     engine_.fonts().setLanguage(translation_->currentLocaleShort());
-    // 9: the log level.
+    // From here on the log level suits the device: everything on the simulator, dumps
+    // on the maker's test devices, ordinary lines elsewhere.
     logger_->configureSourceNames(isDebugDevice(), settings_.sdkFolderName);
     int level = device.isSimulator() ? LEVELS::DEBUG : isDebugDevice() ? LEVELS::DUMP : LEVELS::LOG;
     state_.LOG_LEVEL = level;
     logger_->setLogLevel(level);
     logger_->printLogLevels();
-    // 10
     logger_->debug("App", "Market: " + state_.Market);
     logger_->debug("App", "Package: " + state_.packageName);
-    // 11: a save killed half-way leaves its temporary file behind; only ones older
-    // than this run are stale.
+    // A save killed half-way leaves its temporary file behind; only ones older than
+    // this run are stale, and removing them first keeps the documents folder tidy.
     engine::removeStaleTemporaries(engine_.files().folder(engine::Folder::Documents), runStart);
+    // The saved user data is loaded (or first-launch defaults made) before anything
+    // reads the settings and counters it holds.
     userData_->init();
-    // 12: the promo configuration accessor.
+    // The promo document can be asked for from here on (its rotation state loaded).
     std::string locale = device.locale;
     for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     promoData_ = std::make_unique<PromoData>(state_, engine_.files(), *logger_);
     promoInfo_ = std::make_unique<PromoInfo>(state_, *logger_, *promoData_, random_,
                                              PromoDevice{.language = device.isSimulator() ? "en" : device.language,
                                                          .locale = locale});
-    // 13: the widget kit, in the app's theme.
+    // Windows made from here on are in the app's theme.
     widgetKit_ = std::make_unique<engine::WidgetKit>(engine_.stage(), engine_.appLayer(), engine_.fonts(),
                                                      engine_.transitions(), engine_.errors());
     widgetKit_->registerTheme(appWidgetTheme());
     widgetKit_->loadTheme(kAppThemeNumber);
     state_.GUI = widgetKit_.get();
     parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
-    // 14: the app's analytics client.
+    // The app's analytics client hears every later event (none offline or without an ID).
     AnalyticsPlatform analytics{.http = engine_.http(), .clock = engine_.clock(), .timers = engine_.timers(),
                                 .files = engine_.files(), .device = device, .logger = *logger_,
                                 .endpoint = settings_.analyticsEndpoint,
@@ -119,7 +124,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
             state_.ga = analytics_.get();
         }
     }
-    // 15: the promo loader: a document in memory before the ad manager reads it.
+    // A promo document is in memory before the ad manager reads it; a fresher one may follow.
     if (!state_.offlineMode) {
         promoLoader_ = std::make_unique<PromoLoader>(
             state_, *promoInfo_, *promoData_, PromoConfig::fromSettings(settings_),
@@ -128,17 +133,19 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                 .showWarning = [this](const std::string& text) { showPromoWarning(text); }});
         promoLoader_->init();
     }
-    // 16: the ad manager joins here.
-    // 17: channel 1 carries the music, the others the sounds.
+    // FIXME: the ad manager starts here once it exists.
+    // The saved switches hold from the first sound on: channel 1 carries the music,
+    // the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
     audio.setVolume(state_.musicSetting ? 1.0f : 0.0f, 1);
     for (int channel = 2; channel <= audio.channelCount(); ++channel) {
         audio.setVolume(state_.soundSetting ? 1.0f : 0.0f, channel);
     }
-    // 18
+    // This launch is counted once, after the saved count is loaded.
     state_.numberOfLaunches += 1;
     logger_->debug("Stats", "Launches: " + std::to_string(state_.numberOfLaunches));
-    // 19
+    // Only now, with everything above in place, can system events (the start event
+    // first) and unhandled errors reach the app.
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
                                                      [this](int number) { return translation_->getString(number); });
@@ -160,12 +167,9 @@ App::~App() {
 bool App::isDebugDevice() const { return app::isDebugDevice(settings_, engine_.device().deviceId); }
 
 void App::setAndroidImmersive() {
-    if (!state_.immersive) return;
-    try {
-        engine_.native().setImmersiveMode(engine::ImmersiveMode::Sticky);
-    } catch (...) {
-        // Some devices refuse immersive mode; the app looks the same without it.
-    }
+    // A device that refuses immersive mode reports it as the call's outcome; the app
+    // looks the same without it.
+    if (state_.immersive) engine_.native().setImmersiveMode(engine::ImmersiveMode::Sticky);
 }
 
 void App::showPromoWarning(const std::string& text) {

@@ -31,11 +31,19 @@ Audio::Audio(const Clock& clock, UnhandledErrors& errors, Backend backend, int c
         outputs_ = mixer_->outputs();
         if (!outputs_) {
             log::warning("audio", "no audio device; sounds are silent");
-            mixer_.reset();  // release the real driver before trying the dummy one
+            mixer_.reset();  // release the real driver; a decoder opens with the first sound
         }
     }
-    if (!mixer_) mixer_ = std::make_unique<detail::Mixer>(detail::Mixer::Purpose::DecodeOnly, channelCount);
-    if (!mixer_->opened()) log::warning("audio", "no audio decoder; every sound loads empty");
+}
+
+detail::Mixer& Audio::decoder() {
+    // Without an output the mixer is only a decoder, opened on SDL's dummy driver when
+    // the first sound loads: a run that plays nothing opens no audio device at all.
+    if (!mixer_) {
+        mixer_ = std::make_unique<detail::Mixer>(detail::Mixer::Purpose::DecodeOnly, channelCount());
+        if (!mixer_->opened()) log::warning("audio", "no audio decoder; every sound loads empty");
+    }
+    return *mixer_;
 }
 
 Audio::~Audio() {
@@ -63,7 +71,7 @@ SoundHandle Audio::loadStream(const std::filesystem::path& file) { return load(f
 SoundHandle Audio::load(const std::filesystem::path& file, const char* what) {
     SoundHandle sound(new Sound(file));
     std::string error;
-    detail::Chunk chunk = mixer_->decode(file, error);
+    detail::Chunk chunk = decoder().decode(file, error);
     if (!chunk) {
         log::warning("audio", std::string(what) + " " + file.string() + " plays silently: " + error);
         return sound;

@@ -104,6 +104,7 @@ public:
 private:
     struct Channel;
     SoundHandle load(const std::filesystem::path& file, const char* what);
+    detail::Mixer& decoder();
     bool isOver(const Channel& channel) const;
     void end(int channel, bool completed);
     Channel& at(int channel);
@@ -112,7 +113,7 @@ private:
 
     const Clock& clock_;
     UnhandledErrors& errors_;
-    std::unique_ptr<detail::Mixer> mixer_;
+    std::unique_ptr<detail::Mixer> mixer_;  ///< null until a device opens or a sound loads
     bool outputs_ = false;
     std::vector<Channel> channels_;
     std::vector<std::function<void()>> pendingCompletions_;

@@ -14,6 +14,9 @@ namespace {
 constexpr int kFrequency = MIX_DEFAULT_FREQUENCY;
 constexpr int kOutputChannels = 2;
 constexpr int kDeviceBufferFrames = 1024;
+// The dummy driver's thread sleeps one buffer at a time, and closing waits for it: a
+// short buffer keeps the decoder's close short. Decoding does not depend on it.
+constexpr int kDecoderBufferFrames = 256;
 
 // SDL_mixer reports channel ends through a plain function pointer with no user
 // argument, called on its audio thread. This pointer is the only way from there back
@@ -25,6 +28,13 @@ void onChannelFinished(int mixChannel) {
     if (flags && mixChannel >= 0 && mixChannel < static_cast<int>(flags->size())) {
         (*flags)[static_cast<std::size_t>(mixChannel)].store(true, std::memory_order_release);
     }
+}
+
+// SDL_mixer marks a paused channel with SDL's tick count, and a mark of 0 reads as
+// "not paused": a pause in the first millisecond after SDL started would be lost.
+void pauseMix(int mixChannel) {
+    while (SDL_GetTicks64() == 0) SDL_Delay(1);
+    Mix_Pause(mixChannel);
 }
 
 int mixVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
@@ -62,7 +72,8 @@ Mixer::Mixer(Purpose purpose, int channelCount) {
         format = MIX_DEFAULT_FORMAT;
         channels = kOutputChannels;
     }
-    if (Mix_OpenAudio(frequency, format, channels, kDeviceBufferFrames) != 0) {
+    int bufferFrames = purpose == Purpose::Output ? kDeviceBufferFrames : kDecoderBufferFrames;
+    if (Mix_OpenAudio(frequency, format, channels, bufferFrames) != 0) {
         log::warning("audio", std::string("cannot open the audio device: ") + Mix_GetError());
         return;
     }
@@ -135,7 +146,7 @@ bool Mixer::play(int channel, Mix_Chunk& chunk, int loops, float volume, bool pa
                                   Mix_GetError());
         return false;
     }
-    if (paused) Mix_Pause(mixChannel);
+    if (paused) pauseMix(mixChannel);
     return true;
 }
 
@@ -146,7 +157,7 @@ void Mixer::halt(int channel) {
 
 void Mixer::setVolume(int channel, float volume) { Mix_Volume(channel - 1, mixVolume(volume)); }
 
-void Mixer::pauseAll() { Mix_Pause(-1); }
+void Mixer::pauseAll() { pauseMix(-1); }
 
 void Mixer::resumeAll() { Mix_Resume(-1); }
 

@@ -13,6 +13,9 @@ enum class ClockMode { Real, Virtual };
 class Clock {
 public:
     static constexpr double kFrameMs = 1000.0 / 60.0;
+    /// The latest start the clock takes: 9999-12-31T23:59:59Z, far inside the range
+    /// of whole seconds and of the millisecond time stamps derived from it.
+    static constexpr double kMaxEpochSeconds = 253402300799.0;
 
     /// `startEpochSeconds`: the wall clock at the start of the run (seconds, fraction allowed).
     Clock(ClockMode mode, double startEpochSeconds);

@@ -78,13 +78,12 @@ private:
     std::size_t reported_ = 0;
 };
 
-/// The stack trace recorded at the most recent throw on this thread, symbolised.
+/// The stack trace recorded at the most recent throw on this thread, symbolised;
+/// empty on a platform without stack traces.
 std::string lastThrowStackTrace();
 
-/// Remembers the current stack as the site of the exception being thrown.
-void recordThrowSite() noexcept;
-
-/// The current stack, symbolised (for errors that are not exceptions).
+/// The current stack, symbolised (for errors that are not exceptions); empty on a
+/// platform without stack traces.
 std::string currentStackTrace(int skipFrames = 1);
 
 }  // namespace engine

@@ -197,7 +197,7 @@ struct Transfer {
 struct Http::Impl {
     UnhandledErrors& errors;
     CURLM* multi = nullptr;
-    IdCounter<RequestId> ids;
+    IdCounter<RequestId> requestIds;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;  // ordered, so events go out in request order
 
     explicit Impl(UnhandledErrors& e) : errors(e) {
@@ -399,7 +399,7 @@ Http::~Http() = default;
 
 RequestId Http::request(RequestDef def, Listener listener) {
     auto t = std::make_unique<Transfer>();
-    t->id = impl_->ids.next();
+    t->id = impl_->requestIds.next();
     t->def = std::move(def);
     t->listener = std::make_shared<Listener>(std::move(listener));
     log::info("net", t->def.method + " " + loggable(t->def.url));

@@ -42,7 +42,7 @@ struct SdlSession {
         Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (mode == RunMode::Windowed ? SDL_INIT_VIDEO : 0);
         if (SDL_Init(systems) != 0) throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-        if (TTF_Init() != 0) log::error("app", std::string("TTF_Init failed: ") + TTF_GetError());
+        if (TTF_Init() != 0) log::error("runtime", std::string("TTF_Init failed: ") + TTF_GetError());
     }
     ~SdlSession() {
         TTF_Quit();
@@ -146,7 +146,7 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     s.http = std::make_unique<net::Http>(s.errors);
     s.native = std::make_unique<NativeServices>(options.mode, s.errors);
     s.native->setParentWindow(s.window);
-    log::info("app", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
+    log::info("runtime", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
                          std::to_string(static_cast<int>(s.content.height)) + " on " + std::to_string(pw) + "x" +
                          std::to_string(ph) + " pixels" + (headless() ? ", headless" : ""));
 }
@@ -171,6 +171,9 @@ public:
     bool screenshot(const std::filesystem::path& file) override { return engine_.saveScreenshot(file); }
     bool writeState(const std::filesystem::path& file) override {
         std::string text = engine_.stateDump().dump(2);
+        // Into a new folder as readily as a screenshot.
+        std::error_code ignored;
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
         return replaceWholeFile(file, text + "\n");
     }
     void quit(int exitCode) override { engine_.quit(exitCode); }
@@ -231,9 +234,11 @@ void Engine::quit(int exitCode) {
 }
 
 void Engine::raiseSystemEvent(SystemEvent event) {
-    log::debug("app", std::string("system event ") + std::string(name(event)));
+    log::debug("runtime", std::string("system event ") + std::string(name(event)));
     Services& s = *services_;
     if (event == SystemEvent::Exit) exitRaised_ = true;
+    if (event == SystemEvent::Suspend) suspended_ = true;
+    if (event == SystemEvent::Resume) suspended_ = false;
     if (event == SystemEvent::Suspend) s.audio->pauseAll();
     systemEvents_.dispatch(event, [&](auto&& call) { s.errors.guard("system", call); });
     if (event == SystemEvent::Resume) s.audio->resumeAll();
@@ -277,7 +282,11 @@ void Engine::frame() {
     Services& s = *services_;
     auto frameStart = std::chrono::steady_clock::now();
     s.clock.advanceFrame();
-    if (!headless()) pollSdlEvents();
+    if (headless()) {
+        pollQuitRequest();
+    } else {
+        pollSdlEvents();
+    }
     if (scriptHost_) scriptHost_->runner().frame();
     FrameEvent event{s.clock.nowMs(), s.clock.frameCount()};
     frames_.dispatch(event, [&](auto&& call) { s.errors.guard("frame", call); });
@@ -300,6 +309,23 @@ void Engine::render() {
     SDL_RenderPresent(s.renderer);
 }
 
+void Engine::pollQuitRequest() {
+    // SDL turns SIGINT and SIGTERM into a quit event; nothing else is wanted headless.
+    SDL_PumpEvents();
+    bool requested = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (requested) closeBySystem();
+}
+
+void Engine::closeBySystem() {
+    if (quitting_) return;
+    log::info("runtime", "closed by the system (window or signal)");
+    // As a phone does before it ends an app: the app goes to the background first,
+    // which is where it saves; run() raises the exit event after the last frame.
+    if (!suspended_) raiseSystemEvent(SystemEvent::Suspend);
+    quit(0);
+}
+
 void Engine::pollSdlEvents() {
     Services& s = *services_;
     int ww = 1, wh = 1;
@@ -312,7 +338,7 @@ void Engine::pollSdlEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-                quit(0);
+                closeBySystem();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {

@@ -108,7 +108,9 @@ public:
     /// The whole text of `name` in `folder`; absent when missing or unreadable.
     std::optional<std::string> readText(Folder folder, std::string_view name);
 
-    /// Raises the start event, then runs frames until quit(); the exit code.
+    /// Raises the start event, then runs frames until quit(), then raises the exit
+    /// event; the exit code. Closing the window, SIGINT or SIGTERM (headless too)
+    /// raise the suspend event first, unless suspended already, and end the run with 0.
     int run();
     /// Runs exactly one frame (tests drive the engine with it).
     void frame();
@@ -137,6 +139,9 @@ private:
     struct Services;
     class ScriptHost;
     void pollSdlEvents();
+    void pollQuitRequest();
+    /// The window was closed or the process was asked to end (SIGINT, SIGTERM).
+    void closeBySystem();
     void render();
 
     LaunchOptions options_;
@@ -149,6 +154,7 @@ private:
     std::unique_ptr<ScriptHost> scriptHost_;
     bool quitting_ = false;
     bool exitRaised_ = false;
+    bool suspended_ = false;
     int exitCode_ = 0;
     bool mouseDown_ = false;
     Vec2 touchStart_;

@@ -1,9 +1,13 @@
 #include "engine/script/script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "engine/input/keys.h"
@@ -18,11 +22,17 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-bool number(const std::string& text, double& out) {
+enum class Number { Good, NotANumber, OutOfRange };
+
+Number number(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    if (ec == std::errc::result_out_of_range && ptr == end) return Number::OutOfRange;
     // from_chars takes "inf" and "nan"; a wait of either would never end.
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    if (ec != std::errc() || ptr != end || !std::isfinite(out)) return Number::NotANumber;
+    // Coordinates become floats (and Box2D's), and a wait beyond that range never ends.
+    if (std::fabs(out) > std::numeric_limits<float>::max()) return Number::OutOfRange;
+    return Number::Good;
 }
 
 struct LineParser {
@@ -36,9 +46,10 @@ struct LineParser {
         return false;
     }
     bool num(std::size_t i, double& out, bool nonNegative = false) {
-        if (!number(w[i], out)) {
-            error = "'" + w[i] + "' is not a number";
-            return false;
+        switch (number(w[i], out)) {
+            case Number::Good: break;
+            case Number::NotANumber: error = "'" + w[i] + "' is not a number"; return false;
+            case Number::OutOfRange: error = "'" + w[i] + "' is out of range"; return false;
         }
         // Positions and times become floats further on; beyond their range they turn
         // into infinities that physics asserts on and waits that never end.
@@ -134,11 +145,17 @@ ParseResult parse(const std::string& text, const std::string& name) {
 }
 
 ParseResult parseFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, file.string() + ":0: cannot read the script"};
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return parse(buffer.str(), file.string());
+    auto cannotRead = [&](int error) {
+        return ParseResult{{}, file.string() + ": cannot read the script: " + std::strerror(error)};
+    };
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!in) return cannotRead(errno);
+    std::string text;
+    char chunk[4096];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, in.get())) text.append(chunk, got);
+    // A folder opens on Linux but fails at the first read (EISDIR).
+    if (std::ferror(in.get())) return cannotRead(errno);
+    return parse(text, file.string());
 }
 
 }  // namespace engine::script

@@ -1,7 +1,6 @@
 #include "engine/sys/device.h"
 
 #include <SDL.h>
-#include <sys/utsname.h>
 
 #include <cctype>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/sys/files.h"
+#include "engine/platform/platform.h"
 #include "engine/sys/random_id.h"
 
 namespace engine {
@@ -21,30 +21,15 @@ constexpr std::size_t kMaxStoredIdLength = 64;
 
 void warn(const std::string& message) { log::warning("sys", message); }
 
-struct HostFacts {
-    std::string system = "Desktop";
-    std::string release;
-    std::string machine;
-};
-
-HostFacts hostFacts() {
-    HostFacts facts;
-    struct utsname host {};
-    if (::uname(&host) == 0) {
-        facts.system = host.sysname;
-        facts.release = host.release;
-        facts.machine = host.machine;
-    }
-    return facts;
-}
+using HostFacts = platform::HostSystem;
 
 std::string platformName(Platform platform, const HostFacts& host) {
     switch (platform) {
         case Platform::Android: return "Android";
         case Platform::IOS: return "iOS";
-        case Platform::Desktop: return host.system;
+        case Platform::Desktop: return host.name;
     }
-    return host.system;
+    return host.name;
 }
 
 std::string defaultModel(Platform platform) {
@@ -98,7 +83,7 @@ std::string languageOf(std::string_view locale) {
 }
 
 DeviceInfo readDeviceInfo(const LaunchOptions& options, const Files& files) {
-    HostFacts host = hostFacts();
+    HostFacts host = platform::hostSystem();
 
     DeviceInfo device;
     device.platform = options.platform;

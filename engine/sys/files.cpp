@@ -1,6 +1,5 @@
 #include "engine/sys/files.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 #include "engine/sys/random_id.h"
 
 namespace engine {
@@ -64,18 +64,6 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
-std::filesystem::path prefFolder(std::string_view appFolderName, const char* sub) {
-    std::string organisation(appFolderName);
-    std::unique_ptr<char, decltype(&SDL_free)> pref(SDL_GetPrefPath(organisation.c_str(), sub), &SDL_free);
-    if (pref) return std::filesystem::path(pref.get());
-    std::error_code error;
-    auto fallback = std::filesystem::temp_directory_path(error);
-    if (error) fallback = "/tmp";
-    fallback = fallback / organisation / sub;
-    warn(std::string("no per-user folder (") + SDL_GetError() + "); using " + quoted(fallback));
-    return fallback;
-}
-
 std::filesystem::path absoluteOrSame(const std::filesystem::path& folder) {
     std::error_code error;
     auto absolute = std::filesystem::absolute(folder, error);
@@ -117,14 +105,29 @@ Files::Files(FolderPaths paths) : paths_(std::move(paths)) {
     }
 }
 
+std::optional<std::string> resourceFolderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    auto status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status)) {
+        return "the resource folder " + quoted(folder) + " does not exist";
+    }
+    if (!std::filesystem::is_directory(status)) return "the resource folder " + quoted(folder) + " is not a folder";
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return "the resource folder " + quoted(folder) + " cannot be read: " + error.message();
+    if (entries == std::filesystem::directory_iterator()) {
+        return "the resource folder " + quoted(folder) + " holds no resources";
+    }
+    return std::nullopt;
+}
+
 Files Files::forLaunch(const LaunchOptions& options, std::filesystem::path defaultResource,
                        std::string_view appFolderName) {
     if (appFolderName.empty()) throw ProgrammingError("Files::forLaunch needs the app's folder name");
     FolderPaths paths;
     paths.resource = options.resources.value_or(std::move(defaultResource));
-    paths.documents = options.documents ? *options.documents : prefFolder(appFolderName, "documents");
-    paths.temporary = options.temporary ? *options.temporary : prefFolder(appFolderName, "temp");
-    paths.cache = options.cache ? *options.cache : prefFolder(appFolderName, "cache");
+    paths.documents = options.documents ? *options.documents : platform::perUserFolder(appFolderName, "documents");
+    paths.temporary = options.temporary ? *options.temporary : platform::perUserFolder(appFolderName, "temp");
+    paths.cache = options.cache ? *options.cache : platform::perUserFolder(appFolderName, "cache");
     paths.settingsFile = options.settingsFile.value_or(paths.resource / "settings.json");
     return Files(std::move(paths));
 }

@@ -70,6 +70,10 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
 /// Other names, folders and links are left alone. Returns how many were removed.
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before);
 
+/// Why `folder` cannot serve as the resource folder ("... does not exist", "... holds
+/// no resources"), or nothing when it can: a folder holding at least one entry.
+std::optional<std::string> resourceFolderProblem(const std::filesystem::path& folder);
+
 /// Atomic whole-file replace of any path, as Files::replace: a new uniquely named
 /// file in the same folder, flushed to disk, renamed over the old one, then the
 /// folder itself flushed. Never throws.

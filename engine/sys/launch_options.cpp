@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/clock.h"
+
 namespace engine {
 namespace {
 
@@ -69,6 +71,11 @@ Complaint setScreen(LaunchOptions& options, std::string_view value) {
         auto width = parseWhole(parts[0]);
         auto height = parseWhole(parts[1]);
         if (width && height && *width > 0 && *height > 0 && *width <= kMaxScreenSide && *height <= kMaxScreenSide) {
+            // A portrait size would stretch every landscape screen out of shape.
+            if (*width < *height) {
+                return quoted(value) + " is portrait; the screen is landscape only (width at least the height, e.g. " +
+                       std::to_string(*height) + "x" + std::to_string(*width) + ")";
+            }
             options.screen = {*width, *height};
             return std::nullopt;
         }
@@ -80,6 +87,10 @@ Complaint setScreen(LaunchOptions& options, std::string_view value) {
 Complaint setNow(LaunchOptions& options, std::string_view value) {
     auto seconds = parseNumber(value);
     if (!seconds || *seconds < 0) return "expects seconds since the epoch (e.g. 1700000000.5), got " + quoted(value);
+    if (*seconds > Clock::kMaxEpochSeconds) {
+        return quoted(value) + " is beyond the clock's range (at most " +
+               std::to_string(static_cast<std::int64_t>(Clock::kMaxEpochSeconds)) + ", the end of the year 9999)";
+    }
     options.nowEpochSeconds = *seconds;
     return std::nullopt;
 }
@@ -268,6 +279,20 @@ std::string launchUsage(std::string_view programName) {
   --safe-area T,L,B,R   safe-area insets in content units
   --simulator | --device   run as the desktop simulator (default) or as a device
   --help                this text
+
+Script commands (one a line, "#" starts a comment, coordinates in content units;
+each runs when the previous one has finished):
+  wait MS                       let MS milliseconds pass
+  down X Y | move X Y | up X Y | cancel X Y   one touch phase
+  tap X Y                       down, one frame, up
+  drag X1 Y1 X2 Y2 MS           down, a move every frame along the line for MS, up
+  key NAME                      key down then up: back, deleteBack, or an SDL key name
+  keydown NAME | keyup NAME     one key phase
+  suspend | resume | exit       the system event
+  screenshot FILE               PNG of the screen as rendered (--screen pixels)
+  state FILE                    JSON: scene, overlay, content size, globals, display tree
+  quit                          end the run, exit code 0
+A line that does not parse stops the run before it starts, naming file and line.
 )";
     return text;
 }

@@ -73,7 +73,7 @@ Result<LaunchOptions> parseLaunchOptions(std::span<const std::string_view> argum
 /// The same for main()'s arguments (argv[0] is skipped).
 Result<LaunchOptions> parseLaunchOptions(int argc, const char* const* argv);
 
-/// The --help text.
+/// The --help text: the options and the script commands.
 std::string launchUsage(std::string_view programName);
 
 /// True for locale identifiers the app can pass on safely: a 2-3 letter language,

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 namespace {
@@ -19,34 +20,6 @@ std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + ("'" + part + "'");
     return text;
-}
-
-/// Shows the message box and answers the 1-based button, or 0 when it could not be shown.
-int runMessageBox(SDL_Window* parent, const std::string& title, const std::string& message,
-                  const std::vector<std::string>& buttons) {
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        SDL_MessageBoxButtonData button{};
-        button.buttonid = static_cast<int>(i + 1);
-        button.text = buttons[i].c_str();
-        if (i == 0) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (i + 1 == buttons.size()) button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        data.push_back(button);
-    }
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = parent;
-    box.title = title.c_str();
-    box.message = message.c_str();
-    box.numbuttons = static_cast<int>(data.size());
-    box.buttons = data.data();
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        log::warning("sys", std::string("cannot show the alert: ") + SDL_GetError());
-        return 0;
-    }
-    // Closing the box by its window frame counts as the escape button, the last one.
-    return pressed >= 1 ? pressed : static_cast<int>(buttons.size());
 }
 
 }  // namespace
@@ -98,7 +71,7 @@ void NativeServices::showAlert(std::string title, std::string message, std::vect
         record(NativeCall::Alert, std::move(arguments), NativeOutcome::Recorded);
         return;
     }
-    int pressed = runMessageBox(parentWindow_, title, message, buttons);
+    int pressed = platform::showMessageBox(parentWindow_, title, message, buttons);
     record(NativeCall::Alert, std::move(arguments), pressed > 0 ? NativeOutcome::Done : NativeOutcome::Failed);
     if (pressed > 0 && completion) due_.push_back({std::move(completion), pressed});
 }

@@ -16,6 +16,7 @@
 
 #include "app/shell/config.h"
 #include "tests/engine/sys/temp_folder.h"
+#include "tests/unprivileged.h"
 
 namespace app {
 namespace {
@@ -438,31 +439,33 @@ TEST_F(UserDataTest, AFailedSaveKeepsThePreviousFileWhole) {
 }
 
 TEST_F(UserDataTest, AReadOnlyDocumentsFolderSkipsSavesSilently) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    launchWith(json{{"sessions", 9}});
-    const std::string before = fileText();
-    std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
-    state->sessions = 10;
-    store->save();
-    std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    EXPECT_EQ(fileText(), before);
-    EXPECT_TRUE(warnings.empty());
+    test_privileges::asOrdinaryUser(root.path(), [&] {
+        launchWith(json{{"sessions", 9}});
+        const std::string before = fileText();
+        std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+        state->sessions = 10;
+        store->save();
+        std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        EXPECT_EQ(fileText(), before);
+        EXPECT_TRUE(warnings.empty());
+    });
 }
 
 // A data.json that exists but cannot be read may still hold the child's pictures: it
 // is not treated as a first launch, so start-up does not overwrite it.
 TEST_F(UserDataTest, AnUnreadableFileIsNotOverwrittenAtStartUp) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     root.write("docs/data.json", R"({"sessions": 9})");
-    std::filesystem::permissions(root / "docs" / "data.json", std::filesystem::perms::none);
-    launch();
-    std::filesystem::permissions(root / "docs" / "data.json", std::filesystem::perms::owner_read,
-                                 std::filesystem::perm_options::add);
-    EXPECT_EQ(state->sessions, 1);
-    EXPECT_TRUE(warnings.empty());  // Files has said why it cannot read
-    EXPECT_EQ(fileText(), R"({"sessions": 9})");
+    test_privileges::asOrdinaryUser(root.path(), [&] {
+        std::filesystem::permissions(root / "docs" / "data.json", std::filesystem::perms::none);
+        launch();
+        std::filesystem::permissions(root / "docs" / "data.json", std::filesystem::perms::owner_read,
+                                     std::filesystem::perm_options::add);
+        EXPECT_EQ(state->sessions, 1);
+        EXPECT_TRUE(warnings.empty());  // Files has said why it cannot read
+        EXPECT_EQ(fileText(), R"({"sessions": 9})");
+    });
 }
 
 // Anything in the place of data.json that exists but cannot be read is treated as

@@ -141,7 +141,7 @@ TEST_P(StartUpVolumes, SettingsSilenceTheirChannelsFromStartUpOn) {
 INSTANTIATE_TEST_SUITE_P(Settings, StartUpVolumes,
                          ::testing::Values(VolumeCase{true, true}, VolumeCase{false, true}, VolumeCase{true, false},
                                            VolumeCase{false, false}),
-                         [](const auto& info) { return std::string(info.param.music ? "musicOn" : "musicOff") + (info.param.sound ? "_soundOn" : "_soundOff"); });
+                         [](const auto& testCase) { return std::string(testCase.param.music ? "musicOn" : "musicOff") + (testCase.param.sound ? "_soundOn" : "_soundOff"); });
 
 struct ReviewLaunch {
     engine::Platform platform;
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Launches, StartUpReview,
                                            ReviewLaunch{engine::Platform::IOS, "10.3", 14, false},
                                            ReviewLaunch{engine::Platform::IOS, "9.3.5", 5, false},
                                            ReviewLaunch{engine::Platform::Android, "10.3", 5, false}),
-                         [](const auto& info) { return std::string(engine::name(info.param.platform)) + "_" + test_names::readable(info.param.version) + "_sessions" + std::to_string(info.param.storedSessions); });
+                         [](const auto& testCase) { return std::string(engine::name(testCase.param.platform)) + "_" + test_names::readable(testCase.param.version) + "_sessions" + std::to_string(testCase.param.storedSessions); });
 
 }  // namespace
 }  // namespace app

@@ -33,7 +33,8 @@ Color pixelAt(SDL_Surface* surface, int x, int y) {
 }
 
 // Renders a settings-like window and a parents' gate in the app's theme headless; the
-// PNGs are left in the test temp folder for a look by eye.
+// PNGs are drawn in the test's own folder, so that runs side by side cannot meet, and
+// copied to the test temp folder for a look by eye.
 TEST(AppTheme, SettingsWindowAndGateDrawInTheirColours) {
     if (!std::filesystem::exists(fontsFolder() / "fonts.json")) GTEST_SKIP() << "no built fonts";
     engine::testing::TempFolder temp;
@@ -64,7 +65,7 @@ TEST(AppTheme, SettingsWindowAndGateDrawInTheirColours) {
     kit.addButton("Window", {.name = "okButton", .place = {.x = 65, .y = 80, .width = 20},
                              .caption = "OK", .color = Color{0.396f, 0.796f, 0.396f, 1}});
     engine.frame();
-    std::filesystem::path folder = ::testing::TempDir();
+    std::filesystem::path folder = temp.path();
     ASSERT_TRUE(engine.saveScreenshot(folder / "app_theme_settings.png"));
 
     kit.createWindow("WIN_PARENT_LOCK", {.centreHorizontally = false, .x = 720, .width = 300, .minHeight = 50,
@@ -102,6 +103,12 @@ TEST(AppTheme, SettingsWindowAndGateDrawInTheirColours) {
     EXPECT_NE(state.dump().find("\"WIN_PARENT_LOCK\""), std::string::npos);
     EXPECT_NE(state.dump().find("\"BUT_5\""), std::string::npos);
     EXPECT_NE(state.dump().find("\"musicSwitch\""), std::string::npos);
+
+    std::error_code ignored;  // the copies are for people; a failed copy fails nothing
+    for (const char* name : {"app_theme_settings.png", "app_theme.png"}) {
+        std::filesystem::copy_file(folder / name, std::filesystem::path(::testing::TempDir()) / name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
 }
 
 }  // namespace

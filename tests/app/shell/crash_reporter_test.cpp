@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shortening{"no path in this message", "no path in this message"},
                       Shortening{"main.cpp:3: bare file", "main.cpp:3: bare file"},
                       Shortening{"/a/b/x.cpp:7: see /c/d/x.cpp too", "x.cpp too"}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.message); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.message); });
 
 struct Encoding {
     const char* value;
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Values, EncodeTest,
                                            Encoding{"v1.2 ok", "v1.2+ok"}, Encoding{"", ""},
                                            Encoding{"100%&=?", "100%25%26%3D%3F"},
                                            Encoding{"é", "%C3%A9"}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.value); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.value); });
 
 TEST(CrashReport, VersionLosesItsDots) { EXPECT_EQ(versionWithoutDots("1.2.3"), "123"); }
 

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ContentAreaTest,
                                            ContentCase{1136, 640, 568, 320},
                                            ContentCase{2048, 1536, 480, 360},  // 4:3
                                            ContentCase{2732, 2048, 480, 360}),
-                         [](const auto& info) { return std::to_string(info.param.pixelWidth) + "x" + std::to_string(info.param.pixelHeight); });
+                         [](const auto& testCase) { return std::to_string(testCase.param.pixelWidth) + "x" + std::to_string(testCase.param.pixelHeight); });
 
 struct ReviewCase {
     const char* version;
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, IosReviewTest,
                                            ReviewCase{"9.3.5", 6, false},  // "9.3." is no number
                                            ReviewCase{"", 6, false}, ReviewCase{"abc", 6, false},
                                            ReviewCase{"11", 6, true}),
-                         [](const auto& info) { return test_names::readable(info.param.version) + "_sessions" + std::to_string(info.param.sessions); });
+                         [](const auto& testCase) { return test_names::readable(testCase.param.version) + "_sessions" + std::to_string(testCase.param.sessions); });
 
 TEST(ConfigRecords, LaterRecordWinsAndCatalogueIsComplete) {
     GlobalState state;

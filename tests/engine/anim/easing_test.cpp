@@ -34,7 +34,7 @@ TEST_P(NamedEasing, StartsAtZeroAndEndsAtOne) {
 INSTANTIATE_TEST_SUITE_P(All, NamedEasing,
                          ::testing::Values("linear", "inQuad", "outQuad", "inOutQuad", "inOutExpo", "inBack",
                                            "outBack", "outElastic"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& testCase) { return std::string(testCase.param); });
 
 TEST(Easing, ByNameFindsTheNamedFunctionAndFallsBackToLinear) {
     EXPECT_EQ(easing::byName("outBack")(0.3f), easing::outBack(0.3f));

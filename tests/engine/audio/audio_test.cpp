@@ -183,7 +183,7 @@ TEST_P(AudioLoopTest, PlaysOncePlusTheExtraPasses) {
 INSTANTIATE_TEST_SUITE_P(Loops, AudioLoopTest,
                          ::testing::Values(LoopCase{0, 99, 100}, LoopCase{2, 299, 300},
                                            LoopCase{kLoopForever, 60'000, 0}),
-                         [](const auto& info) { return info.param.loops == kLoopForever ? std::string("forever") : "loops" + std::to_string(info.param.loops); });
+                         [](const auto& testCase) { return testCase.param.loops == kLoopForever ? std::string("forever") : "loops" + std::to_string(testCase.param.loops); });
 
 TEST_F(AudioTest, CompletionComesOnceFromPoll) {
     Completions done;
@@ -280,7 +280,7 @@ TEST_P(AudioBadFileTest, GivesASilentSoundAndAWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AudioBadFileTest, ::testing::Values("missing.wav", "broken.wav"),
-                         [](const auto& info) { return test_names::readable(info.param); });
+                         [](const auto& testCase) { return test_names::readable(testCase.param); });
 
 TEST_F(AudioTest, ReleasedHandleStillPlaysHarmlessly) {
     auto tone = audio->loadSound(file("tone100.wav"));

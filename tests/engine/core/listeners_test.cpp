@@ -48,7 +48,7 @@ TEST_P(RemovalDuringDispatch, SkipsTheRemovedListener) {
 
 INSTANTIATE_TEST_SUITE_P(Walks, RemovalDuringDispatch,
                          ::testing::Values(Walk{"dispatch", false}, Walk{"untilConsumed", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Listeners, OneAddedDuringADispatchWaitsForTheNext) {
     Listeners<int> list;

@@ -3,6 +3,7 @@
 
 #include "engine/runtime/engine.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -258,6 +259,44 @@ TEST_F(HeadlessEngine, ExitCommandRaisesExitOnceAndEndsTheRun) {
     EXPECT_EQ(exits, 1);
     EXPECT_LT(engine.clock().nowMs(), 1000);
 }
+
+struct SystemClose {
+    std::string name;
+    std::string scriptBefore;               ///< runs to its end before the close arrives
+    std::vector<std::string> expectedEvents;  ///< system events of the whole run
+};
+
+class ClosedBySystem : public HeadlessEngine, public ::testing::WithParamInterface<SystemClose> {};
+
+// A quit request (window closed, SIGINT, SIGTERM) sends the app to the background,
+// where it saves, unless it is there already; then the run ends with the exit event.
+TEST_P(ClosedBySystem, SuspendsOnceThenExits) {
+    std::vector<std::string> events;
+    engine.systemEvents().addObserver([&](SystemEvent e) { events.emplace_back(name(e)); });
+    std::string script = GetParam().scriptBefore + "wait 100000\n";
+    engine.setScript(script::parse(script, "close.script").lines);
+    int frames = 0;
+    engine.frames().addObserver([&](const FrameEvent&) {
+        if (++frames != 5) return;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    EXPECT_EQ(engine.run(), 0);
+    EXPECT_EQ(events, GetParam().expectedEvents);
+    EXPECT_LT(engine.clock().frameCount(), 10u) << "the request ends the run at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedBySystem,
+    ::testing::Values(SystemClose{"whileRunning", "",
+                                  {"applicationStart", "applicationSuspend", "applicationExit"}},
+                      SystemClose{"whileSuspended", "suspend\n",
+                                  {"applicationStart", "applicationSuspend", "applicationExit"}},
+                      SystemClose{"afterAResume", "suspend\nresume\n",
+                                  {"applicationStart", "applicationSuspend", "applicationResume",
+                                   "applicationSuspend", "applicationExit"}}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(HeadlessEngine, ScriptKeysUseTheKeyboardsNames) {
     std::vector<std::string> keys;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ValidLine,
                                            ValidCase{"  \ttap   1   2  ", "tap 1 2"},
                                            ValidCase{"tap 1 2 # the play button", "tap 1 2"},
                                            ValidCase{"tap 1 2\r", "tap 1 2"}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.line); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.line); });
 
 struct InvalidCase {
     const char* line;
@@ -127,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"tap 1", "'tap' takes 2 arguments, got 1"},
                       InvalidCase{"tap 1 x", "'x' is not a number"},
                       InvalidCase{"tap NaN 5", "'NaN' is not a number"},
+                      InvalidCase{"down 1e39 0", "'1e39' is out of range"},
+                      InvalidCase{"move 0 -3.5e38", "'-3.5e38' is out of range"},
+                      InvalidCase{"wait 11e39", "'11e39' is out of range"},
+                      InvalidCase{"wait 1e400", "'1e400' is out of range"},
+                      InvalidCase{"drag 0 0 1 1 1e39", "'1e39' is out of range"},
                       InvalidCase{"down 1 2 3", "'down' takes 2 arguments, got 3"},
                       InvalidCase{"drag 0 0 10 10", "'drag' takes 5 arguments, got 4"},
                       InvalidCase{"drag 0 0 10 10 -1", "'-1' must not be negative"},
@@ -138,16 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"screenshot", "'screenshot' takes 1 argument, got 0"},
                       InvalidCase{"screenshot a b", "'screenshot' takes 1 argument, got 2"},
                       InvalidCase{"quit 3", "'quit' takes 0 arguments, got 1"},
-                      InvalidCase{"down 1e39 0", "'1e39' is out of range"},
                       InvalidCase{"tap 0 -1e39", "'-1e39' is out of range"},
-                      InvalidCase{"wait 11e39", "'11e39' is out of range"},
                       InvalidCase{"drag 0 0 10 10 1e300", "'1e300' is out of range"}),
-                         [](const auto& info) { return test_names::readable(info.param.line); });
+                         [](const auto& testCase) { return test_names::readable(testCase.param.line); });
 
 TEST(ScriptFile, MissingFileIsAnErrorNamingIt) {
     ParseResult result = parseFile("/nonexistent/run.script");
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error.rfind("/nonexistent/run.script:", 0), 0u) << result.error;
+    EXPECT_NE(result.error.find(std::strerror(ENOENT)), std::string::npos) << "the system's reason: " << result.error;
+}
+
+TEST(ScriptFile, AFolderIsAnErrorGivingTheSystemsReason) {
+    ParseResult result = parseFile(std::filesystem::temp_directory_path());
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find(std::strerror(EISDIR)), std::string::npos) << result.error;
 }
 
 TEST(ScriptFile, FileIsParsedWithItsLineNumbers) {

@@ -13,6 +13,7 @@
 
 #include "tests/engine/sys/temp_folder.h"
 #include "tests/test_names.h"
+#include "tests/unprivileged.h"
 
 namespace engine {
 namespace {
@@ -71,13 +72,15 @@ TEST_F(FilesTest, ReplaceBelowAFileFails) {
 }
 
 TEST_F(FilesTest, ReplaceInAReadOnlyFolderFailsAndKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     root.write("docs/data.json", "old");
-    std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(files.replace(Folder::Documents, "data.json", "new"));
-    std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_all);
-    EXPECT_EQ(root.contentOf("docs/data.json"), "old");
-    EXPECT_EQ(documentEntries(), std::vector<std::string>{"data.json"});
+    test_privileges::asOrdinaryUser(root.path(), [&] {
+        std::filesystem::permissions(root / "docs",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(files.replace(Folder::Documents, "data.json", "new"));
+        std::filesystem::permissions(root / "docs", std::filesystem::perms::owner_all);
+        EXPECT_EQ(root.contentOf("docs/data.json"), "old");
+        EXPECT_EQ(documentEntries(), std::vector<std::string>{"data.json"});
+    });
 }
 
 // A write that stops half-way (here: the file-size limit, as a full disk would) must
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNames,
                                            NameCase{"/etc/passwd", std::nullopt},
                                            NameCase{"//x", std::nullopt},
                                            NameCase{"x\0/../../y"sv, std::nullopt}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.name); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.name); });
 
 TEST_F(FilesTest, ARefusedNameWritesNothingOutside) {
     EXPECT_FALSE(files.replace(Folder::Documents, "../escaped.json", "x"));

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{{"--start-scene", "DemoScene"}, [](LaunchOptions& o) { o.startScene = "DemoScene"; }},
         GoodLine{{"--now", "1700000000.25"}, [](LaunchOptions& o) { o.nowEpochSeconds = 1700000000.25; }},
         GoodLine{{"--now", "0"}, [](LaunchOptions& o) { o.nowEpochSeconds = 0.0; }},
+        GoodLine{{"--now", "253402300799"}, [](LaunchOptions& o) { o.nowEpochSeconds = 253402300799.0; }},
+        GoodLine{{"--screen", "640x640"}, [](LaunchOptions& o) { o.screen = {640, 640}; }},
         GoodLine{{"--locale", "de_AT"}, [](LaunchOptions& o) { o.locale = "de_AT"; }},
         GoodLine{{"--locale", "zh-Hant-TW"}, [](LaunchOptions& o) { o.locale = "zh-Hant-TW"; }},
         GoodLine{{"--market", "amazon"}, [](LaunchOptions& o) { o.market = Market::Amazon; }},
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.screen = {960, 640};
                      o.market = Market::Samsung;
                  }}),
-                         [](const auto& info) { return test_names::numbered(info.index, joined(info.param.arguments)); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, joined(testCase.param.arguments)); });
 
 struct BadLine {
     std::vector<std::string_view> arguments;
@@ -134,10 +136,14 @@ INSTANTIATE_TEST_SUITE_P(Table, BadLaunchLine,
                                            BadLine{{"--screen", "-5x640"}, "--screen"},
                                            BadLine{{"--screen", "1136x640x2"}, "--screen"},
                                            BadLine{{"--screen", "99999x640"}, "--screen"},
+                                           BadLine{{"--screen", "640x1136"}, "landscape only"},
+                                           BadLine{{"--screen", "639x640"}, "portrait"},
                                            BadLine{{"--now", "yesterday"}, "--now"},
                                            BadLine{{"--now", "-1"}, "--now"},
                                            BadLine{{"--now", "inf"}, "--now"},
                                            BadLine{{"--now", "12abc"}, "--now"},
+                                           BadLine{{"--now", "1e300"}, "beyond the clock's range"},
+                                           BadLine{{"--now", "253402300800"}, "beyond the clock's range"},
                                            BadLine{{"--market", "steam"}, "--market"},
                                            BadLine{{"--market", "Google"}, "--market"},
                                            BadLine{{"--platform", "windows"}, "--platform"},
@@ -149,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadLaunchLine,
                                            BadLine{{"--safe-area", "1,2,x,4"}, "--safe-area"},
                                            // A good option before a bad one does not hide it.
                                            BadLine{{"--headless", "--now", "soon"}, "--now"}),
-                         [](const auto& info) { return test_names::numbered(info.index, joined(info.param.arguments)); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, joined(testCase.param.arguments)); });
 
 TEST(LaunchOptions, ReadsMainsArgumentsAfterTheProgramName) {
     const char* argv[] = {"colouring-book", "--headless", "--screen", "480x320"};

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlSchemes,
                                            UrlCase{"example.org/no-scheme", false},
                                            UrlCase{"", false},
                                            UrlCase{"https", false}),
-                         [](const auto& info) { return test_names::readable(info.param.url); });
+                         [](const auto& testCase) { return test_names::readable(testCase.param.url); });
 
 TEST_F(HeadlessNative, StandInServicesRecordWhatWasAsked) {
     native.showStorePage("com.example.colouring", Market::Google);

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[x, y]"},
                       BadSidecar{R"({"canvas": [10, 10], "sheet": [30, 30], "frames": 3, "points": {"1": [10, 1]}})",
                                  "outside the canvas"}),
-                         [](const auto& info) { return test_names::numbered(info.index, info.param.message); });
+                         [](const auto& testCase) { return test_names::numbered(testCase.index, testCase.param.message); });
 
 TEST(Sidecar, MissingFileIsAnError) {
     EXPECT_THAT([] { loadSidecar("/nonexistent/5.json", "picture 5"); },
