@@ -16,6 +16,7 @@ namespace engine {
 
 class Texture;
 class TextureCache;
+class FrameFingerprint;
 
 class RenderContext {
 public:
@@ -28,6 +29,13 @@ public:
     /// The frame's time, for time-driven drawing.
     double nowMs = 0;
     float pixelsPerUnit() const { return pixelsPerUnit_; }
+
+    /// From now on nothing is drawn: every triangle and clip goes into `fingerprint`
+    /// instead (see frame_fingerprint.h). Null draws again.
+    void fingerprintInto(FrameFingerprint* fingerprint) { fingerprint_ = fingerprint; }
+    /// Objects whose texture pixels change in place (a render target redrawn) state
+    /// their content's version here, so that a fingerprint sees the change.
+    void noteContentVersion(std::uint64_t version);
 
     /// `source` in texture pixels; `local` is where it lands in local coordinates.
     void drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint);
@@ -55,6 +63,7 @@ private:
 
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
+    FrameFingerprint* fingerprint_ = nullptr;
     std::vector<SDL_Rect> clips_;
     // Scratch buffers reused by every call, so that a frame allocates only while they grow.
     std::vector<SDL_Vertex> vertices_;
