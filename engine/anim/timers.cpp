@@ -28,6 +28,13 @@ bool Timers::pending(TimerId id) const {
     return std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
 }
 
+std::optional<double> Timers::nextDueMs() const {
+    if (timers_.empty()) return std::nullopt;
+    return std::min_element(timers_.begin(), timers_.end(),
+                            [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; })
+        ->dueMs;
+}
+
 void Timers::update() {
     double now = clock_.nowMs();
     // Fire one timer at a time, always the earliest due, since callbacks may start

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/id.h"
@@ -27,6 +28,8 @@ public:
     void cancelAll();
     bool pending(TimerId id) const;
     std::size_t count() const { return timers_.size(); }
+    /// The clock time (ms) at which the earliest pending timer fires; none without timers.
+    std::optional<double> nextDueMs() const;
 
     /// Fires everything due by the clock's current time.
     void update();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/frame_fingerprint.h"
 #include "engine/display/texture.h"
 
 namespace engine {
@@ -34,8 +35,17 @@ int pixelInt(double v) {
 
 SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
+void RenderContext::noteContentVersion(std::uint64_t version) {
+    if (fingerprint_) fingerprint_->add(version);
+}
+
 void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
     if (count == 0) return;
+    if (fingerprint_) {
+        fingerprint_->add(reinterpret_cast<std::uintptr_t>(texture));
+        fingerprint_->add(vertices, count * sizeof(SDL_Vertex));
+        return;
+    }
     // Untextured triangles of one call share one colour; textured ones blend by their texture's mode.
     bool opaque = !texture && vertices[0].color.a == 255;
     if (!opaque) ++translucentDraws_;
@@ -214,12 +224,20 @@ void RenderContext::pushClip(Rect local, const Affine& world) {
     // An empty rectangle would switch clipping off in SDL; a 0-size clip at the
     // corner keeps everything hidden instead.
     if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-1, -1, 1, 1};
+    if (fingerprint_) {
+        fingerprint_->add(&r, sizeof r);
+        return;
+    }
     SDL_RenderSetClipRect(&renderer_, &r);
 }
 
 void RenderContext::popClip() {
     if (clips_.empty()) return;
     clips_.pop_back();
+    if (fingerprint_) {
+        fingerprint_->add(clips_.size());
+        return;
+    }
     if (clips_.empty()) {
         SDL_RenderSetClipRect(&renderer_, nullptr);
     } else {

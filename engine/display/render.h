@@ -19,6 +19,7 @@ namespace engine {
 
 class Texture;
 class TextureCache;
+class FrameFingerprint;
 
 /// How untextured geometry of an opaque colour reaches the target.
 enum class OpaqueGeometry {
@@ -44,6 +45,13 @@ public:
     bool measureDrawnBounds = false;
     /// Device-pixel bounds of what was drawn while measuring; null when nothing was.
     std::optional<Rect> drawnBounds() const { return anyDrawn_ ? std::optional<Rect>(drawnBounds_) : std::nullopt; }
+
+    /// From now on nothing is drawn: every triangle and clip goes into `fingerprint`
+    /// instead (see frame_fingerprint.h). Null draws again.
+    void fingerprintInto(FrameFingerprint* fingerprint) { fingerprint_ = fingerprint; }
+    /// Objects whose texture pixels change in place (a render target redrawn) state
+    /// their content's version here, so that a fingerprint sees the change.
+    void noteContentVersion(std::uint64_t version);
 
     /// `source` in texture pixels; `local` is where it lands in local coordinates.
     void drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint);
@@ -75,6 +83,7 @@ private:
     std::size_t translucentDraws_ = 0;
     Rect drawnBounds_;
     bool anyDrawn_ = false;
+    FrameFingerprint* fingerprint_ = nullptr;
     std::vector<SDL_Rect> clips_;
     // Scratch buffers reused by every call, so that a frame allocates only while they grow.
     std::vector<SDL_Vertex> vertices_;

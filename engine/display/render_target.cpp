@@ -123,6 +123,7 @@ RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
 RenderTarget::~RenderTarget() = default;
 
 void RenderTarget::clear(Color colour) {
+    ++contentVersion_;
     if (!texture()) return;
     SDL_Renderer& renderer = textures_.renderer();
     Binding binding(renderer, texture()->sdl());
@@ -137,11 +138,13 @@ void RenderTarget::clear(Color colour) {
 }
 
 void RenderTarget::draw(const DisplayObject& object, const Affine& placement, float parentAlpha) {
+    ++contentVersion_;
     float ppu = textures_.pixelsPerUnit();
     drawInPixels(object, Affine::scaling(ppu, ppu) * placement * object.localTransform(), parentAlpha);
 }
 
 void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha) {
+    ++contentVersion_;
     if (!texture() || !object.visible || object.alpha <= 0 || parentAlpha <= 0) return;
     if (pixels_ == Pixels::Straight) makePremultiplied();
     SDL_Renderer& renderer = textures_.renderer();
@@ -183,6 +186,7 @@ void RenderTarget::draw(RenderContext& context, const Affine& world, float paren
                b.x0 + static_cast<float>(drawn_.x + drawn_.w) * sx, b.y0 + static_cast<float>(drawn_.y + drawn_.h) * sy};
     Color tint = fillColor();
     tint.a *= parentAlpha * alpha;
+    context.noteContentVersion(contentVersion_);
     context.drawTexture(*texture(), drawn_, local, world, tint);
 }
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/display/image.h"
@@ -72,6 +73,7 @@ private:
     int pixelWidth_, pixelHeight_;
     mutable Pixels pixels_ = Pixels::NoPartialAlpha;
     SDL_Rect drawn_{0, 0, 0, 0};  ///< pixels drawn into since the last clear; the rest is clear
+    std::uint64_t contentVersion_ = 0;  ///< counts clears and draws, so a frame fingerprint sees them
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/display/capture.h"
+#include "engine/display/frame_fingerprint.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
 #include "engine/display/texture.h"
@@ -297,10 +299,41 @@ void Engine::frame() {
     s.audio->poll();
     s.native->poll();
     s.stage->root().advanceAnimation(s.clock.nowMs());
-    if (!headless()) render();
+    bool presented = !headless() && presentIfChanged();
     s.stage->flush();
-    // Real time: at most 60 frames a second, whether or not the renderer waits for vsync.
-    if (!headless()) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+    if (!headless()) waitForWork(frameStart, presented);
+}
+
+bool Engine::presentIfChanged() {
+    Services& s = *services_;
+    std::uint64_t fingerprint = fingerprintStage(*s.stage, *s.textures, background, s.clock.nowMs());
+    if (!mustPresent_ && shownFingerprint_ == fingerprint) return false;
+    render();
+    shownFingerprint_ = fingerprint;
+    mustPresent_ = false;
+    return true;
+}
+
+void Engine::waitForWork(std::chrono::steady_clock::time_point frameStart, bool presented) {
+    using namespace std::chrono;
+    Services& s = *services_;
+    // Frames that showed a change are likely followed by more (a drag, a fling, a
+    // body settling): keep the frame pace for a moment after the last one.
+    constexpr int kSettleFrames = 30;
+    // Sound completions and other polled work are never later than this.
+    constexpr double kLongestIdleMs = 100;
+    quietFrames_ = presented ? 0 : quietFrames_ + 1;
+    bool wantsFrames = frames_.size() > 0 || s.transitions->count() > 0 || s.http->inFlight() > 0 ||
+                       (scriptHost_ && !scriptHost_->runner().finished()) || quietFrames_ < kSettleFrames;
+    auto until = frameStart + microseconds(16667);
+    if (!wantsFrames) {
+        double waitMs = kLongestIdleMs;
+        if (auto due = s.timers->nextDueMs()) waitMs = std::clamp(*due - s.clock.nowMs(), 0.0, kLongestIdleMs);
+        until = std::max(until, steady_clock::now() + microseconds(static_cast<std::int64_t>(std::ceil(waitMs * 1000))));
+    }
+    // Waiting on the event queue instead of sleeping answers a touch at once.
+    auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+    if (left > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(left));
 }
 
 void Engine::render() {
@@ -371,6 +404,15 @@ void Engine::pollSdlEvents() {
                 // On the desktop, minimising stands for the app going to the background.
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) raiseSystemEvent(SystemEvent::Suspend);
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) raiseSystemEvent(SystemEvent::Resume);
+                // The window system may have thrown the shown pixels away.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    mustPresent_ = true;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                mustPresent_ = true;
                 break;
             default:
                 break;

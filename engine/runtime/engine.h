@@ -4,10 +4,13 @@
 // native services) and runs the frame loop. The app reaches the platform only
 // through it.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "engine/core/listeners.h"
@@ -143,6 +146,12 @@ private:
     /// The window was closed or the process was asked to end (SIGINT, SIGTERM).
     void closeBySystem();
     void render();
+    /// Draws and presents the frame when it would look different from the one on
+    /// screen; true when it did.
+    bool presentIfChanged();
+    /// Sleeps until the next frame is due: one frame period while anything moves or
+    /// asks for frames, else until the next timer; input wakes it at once.
+    void waitForWork(std::chrono::steady_clock::time_point frameStart, bool presented);
 
     LaunchOptions options_;
     AppIdentity identity_;
@@ -152,6 +161,9 @@ private:
     Listeners<SystemEvent> systemEvents_;
     std::function<nlohmann::json()> stateGlobals_;
     std::unique_ptr<ScriptHost> scriptHost_;
+    std::optional<std::uint64_t> shownFingerprint_;
+    bool mustPresent_ = true;
+    int quietFrames_ = 0;
     bool quitting_ = false;
     bool exitRaised_ = false;
     bool suspended_ = false;
