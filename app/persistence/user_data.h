@@ -57,6 +57,7 @@ private:
 
     /// Set while the file on disk may hold work that was not loaded.
     bool refuseSaves_ = false;
+    mutable std::size_t lastTextSize_ = 0;  ///< of the last text made, to size the next
     bool refusalLogged_ = false;
 
     GlobalState& state_;
