@@ -515,4 +515,27 @@ DecodedDocument readDocument(std::string_view text, std::size_t depthLimit) {
     return out;
 }
 
+Problems applyDocument(DecodedDocument&& file, GlobalState& state, const FieldContext& context) {
+    Problems problems;
+    for (const SavedField& field : savedFields()) {
+        if (!field.read) {
+            // "drawData": decoded while the file was read.
+            if (file.drawData) {
+                state.drawData = std::move(*file.drawData);
+            } else {
+                field.setFallback(state, context);
+            }
+            problems.append(file.drawingProblems);
+            continue;
+        }
+        auto found = file.values.find(field.key);
+        if (found == file.values.end() || found->second.is_null()) {
+            field.setFallback(state, context);
+        } else {
+            field.read(state, found->second, context, problems);
+        }
+    }
+    return problems;
+}
+
 }  // namespace app

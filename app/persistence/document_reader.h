@@ -31,6 +31,11 @@ struct DecodedDocument {
 /// Decodes `text`; never throws for any input.
 DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit);
 
+/// Sets every saved field of `state` from a decoded (not undecodable) file: its value,
+/// or the fallback when the key is missing, null or of the wrong kind. Returns what
+/// was of the wrong kind, in the order of the fields.
+Problems applyDocument(DecodedDocument&& file, GlobalState& state, const FieldContext& context);
+
 }  // namespace app
 
 // Why a reader of our own rather than a document tree: building, walking and freeing

@@ -95,26 +95,7 @@ void UserData::load() {
     }
     refuseSaves_ = false;
 
-    const FieldContext context = fieldContext();
-    Problems problems;
-    for (const SavedField& field : savedFields()) {
-        if (!field.read) {
-            // "drawData": decoded while the file was read.
-            if (decoded.drawData) {
-                state_.drawData = std::move(*decoded.drawData);
-            } else {
-                field.setFallback(state_, context);
-            }
-            problems.append(decoded.drawingProblems);
-            continue;
-        }
-        auto found = decoded.values.find(field.key);
-        if (found == decoded.values.end() || found->second.is_null()) {
-            field.setFallback(state_, context);
-        } else {
-            field.read(state_, found->second, context, problems);
-        }
-    }
+    Problems problems = applyDocument(std::move(decoded), state_, fieldContext());
     std::string warning = problems.warning(kFileName);
     if (!warning.empty() && warn_) warn_(warning);
 }
