@@ -3,6 +3,7 @@
 // document tree in between. Its output is byte for byte what nlohmann's dump(-1)
 // gives for the same values, so files written by either read and compare the same.
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -80,6 +81,16 @@ private:
         out_ += bracket;
         first_.pop_back();
     }
+
+    /// Recently written fractional numbers and their text: a drawing repeats each point
+    /// (a segment's end, the dot on it, the next segment's start), and formatting a
+    /// double is most of the cost of a save.
+    struct RecentNumber {
+        std::uint64_t bits = 0;
+        std::uint8_t length = 0;  ///< 0: empty
+        char text[31] = {};
+    };
+    std::array<RecentNumber, 16> recent_{};
 
     std::string out_;
     std::vector<char> first_;  ///< per open container: nothing written into it yet
