@@ -1,7 +1,10 @@
 #include "app/persistence/document_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <type_traits>
 
@@ -462,6 +465,34 @@ struct RapidEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidEvents
     bool Int64(std::int64_t value) { return reader.number_integer(value); }
     bool Uint64(std::uint64_t value) { return reader.number_unsigned(value); }
     bool Double(double value) { return reader.number_float(value, text); }
+    /// Numbers arrive as text (see readDocument) and are converted here, exactly.
+    bool RawNumber(const char* value, rapidjson::SizeType length, bool) {
+        const char* end = value + length;
+        const bool integral = std::find_if(value, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
+        if (integral) {
+            std::int64_t whole = 0;
+            if (auto [stop, error] = std::from_chars(value, end, whole); error == std::errc() && stop == end) {
+                return reader.number_integer(whole);
+            }
+            std::uint64_t positive = 0;
+            if (auto [stop, error] = std::from_chars(value, end, positive); error == std::errc() && stop == end) {
+                return reader.number_unsigned(positive);
+            }
+        }
+        double number = 0;
+        auto [stop, error] = std::from_chars(value, end, number);
+        if (error == std::errc::result_out_of_range) {
+            // Too small is 0 or a subnormal, as strtod gives it; too large is refused.
+            number = std::strtod(std::string(value, length).c_str(), nullptr);
+        } else if (error != std::errc() || stop != end) {
+            return false;
+        }
+        if (!std::isfinite(number)) {
+            reader.failAt(engine::JsonError{.kind = engine::JsonError::Kind::NumberOutOfRange, .byte = 0});
+            return false;
+        }
+        return reader.number_float(number, text);
+    }
     bool String(const char* value, rapidjson::SizeType length, bool) {
         text.assign(value, length);
         return reader.string(text);
@@ -486,12 +517,17 @@ DecodedDocument readDocument(std::string_view text, std::size_t depthLimit) {
     RapidEvents events(reader);
     rapidjson::Reader parser;
     rapidjson::MemoryStream bytes(text.data(), text.size());
-    // Full precision: every number must come back exactly as it was written, or a load
-    // and a save would change the file. Encoding checked, as nlohmann checks it.
-    constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+    // Numbers as text, converted by std::from_chars: every number must come back
+    // exactly as it was written, or a load and a save would change the file, and
+    // RapidJSON 1.1's own full-precision conversion reads out of bounds on a long run
+    // of zeros after the point. Encoding checked, as nlohmann checks it.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
     rapidjson::ParseResult result = parser.Parse<kFlags>(bytes, events);
     const bool parsed = !result.IsError();
-    if (result.IsError() && result.Code() != rapidjson::kParseErrorTermination) {
+    if (result.IsError() && reader.error()) {
+        // Stopped by a number the handler refused: the offset is the parser's.
+        reader.failAt(engine::JsonError{.kind = reader.error()->kind, .byte = result.Offset()});
+    } else if (result.IsError() && result.Code() != rapidjson::kParseErrorTermination) {
         auto kind = result.Code() == rapidjson::kParseErrorNumberTooBig ? engine::JsonError::Kind::NumberOutOfRange
                                                                          : engine::JsonError::Kind::Syntax;
         reader.failAt(engine::JsonError{.kind = kind, .byte = result.Offset()});

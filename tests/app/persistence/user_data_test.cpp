@@ -148,6 +148,20 @@ TEST_F(UserDataTest, ASaveWritesExactlyThisDocument) {
     EXPECT_EQ(fileText(), expected);
 }
 
+// Numbers of any length read exactly or as the nearest double: a run of zeros after
+// the point once crashed the parser's own conversion (found by fuzzing).
+TEST_F(UserDataTest, LongNumbersReadWithoutFailing) {
+    const std::string zeros(400, '0');
+    launchWith(R"({"musicSetting": false, "sizeSetting": 0.)" + zeros + R"(4, "cardFlipDelaySetting": 2.)" + zeros +
+               R"(1, "lastDino": 12345678901234567890123, "sessions": 18446744073709551615})");
+    EXPECT_FALSE(state->musicSetting);
+    EXPECT_GE(state->sizeSetting, 0);
+    EXPECT_LT(state->sizeSetting, 1e-300);
+    EXPECT_EQ(state->cardFlipDelaySetting, 2);
+    EXPECT_EQ(state->lastDino, 12345678901234567890123.0);
+    EXPECT_EQ(state->sessions, 1) << "past int64: of the wrong kind";
+}
+
 // What one key of the file, or its absence, makes of the globals. Keys holding false
 // or 0 are present; missing keys take the fallback, which differs from the default
 // for some fields.
