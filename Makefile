@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: configure build run test bench clean
+.PHONY: configure build run test bench fuzz clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -20,6 +20,19 @@ test: build
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# Fuzz targets in a build of their own (clang, libFuzzer, ASan); each runs FUZZ_SECONDS.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# clang 16: clang 14 lacks what libstdc++ 12 needs for std::source_location.
+FUZZ_CC ?= clang-16
+FUZZ_CXX ?= clang++-16
+fuzz:
+	scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DCOLOURING_BOOK_FUZZ=ON -DCOLOURING_BOOK_TESTS=OFF -DCOLOURING_BOOK_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace app {
 
@@ -24,11 +25,24 @@ void JsonWriter::number(double value) {
         out_ += "null";
         return;
     }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    RecentNumber& slot = recent_[(bits ^ (bits >> 17) ^ (bits >> 41)) % recent_.size()];
+    if (slot.length > 0 && slot.bits == bits) {
+        out_.append(slot.text, slot.length);
+        return;
+    }
     // nlohmann's own float formatting (Grisu2), so that the text is exactly what its
     // dump wrote before this writer existed.
     std::array<char, 64> buffer{};
     char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out_.append(buffer.data(), end);
+    const auto length = static_cast<std::size_t>(end - buffer.data());
+    out_.append(buffer.data(), length);
+    if (length <= sizeof slot.text) {
+        slot.bits = bits;
+        slot.length = static_cast<std::uint8_t>(length);
+        std::memcpy(slot.text, buffer.data(), length);
+    }
 }
 
 void JsonWriter::text(const std::string& value) {

@@ -3,6 +3,7 @@
 // document tree in between. Its output is byte for byte what nlohmann's dump(-1)
 // gives for the same values, so files written by either read and compare the same.
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -47,6 +48,14 @@ public:
     void text(const std::string& value);
     /// A value kept as it is (carried maps and lists).
     void value(const nlohmann::json& value);
+    /// Text that is already JSON (a value written before and kept), as it is.
+    void raw(std::string_view json) {
+        separate();
+        out_ += json;
+    }
+    /// Where the next byte goes (for a caller that caches what it wrote).
+    std::size_t size() const { return out_.size(); }
+    std::string_view since(std::size_t position) const { return std::string_view(out_).substr(position); }
 
     const std::string& str() const { return out_; }
     std::string take() { return std::move(out_); }
@@ -60,21 +69,31 @@ private:
         }
         if (!first_.empty()) {
             if (!first_.back()) out_ += ',';
-            first_.back() = false;
+            first_.back() = 0;
         }
     }
     void open(char bracket) {
         separate();
         out_ += bracket;
-        first_.push_back(true);
+        first_.push_back(1);
     }
     void close(char bracket) {
         out_ += bracket;
         first_.pop_back();
     }
 
+    /// Recently written fractional numbers and their text: a drawing repeats each point
+    /// (a segment's end, the dot on it, the next segment's start), and formatting a
+    /// double is most of the cost of a save.
+    struct RecentNumber {
+        std::uint64_t bits = 0;
+        std::uint8_t length = 0;  ///< 0: empty
+        char text[31] = {};
+    };
+    std::array<RecentNumber, 16> recent_{};
+
     std::string out_;
-    std::vector<bool> first_;  ///< per open container: nothing written into it yet
+    std::vector<char> first_;  ///< per open container: nothing written into it yet
     bool afterKey_ = false;
 };
 

@@ -94,20 +94,6 @@ std::optional<CatalogueEntry> asCatalogueEntry(const json& value) {
     return CatalogueEntry{.id = *id, .nocolor = *nocolor};
 }
 
-/// The numbers under `keys` of `record`, in order; absent when any is missing or not a number.
-template <std::size_t N>
-std::optional<std::array<double, N>> numbersOf(const json& record, const std::array<const char*, N>& keys) {
-    std::array<double, N> numbers{};
-    for (std::size_t i = 0; i < N; ++i) {
-        auto found = record.find(keys[i]);
-        if (found == record.end()) return std::nullopt;
-        auto number = asNumber(*found);
-        if (!number) return std::nullopt;
-        numbers[i] = *number;
-    }
-    return numbers;
-}
-
 // ---- writing single values -----------------------------------------------------------
 
 void put(JsonWriter& out, bool value) { out.boolean(value); }
@@ -221,41 +207,27 @@ void writeByPictureId(JsonWriter& out, const std::map<int, std::vector<T>>& map,
     out.endObject();
 }
 
-struct DecodedRecord {
-    enum class Outcome { Drawn, OtherType, Wrong } outcome = Outcome::Wrong;
-    DrawingRecord record;
+/// A stroke's records share one colour: its text is made once.
+class ColourText {
+public:
+    void write(JsonWriter& out, const engine::Color& colour) {
+        if (!text_.empty() && colour == last_) {
+            out.raw(text_);
+            return;
+        }
+        JsonWriter one;
+        writeColour(one, colour);
+        text_ = one.take();
+        last_ = colour;
+        out.raw(text_);
+    }
+
+private:
+    engine::Color last_;
+    std::string text_;
 };
 
-DecodedRecord decodeRecord(const json& value) {
-    using Outcome = DecodedRecord::Outcome;
-    if (!value.is_object()) return {};
-    auto type = value.contains("type") ? asText(value["type"]) : std::nullopt;
-    if (!type) return {};
-    if (*type != "circle" && *type != "line") return {.outcome = Outcome::OtherType};
-    auto fill = value.contains("fill") ? colourFrom(value["fill"]) : std::nullopt;
-    if (!fill) return {};
-    DrawingRecord record;
-    record.fill = *fill;
-    if (*type == "circle") {
-        auto numbers = numbersOf<3>(value, {"x", "y", "radius"});
-        if (!numbers) return {};
-        record.type = DrawingRecord::Type::Circle;
-        record.x = (*numbers)[0];
-        record.y = (*numbers)[1];
-        record.radius = (*numbers)[2];
-    } else {
-        auto numbers = numbersOf<5>(value, {"startX", "startY", "endX", "endY", "strokeWidth"});
-        if (!numbers) return {};
-        record.type = DrawingRecord::Type::Line;
-        record.startX = (*numbers)[0];
-        record.startY = (*numbers)[1];
-        record.endX = (*numbers)[2];
-        record.endY = (*numbers)[3];
-        record.strokeWidth = (*numbers)[4];
-    }
-    if (!plausible(record)) return {};
-    return {.outcome = Outcome::Drawn, .record = record};
-}
+void writeRecord(JsonWriter& out, const DrawingRecord& record, ColourText& recordColours);
 
 // ---- the rows that have a shape of their own -----------------------------------------
 
@@ -338,28 +310,12 @@ SavedField drawDataField() {
         .key = "drawData",
         .setDefault = [](GlobalState& s, const FieldContext&) { s.drawData.clear(); },
         .setFallback = [](GlobalState& s, const FieldContext&) { s.drawData.clear(); },
-        .read =
-            [](GlobalState& s, const json& map, const FieldContext&, Problems& problems) {
-                s.drawData.clear();
-                forEachPicture("drawData", map, problems, [&](int id, const json& list, const std::string& name) {
-                    if (!list.is_array()) {
-                        problems.note(name);
-                        return;
-                    }
-                    std::vector<DrawingRecord>& records = s.drawData[id];
-                    records.clear();
-                    for (std::size_t index = 0; index < list.size(); ++index) {
-                        if (list[index].is_null()) continue;
-                        DecodedRecord decoded = decodeRecord(list[index]);
-                        if (decoded.outcome == DecodedRecord::Outcome::Drawn) records.push_back(decoded.record);
-                        if (decoded.outcome == DecodedRecord::Outcome::Wrong) problems.note(indexed(name, index));
-                    }
-                });
-            },
         .write =
             [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
                 out.key("drawData");
-                writeByPictureId(out, s.drawData, writeRecord);
+                ColourText colours;
+                writeByPictureId(out, s.drawData,
+                                 [&](JsonWriter& o, const DrawingRecord& record) { writeRecord(o, record, colours); });
             },
     };
 }
@@ -552,11 +508,18 @@ void writeColour(JsonWriter& out, const engine::Color& colour) {
 }
 
 void writeRecord(JsonWriter& out, const DrawingRecord& record) {
+    ColourText colours;
+    writeRecord(out, record, colours);
+}
+
+namespace {
+
+void writeRecord(JsonWriter& out, const DrawingRecord& record, ColourText& recordColours) {
     // Keys in nlohmann's order (sorted), as the file has always had them.
     out.beginObject();
     if (record.type == DrawingRecord::Type::Circle) {
         out.key("fill");
-        writeColour(out, record.fill);
+        recordColours.write(out, record.fill);
         out.key("radius");
         out.number(record.radius);
         out.key("type");
@@ -571,7 +534,7 @@ void writeRecord(JsonWriter& out, const DrawingRecord& record) {
         out.key("endY");
         out.number(record.endY);
         out.key("fill");
-        writeColour(out, record.fill);
+        recordColours.write(out, record.fill);
         out.key("startX");
         out.number(record.startX);
         out.key("startY");
@@ -583,6 +546,8 @@ void writeRecord(JsonWriter& out, const DrawingRecord& record) {
     }
     out.endObject();
 }
+
+}  // namespace
 
 std::optional<int> pictureIdFromKey(std::string_view key) {
     int id = 0;

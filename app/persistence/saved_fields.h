@@ -20,6 +20,7 @@ class Problems {
 public:
     void note(std::string name) { names_.push_back(std::move(name)); }
     bool empty() const { return names_.empty(); }
+    void append(const Problems& other) { names_.insert(names_.end(), other.names_.begin(), other.names_.end()); }
     /// "data.json: wrong types for sessions, fillData[3][2]; using fallbacks", or empty.
     std::string warning(std::string_view fileName) const;
 
@@ -41,7 +42,8 @@ struct SavedField {
     std::function<void(GlobalState&, const FieldContext&)> setDefault;
     /// When the file lacks the key, holds null, or holds a value of the wrong kind.
     std::function<void(GlobalState&, const FieldContext&)> setFallback;
-    /// A present value; notes what is of the wrong kind and falls back for it.
+    /// A present value; notes what is of the wrong kind and falls back for it. Empty for
+    /// "drawData", which the streaming reader decodes as it goes (document_reader.h).
     std::function<void(GlobalState&, const nlohmann::json&, const FieldContext&, Problems&)> read;
     /// Writes key and value, or nothing when the global is absent.
     std::function<void(const GlobalState&, JsonWriter&, const FieldContext&)> write;
@@ -53,7 +55,7 @@ const std::vector<SavedField>& savedFields();
 /// The table entry for `key`; nullptr for keys the file does not keep.
 const SavedField* savedField(std::string_view key);
 
-/// Decoders shared with the streaming reader.
+/// Decoders and encoders shared with the streaming reader and the tests.
 std::optional<engine::Color> colourFrom(const nlohmann::json& value);
 void writeColour(JsonWriter& out, const engine::Color& colour);
 void writeRecord(JsonWriter& out, const DrawingRecord& record);

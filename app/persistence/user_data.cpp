@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/persistence/document_reader.h"
 #include "engine/core/json.h"
 
 namespace app {
@@ -83,36 +84,18 @@ void UserData::load() {
         return;
     }
 
-    engine::JsonParse parsed = engine::parseJson(*text);
-    if (!parsed || !parsed.value.is_object()) {
-        std::string why;
-        if (text->find_first_not_of(" \t\r\n") == std::string::npos) {
-            why = "the file is empty";
-        } else if (parsed.error) {
-            why = "it is " + parsed.error->describe();
-        } else {
-            why = std::string("it holds a JSON ") + parsed.value.type_name() + ", not an object";
-        }
+    DecodedDocument decoded = readDocument(*text);
+    if (decoded.undecodable) {
         auto kept = keepBrokenFile();
         refuseSaves_ = !kept;
         std::string fate = kept ? "; the file is kept as '" + *kept + "'"
                                 : "; it could not be moved aside, so it will not be overwritten";
-        if (warn_) warn_(std::string(kFileName) + ": " + why + "; using defaults" + fate);
+        if (warn_) warn_(std::string(kFileName) + ": " + *decoded.undecodable + "; using defaults" + fate);
         return;
     }
     refuseSaves_ = false;
 
-    const FieldContext context = fieldContext();
-    Problems problems;
-    const json& object = parsed.value;
-    for (const SavedField& field : savedFields()) {
-        auto found = object.find(field.key);
-        if (found == object.end() || found->is_null()) {
-            field.setFallback(state_, context);
-        } else {
-            field.read(state_, *found, context, problems);
-        }
-    }
+    Problems problems = applyDocument(std::move(decoded), state_, fieldContext());
     std::string warning = problems.warning(kFileName);
     if (!warning.empty() && warn_) warn_(warning);
 }
@@ -158,9 +141,13 @@ void UserData::save() {
 std::string UserData::text() const {
     const FieldContext context = fieldContext();
     JsonWriter out;
+    // The file rarely shrinks much between saves; growing a 20 MB string by doubling
+    // would copy it several times.
+    out.reserve(lastTextSize_ + lastTextSize_ / 8);
     out.beginObject();
     for (const SavedField& field : savedFields()) field.write(state_, out, context);
     out.endObject();
+    lastTextSize_ = out.size();
     return out.take();
 }
 

@@ -47,16 +47,17 @@ public:
     nlohmann::json document() const;
 
     /// Files larger than this are not read (256 MB; a long drawing is tens of MB).
-    static constexpr std::size_t kLargestFile = 256u << 20;
+    static constexpr std::size_t kLargestFile = engine::kLargestWholeFile;
 
 private:
     std::string newIdentifier() const;
-    struct FieldContext fieldContext() const;
+    FieldContext fieldContext() const;
     /// Moves an undecodable data.json aside; the new name, or absent when that failed.
     std::optional<std::string> keepBrokenFile();
 
     /// Set while the file on disk may hold work that was not loaded.
     bool refuseSaves_ = false;
+    mutable std::size_t lastTextSize_ = 0;  ///< of the last text made, to size the next
     bool refusalLogged_ = false;
 
     GlobalState& state_;
@@ -64,8 +65,8 @@ private:
     const engine::Clock& clock_;
     std::vector<CatalogueEntry> configuredLevels_;
     std::function<void(const std::string&)> warn_;
-    // Drawing an identifier changes nothing the store describes, so it may happen in const
-    // paths (the defaults computed for the state dump).
+    // Drawing an identifier changes nothing the store describes; fieldContext() is const
+    // and hands out a way to draw one.
     mutable std::mt19937_64 identifiers_;
 };
 

@@ -149,6 +149,20 @@ TEST_F(UserDataTest, ASaveWritesExactlyThisDocument) {
     EXPECT_EQ(fileText(), expected);
 }
 
+// Numbers of any length read exactly or as the nearest double: a run of zeros after
+// the point once crashed the parser's own conversion (found by fuzzing).
+TEST_F(UserDataTest, LongNumbersReadWithoutFailing) {
+    const std::string zeros(400, '0');
+    launchWith(R"({"musicSetting": false, "sizeSetting": 0.)" + zeros + R"(4, "cardFlipDelaySetting": 2.)" + zeros +
+               R"(1, "lastDino": 12345678901234567890123, "sessions": 18446744073709551615})");
+    EXPECT_FALSE(state->musicSetting);
+    EXPECT_GE(state->sizeSetting, 0);
+    EXPECT_LT(state->sizeSetting, 1e-300);
+    EXPECT_EQ(state->cardFlipDelaySetting, 2);
+    EXPECT_EQ(state->lastDino, 12345678901234567890123.0);
+    EXPECT_EQ(state->sessions, 1) << "past int64: of the wrong kind";
+}
+
 // What one key of the file, or its absence, makes of the globals. Keys holding false
 // or 0 are present; missing keys take the fallback, which differs from the default
 // for some fields.
@@ -299,6 +313,8 @@ TEST_F(UserDataTest, AnUndecodableFileIsKeptAsideAndTheDefaultsStay) {
         {"binary", std::string("\x00\xff{", 3), "byte 0"},
         {"number overflow", R"({"musicSetting": false, "sizeSetting": 1e400})", "out of range"},
         {"nested too deep", R"({"musicSetting": false, "completionPercentages": )" + deep + "}", "256 levels"},
+        {"nested too deep in a drawing",
+         R"({"musicSetting": false, "drawData": {"6": [{"type": "circle", "extra": )" + deep + "}]}}", "256 levels"},
     };
     for (const auto& [name, content, why] : contents) {
         SCOPED_TRACE(name);
@@ -386,6 +402,19 @@ TEST_F(UserDataTest, WrongTypesFallBackForThatValueAloneWithOneWarning) {
          [](auto& s) {
              ASSERT_EQ(s.drawData.at(6).size(), 2u);
              EXPECT_EQ(s.drawData.at(6)[1].strokeWidth, 10);
+         }},
+        {"drawing records with extra and repeated fields",
+         R"({"drawData": {"6": [
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0], "note": {"a": [1, {"b": 2}]}},
+             {"type": "circle", "x": "one", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, 0]},
+             {"type": "circle", "x": 1, "y": 2, "radius": 3, "fill": [0, 0, [0]]},
+             {"type": "circle", "x": 1, "y": 2, "radius": {"r": 3}, "fill": [0, 0, 0]},
+             [1, 2]], "x": [[0, 0, 0]], "7": {"type": "circle"}, "8": null}})",
+         {"drawData[6][2]", "drawData[6][3]", "drawData[6][4]", "drawData[\"x\"]", "drawData[7]"},
+         [](auto& s) {
+             ASSERT_EQ(s.drawData.at(6).size(), 2u);
+             EXPECT_EQ(s.drawData.at(6)[1].x, 1) << "the last of repeated keys counts";
+             EXPECT_FALSE(s.drawData.contains(7));
          }},
         {"bad experiment", R"({"abExperiments": {"a.b": 3, "c.d": {"experimentName": "e", "filename": "f"}}})",
          {"abExperiments[\"a.b\"]"},

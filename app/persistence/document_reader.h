@@ -1,0 +1,47 @@
+#pragma once
+// The SAX reader of data.json: decodes drawing records as they arrive and keeps the
+// file's other values (small) as JSON for the field table. A file of 180,000 drawing
+// records never exists as a document tree.
+
+#include <cstddef>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/persistence/saved_fields.h"
+#include "app/shell/global_state.h"
+#include "engine/core/json.h"
+
+namespace app {
+
+struct DecodedDocument {
+    /// Why the text is not a JSON object; absent when it is one.
+    std::optional<std::string> undecodable;
+    /// Every top-level value but "drawData", by key.
+    std::map<std::string, nlohmann::json, std::less<>> values;
+    /// "drawData", decoded; absent when the key is missing, null or of the wrong kind.
+    std::optional<std::map<int, std::vector<DrawingRecord>>> drawData;
+    /// The drawing records and pictures of "drawData" that were skipped as wrong.
+    Problems drawingProblems;
+};
+
+/// Decodes `text`; never throws for any input.
+DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit);
+
+/// Sets every saved field of `state` from a decoded (not undecodable) file: its value,
+/// or the fallback when the key is missing, null or of the wrong kind. Returns what
+/// was of the wrong kind, in the order of the fields.
+Problems applyDocument(DecodedDocument&& file, GlobalState& state, const FieldContext& context);
+
+}  // namespace app
+
+// Why a reader of our own rather than a document tree: building, walking and freeing
+// a nlohmann tree of a 16 MB file cost more than three times reading it, and peaked at
+// several times its size. Drawing records have a fixed shape, so they are decoded
+// straight into DrawingRecord; everything else keeps the shape-agnostic path.
+//
+//     app::DecodedDocument file = app::readDocument(text);
+//     if (file.undecodable) warn(*file.undecodable);
