@@ -64,21 +64,21 @@ TEST_P(VisibleChange, ChangesTheFingerprint) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, VisibleChange,
     ::testing::Values(
-        ChangeCase{"moved", [](FingerprintTree& t) { t.rect->x += 0.5f; }},
-        ChangeCase{"groupMoved", [](FingerprintTree& t) { t.group->y += 1; }},
-        ChangeCase{"scaled", [](FingerprintTree& t) { t.circle->setScale(1.1f); }},
-        ChangeCase{"turned", [](FingerprintTree& t) { t.image->rotation = 3; }},
-        ChangeCase{"recoloured", [](FingerprintTree& t) { t.rect->setFillColor({1, 0, 0, 1}); }},
-        ChangeCase{"tinted", [](FingerprintTree& t) { t.image->setFillColor({0.5, 0.5, 1, 1}); }},
-        ChangeCase{"faded", [](FingerprintTree& t) { t.group->alpha = 0.5f; }},
-        ChangeCase{"hidden", [](FingerprintTree& t) { t.circle->visible = false; }},
-        ChangeCase{"shown", [](FingerprintTree& t) { t.hidden->visible = true; }},
-        ChangeCase{"added", [](FingerprintTree& t) { t.group->add<RectShape>(2, 2).setPosition({5, 5}); }},
-        ChangeCase{"removed", [](FingerprintTree& t) { t.circle->removeSelf(); }},
-        ChangeCase{"restacked", [](FingerprintTree& t) { t.rect->toFront(); }},
-        ChangeCase{"lineGrew", [](FingerprintTree& t) { t.line->append({40, 30}); }},
-        ChangeCase{"strokeWidened", [](FingerprintTree& t) { t.line->setStrokeWidth(4); }},
-        ChangeCase{"resized", [](FingerprintTree& t) { t.image->setSize(9, 8); }}),
+        ChangeCase{"moved", [](FingerprintTree& tree) { tree.rect->x += 0.5f; }},
+        ChangeCase{"groupMoved", [](FingerprintTree& tree) { tree.group->y += 1; }},
+        ChangeCase{"scaled", [](FingerprintTree& tree) { tree.circle->setScale(1.1f); }},
+        ChangeCase{"turned", [](FingerprintTree& tree) { tree.image->rotation = 3; }},
+        ChangeCase{"recoloured", [](FingerprintTree& tree) { tree.rect->setFillColor({1, 0, 0, 1}); }},
+        ChangeCase{"tinted", [](FingerprintTree& tree) { tree.image->setFillColor({0.5, 0.5, 1, 1}); }},
+        ChangeCase{"faded", [](FingerprintTree& tree) { tree.group->alpha = 0.5f; }},
+        ChangeCase{"hidden", [](FingerprintTree& tree) { tree.circle->visible = false; }},
+        ChangeCase{"shown", [](FingerprintTree& tree) { tree.hidden->visible = true; }},
+        ChangeCase{"added", [](FingerprintTree& tree) { tree.group->add<RectShape>(2, 2).setPosition({5, 5}); }},
+        ChangeCase{"removed", [](FingerprintTree& tree) { tree.circle->removeSelf(); }},
+        ChangeCase{"restacked", [](FingerprintTree& tree) { tree.rect->toFront(); }},
+        ChangeCase{"lineGrew", [](FingerprintTree& tree) { tree.line->append({40, 30}); }},
+        ChangeCase{"strokeWidened", [](FingerprintTree& tree) { tree.line->setStrokeWidth(4); }},
+        ChangeCase{"resized", [](FingerprintTree& tree) { tree.image->setSize(9, 8); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class InvisibleChange : public ::testing::TestWithParam<ChangeCase> {};
@@ -96,12 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, InvisibleChange,
     ::testing::Values(
         ChangeCase{"nothing", [](FingerprintTree&) {}},
-        ChangeCase{"renamed", [](FingerprintTree& t) { t.rect->name = "1_08"; }},
-        ChangeCase{"touchHandlerSet", [](FingerprintTree& t) { t.rect->setTouchHandler([](const TouchEvent&) { return true; }); }},
-        ChangeCase{"madeHitTestable", [](FingerprintTree& t) { t.circle->hitTestable = true; }},
-        ChangeCase{"hiddenObjectMoved", [](FingerprintTree& t) { t.hidden->x += 10; }},
-        ChangeCase{"hiddenObjectRecoloured", [](FingerprintTree& t) { t.hidden->setFillColor({0, 1, 0, 1}); }},
-        ChangeCase{"transparentObjectAdded", [](FingerprintTree& t) { t.group->add<RectShape>(9, 9).alpha = 0; }}),
+        ChangeCase{"renamed", [](FingerprintTree& tree) { tree.rect->name = "1_08"; }},
+        ChangeCase{"touchHandlerSet", [](FingerprintTree& tree) { tree.rect->setTouchHandler([](const TouchEvent&) { return true; }); }},
+        ChangeCase{"madeHitTestable", [](FingerprintTree& tree) { tree.circle->hitTestable = true; }},
+        ChangeCase{"hiddenObjectMoved", [](FingerprintTree& tree) { tree.hidden->x += 10; }},
+        ChangeCase{"hiddenObjectRecoloured", [](FingerprintTree& tree) { tree.hidden->setFillColor({0, 1, 0, 1}); }},
+        ChangeCase{"transparentObjectAdded", [](FingerprintTree& tree) { tree.group->add<RectShape>(9, 9).alpha = 0; }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FrameFingerprint, DrawsNothingWhileTaken) {
