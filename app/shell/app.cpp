@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/ads/gdpr_manager.h"
 #include "app/analytics/analytics_client.h"
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
@@ -68,6 +69,10 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     state_.currentLocaleShort = translation_->currentLocaleShort();
     // Han characters take the chosen language's regional shapes.
     engine_.fonts().setLanguage(translation_->currentLocaleShort());
+    gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
+                                          [this](int number) { return translation_->getString(number); });
+    state_.gdpr = gdpr_.get();
+    gdpr_->init();
     // 9: the log level.
     logger_->configureSourceNames(isDebugDevice(), settings_.sdkFolderName);
     int level = device.isSimulator() ? LEVELS::DEBUG : isDebugDevice() ? LEVELS::DUMP : LEVELS::LOG;
@@ -148,6 +153,7 @@ App::~App() {
     state_.ga = nullptr;
     analytics_.reset();
     state_.GUI = nullptr;
+    state_.gdpr = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
 }

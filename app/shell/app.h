@@ -25,6 +25,8 @@ class PromoData;
 class PromoInfo;
 class PromoLoader;
 class AnalyticsClient;
+class GDPRManager;
+class AdManagerNew;
 
 class App {
 public:
@@ -44,6 +46,7 @@ public:
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
     PromoInfo& promoInfo() { return *promoInfo_; }
+    GDPRManager& gdpr() { return *gdpr_; }
     /// Absent in offline mode.
     PromoLoader* promoLoader() { return promoLoader_.get(); }
     /// The device service that tells installed apps (a stand-in on the desktop).
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<UserData> userData_;
     std::unique_ptr<Translation> translation_;
+    std::unique_ptr<GDPRManager> gdpr_;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<engine::WidgetKit> widgetKit_;
     std::unique_ptr<ParentLock> parentLock_;
