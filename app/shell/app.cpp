@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "app/ads/ad_manager.h"
+#include "app/ads/ad_placeholder.h"
 #include "app/ads/gdpr_manager.h"
+#include "app/ads/stand_in_ad_plugin.h"
 #include "app/analytics/analytics_client.h"
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
@@ -131,7 +134,51 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                 .showWarning = [this](const std::string& text) { showPromoWarning(text); }});
         promoLoader_->init();
     }
-    // 16: the ad manager joins here.
+    // 16: the ad manager, over stand-ins for the networks' device plug-ins.
+    AdMobIds admobIds{.app = gameConfig_.admobAppID.value_or(""),
+                      .interstitial = gameConfig_.admobInsterstitialID.value_or(""),
+                      .rewardedVideo = ""};
+    adManager_ = std::make_unique<AdManagerNew>(AdManagerSetup{
+        .state = state_,
+        .logger = *logger_,
+        .gdpr = *gdpr_,
+        .clock = engine_.clock(),
+        .remoteConfig = [this] { return promoInfo_->getInfo().value("adConfig", nlohmann::json()); },
+        .builtInConfig = gameConfig_.adConfig,
+        .appName = [this](const nlohmann::json& appId) -> std::optional<std::string> {
+            auto record = promoInfo_->getAppInfo(appId);
+            if (!record || !record->contains("name") || !(*record)["name"].is_string()) return std::nullopt;
+            return (*record)["name"].get<std::string>();
+        },
+        .deviceLocale = device.locale,
+        .simulator = device.isSimulator(),
+        .admobIds = admobIds,
+        .applovinSdkKey = settings_.applovinSdkKey,
+        .debugDevice = isDebugDevice(),
+        .showMoreGames = [this](std::function<void()> closed) {
+            if (!engine_.scenes().isRegistered("MoreGamesScene")) {
+                logger_->warning("Ads", "House: the more-games screen is not part of this build");
+                closed();
+                return;
+            }
+            engine::SceneParams params;
+            params.data["actAsInterstitial"] = true;
+            params.callback = std::move(closed);
+            engine_.scenes().showOverlay("MoreGamesScene", {.effect = engine::SceneEffect::SlideUp, .timeMs = 500,
+                                                            .params = std::move(params)});
+        },
+        .makePlugin = [this](const std::string& network) -> std::unique_ptr<AdPlugin> {
+            StandInBehaviour behaviour;
+            if (network == "applovin") {
+                behaviour.rewardPhase = "playbackEnded";
+                behaviour.closePhase = "hidden";
+            }
+            return std::make_unique<StandInAdPlugin>(network, behaviour, engine_.timers(),
+                                                     fullScreenAdPlaceholder(engine_));
+        },
+    });
+    state_.adManager = adManager_.get();
+    adManager_->init(true);
     // 17: channel 1 carries the music, the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
     audio.setVolume(state_.musicSetting ? 1.0f : 0.0f, 1);
@@ -149,6 +196,8 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 }
 
 App::~App() {
+    state_.adManager = nullptr;
+    adManager_.reset();
     promoLoader_.reset();
     state_.ga = nullptr;
     analytics_.reset();

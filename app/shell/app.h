@@ -47,6 +47,7 @@ public:
     const EngineConfig& engineConfig() const { return engineConfig_; }
     PromoInfo& promoInfo() { return *promoInfo_; }
     GDPRManager& gdpr() { return *gdpr_; }
+    AdManagerNew& adManager() { return *adManager_; }
     /// Absent in offline mode.
     PromoLoader* promoLoader() { return promoLoader_.get(); }
     /// The device service that tells installed apps (a stand-in on the desktop).
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<PromoInfo> promoInfo_;
     std::unique_ptr<AnalyticsClient> analytics_;
     std::unique_ptr<PromoLoader> promoLoader_;
+    std::unique_ptr<AdManagerNew> adManager_;
     engine::InstalledApps installedApps_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
