@@ -5,6 +5,7 @@
 #include "app/analytics/analytics_client.h"
 #include "app/localisation/translation.h"
 #include "app/shell/app.h"
+#include "app/shell/logger.h"
 #include "engine/core/clock.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/native.h"
@@ -95,6 +96,39 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
     auto popup = std::make_unique<BubblePopup>(engine, std::move(def));
     popup->name = "ratingPopup";
     return popup;
+}
+
+BubblePopup* showLevelSceneRatingIfDue(engine::Engine& engine, App& app, engine::Group& view,
+                                       std::function<void()> ready) {
+    GlobalState& state = app.state();
+    if (app.engineConfig().ratingPopup != "levelScene") return nullptr;
+    const RatingDecision d = levelSceneRatingDue({.now = engine.clock().epochWholeSeconds(),
+                                                  .ratingTimeStamp = state.ratingTimeStamp,
+                                                  .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
+                                                  .rateApp = state.rateApp,
+                                                  .market = state.Market,
+                                                  .offlineMode = state.offlineMode});
+    const Logger& log = app.logger();
+    auto yesNo = [](bool b) { return b ? std::string("true") : std::string("false"); };
+    log.debug("Rating", "elapsed seconds: " + std::to_string(d.elapsedSeconds));
+    log.debug("Rating", "unrated seconds: " + std::to_string(static_cast<long long>(d.unratedSeconds)));
+    log.debug("Rating", "unrated seconds >= 300: " + yesNo(d.unratedSeconds >= 300));
+    log.debug("Rating", "elapsed seconds > 120: " + yesNo(d.elapsedSeconds > 120));
+    log.debug("Rating", "rateApp: " + yesNo(state.rateApp));
+    log.debug("Rating", "Market: " + state.Market);
+    log.debug("Rating", "offlineMode: " + yesNo(state.offlineMode));
+    if (!d.show) return nullptr;
+    BubblePopup& popup = view.insert(createRatingPopup(engine, app));
+    popup.setOnCloseCallback([&popup, ready] { popup.hideDarkBox(ready); });
+    popup.showDarkBox(view);
+    popup.show(true);
+    return &popup;
+}
+
+void askPlatformReviewIfFlagged(engine::Engine& engine, GlobalState& state) {
+    if (!state.shouldPromptForIosReview) return;
+    state.shouldPromptForIosReview = false;
+    engine.native().requestReview();
 }
 
 }  // namespace app

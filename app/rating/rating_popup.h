@@ -62,6 +62,16 @@ std::string ratingStoreUrl(const GlobalState& state);
 /// scene's view. Yes rates (store page per market) and ends all asking; No postpones.
 std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app);
 
+/// The level scene's use of the prompt on an entry (not the one from the menu's play
+/// button while the scroll preview runs): logs the conditions under "Rating" and,
+/// when due, dims `view` and brings the popup in; `ready` runs once it has gone. Null
+/// when not due: the caller goes on at once. The scene calls cancel() on it when left.
+BubblePopup* showLevelSceneRatingIfDue(engine::Engine& engine, App& app, engine::Group& view,
+                                       std::function<void()> ready);
+
+/// The platform's own review prompt, once, when start-up flagged it (iOS); clears the flag.
+void askPlatformReviewIfFlagged(engine::Engine& engine, GlobalState& state);
+
 }  // namespace app
 
 // Why the rules are plain functions over a facts record: the scenes log every

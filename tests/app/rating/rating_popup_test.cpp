@@ -187,3 +187,45 @@ TEST_F(RatingPopupTest, TheDarkBoxSwallowsTouchesMeantForTheScene) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(RatingPopupTest, LevelSceneEntryShowsItOnlyOnceDueAndGoesOnWhenItHasGone) {
+    headless.start();
+    engine().raiseSystemEvent(engine::SystemEvent::Start);
+    engine().frame();
+    engine::Group& scene = engine().scenes().scene("Start")->view();
+    int readyCalls = 0;
+    state().noRatingSecondsPlayed = 400;
+    // 120 s into the run: not yet.
+    engine().clock().advanceBy((state().ratingTimeStamp + 120 - engine().clock().epochWholeSeconds()) * 1000.0);
+    EXPECT_EQ(showLevelSceneRatingIfDue(engine(), headless.app(), scene, [&] { ++readyCalls; }), nullptr);
+    engine().clock().advanceBy(1000);
+    BubblePopup* shown = showLevelSceneRatingIfDue(engine(), headless.app(), scene, [&] { ++readyCalls; });
+    ASSERT_NE(shown, nullptr);
+    wait(1200);
+    tap(shown->leftButton());
+    wait(1200);
+    EXPECT_EQ(readyCalls, 1);
+    for (std::size_t i = 0; i < scene.numChildren(); ++i) EXPECT_NE(scene.child(i).name, "darkBox");
+    // After No the same run needs ten more minutes.
+    auto secondsSinceNo = [&] { return engine().clock().epochWholeSeconds() - state().ratingTimeStamp; };
+    engine().clock().advanceBy((599 - secondsSinceNo()) * 1000.0);
+    EXPECT_EQ(showLevelSceneRatingIfDue(engine(), headless.app(), scene, [] {}), nullptr);
+    engine().clock().advanceBy(1000);
+    EXPECT_NE(showLevelSceneRatingIfDue(engine(), headless.app(), scene, [] {}), nullptr);
+}
+
+TEST_F(RatingPopupTest, PlatformReviewIsAskedOncePerFlag) {
+    headless.start();
+    state().shouldPromptForIosReview = true;
+    askPlatformReviewIfFlagged(engine(), state());
+    askPlatformReviewIfFlagged(engine(), state());
+    std::size_t asked = 0;
+    for (const auto& r : engine().native().recorded()) asked += r.call == engine::NativeCall::ReviewPrompt;
+    EXPECT_EQ(asked, 1u);
+}
+
+}  // namespace
+}  // namespace app
