@@ -274,6 +274,8 @@ nlohmann::json App::stateGlobals() const {
     g["levelId"] = state_.levelId ? nlohmann::json(*state_.levelId) : nlohmann::json(nullptr);
     g["scrollPositionX"] = state_.scrollPositionX;
     g["scrollPositionY"] = state_.scrollPositionY;
+    g["consentLevel"] = state_.consentLevel;
+    g["consentDate"] = state_.consentDate ? nlohmann::json(*state_.consentDate) : nlohmann::json(nullptr);
     return g;
 }
 
