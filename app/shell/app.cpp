@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "app/ads/ad_manager.h"
+#include "app/ads/ad_placeholder.h"
+#include "app/ads/gdpr_manager.h"
+#include "app/ads/stand_in_ad_plugin.h"
 #include "app/analytics/analytics_client.h"
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
@@ -73,6 +77,11 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     state_.currentLocaleShort = translation_->currentLocaleShort();
     // Han characters take the chosen language's regional shapes.
     engine_.fonts().setLanguage(translation_->currentLocaleShort());
+    // Consent is known before anything that could show an ad or send a hit starts.
+    gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
+                                          [this](int number) { return translation_->getString(number); });
+    state_.gdpr = gdpr_.get();
+    gdpr_->init();
     // From here on the log level suits the device: everything on the simulator, dumps
     // on the maker's test devices, ordinary lines elsewhere.
     logger_->configureSourceNames(isDebugDevice(), settings_.sdkFolderName);
@@ -133,7 +142,52 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                 .showWarning = [this](const std::string& text) { showPromoWarning(text); }});
         promoLoader_->init();
     }
-    // FIXME: the ad manager starts here once it exists.
+    // The ad manager reads its configuration from the promo document (or the built-in
+    // one) and starts the networks consent allows, over stand-ins for their plug-ins.
+    AdMobIds admobIds{.app = gameConfig_.admobAppID.value_or(""),
+                      .interstitial = gameConfig_.admobInsterstitialID.value_or(""),
+                      .rewardedVideo = ""};
+    adManager_ = std::make_unique<AdManagerNew>(AdManagerSetup{
+        .state = state_,
+        .logger = *logger_,
+        .gdpr = *gdpr_,
+        .clock = engine_.clock(),
+        .remoteConfig = [this] { return promoInfo_->getInfo().value("adConfig", nlohmann::json()); },
+        .builtInConfig = gameConfig_.adConfig,
+        .appName = [this](const nlohmann::json& appId) -> std::optional<std::string> {
+            auto record = promoInfo_->getAppInfo(appId);
+            if (!record || !record->contains("name") || !(*record)["name"].is_string()) return std::nullopt;
+            return (*record)["name"].get<std::string>();
+        },
+        .deviceLocale = device.locale,
+        .simulator = device.isSimulator(),
+        .admobIds = admobIds,
+        .applovinSdkKey = settings_.applovinSdkKey,
+        .debugDevice = isDebugDevice(),
+        .showMoreGames = [this](std::function<void()> closed) {
+            if (!engine_.scenes().isRegistered("MoreGamesScene")) {
+                logger_->warning("Ads", "House: the more-games screen is not part of this build");
+                closed();
+                return;
+            }
+            engine::SceneParams params;
+            params.data["actAsInterstitial"] = true;
+            params.callback = std::move(closed);
+            engine_.scenes().showOverlay("MoreGamesScene", {.effect = engine::SceneEffect::SlideUp, .timeMs = 500,
+                                                            .params = std::move(params)});
+        },
+        .makePlugin = [this](const std::string& network) -> std::unique_ptr<AdPlugin> {
+            StandInBehaviour behaviour;
+            if (network == "applovin") {
+                behaviour.rewardPhase = "playbackEnded";
+                behaviour.closePhase = "hidden";
+            }
+            return std::make_unique<StandInAdPlugin>(network, behaviour, engine_.timers(),
+                                                     fullScreenAdPlaceholder(engine_));
+        },
+    });
+    state_.adManager = adManager_.get();
+    adManager_->init(true);
     // The saved switches hold from the first sound on: channel 1 carries the music,
     // the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
@@ -156,10 +210,13 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 
 App::~App() {
     openWork_ = nullptr;
+    state_.adManager = nullptr;
+    adManager_.reset();
     promoLoader_.reset();
     state_.ga = nullptr;
     analytics_.reset();
     state_.GUI = nullptr;
+    state_.gdpr = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
 }
@@ -239,6 +296,8 @@ nlohmann::json App::stateGlobals() const {
     g["promoLastLaunch"] = state_.promoLastLaunch;
     g["promoFrequency"] = state_.promoFrequency;
     g["showMoreGamesScene"] = state_.showMoreGamesScene;
+    g["consentLevel"] = state_.consentLevel;
+    g["consentDate"] = state_.consentDate ? nlohmann::json(*state_.consentDate) : nlohmann::json(nullptr);
     return g;
 }
 

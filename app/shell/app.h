@@ -27,6 +27,8 @@ class PromoInfo;
 class PromoLoader;
 class AnalyticsClient;
 struct AdHooks;
+class GDPRManager;
+class AdManagerNew;
 
 class App {
 public:
@@ -46,6 +48,8 @@ public:
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
     PromoInfo& promoInfo() { return *promoInfo_; }
+    GDPRManager& gdpr() { return *gdpr_; }
+    AdManagerNew& adManager() { return *adManager_; }
     /// Absent in offline mode.
     PromoLoader* promoLoader() { return promoLoader_.get(); }
     /// The device service that tells installed apps (a stand-in on the desktop).
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<UserData> userData_;
     std::unique_ptr<Translation> translation_;
+    std::unique_ptr<GDPRManager> gdpr_;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<engine::WidgetKit> widgetKit_;
     std::unique_ptr<ParentLock> parentLock_;
@@ -87,6 +92,7 @@ private:
     std::unique_ptr<PromoInfo> promoInfo_;
     std::unique_ptr<AnalyticsClient> analytics_;
     std::unique_ptr<PromoLoader> promoLoader_;
+    std::unique_ptr<AdManagerNew> adManager_;
     engine::InstalledApps installedApps_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;

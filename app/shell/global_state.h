@@ -25,6 +25,8 @@ namespace app {
 
 class Logger;
 class AnalyticsClient;
+class GDPRManager;
+class AdManagerNew;
 
 /// One picture of the catalogue: `id` equals its position (from 1).
 struct CatalogueEntry {
@@ -169,6 +171,17 @@ struct GlobalState {
     std::int64_t promoLastGame = 0;  ///< 1-based index into the rotation list; 0 before the first step
     nlohmann::json promoLastLaunch = 1;  ///< day of the month: a number, or two-digit text after a fetch
     double promoFrequency = 1;           ///< days between fetches
+
+    // --- ads and consent ---------------------------------------------------------------
+    // Consent state, mirrored in gdpr.json by the consent manager.
+    int consentLevel = -1;  ///< -1 undecided, 0 not required, 1 agreed, 2 outside the region
+    std::optional<std::string> consentDate;  ///< local "%c" text; a record for people only
+    std::string consentText;                 ///< string 51 when the level was set
+    std::string consentBtn0;                 ///< string 52 then
+    std::string consentBtn1;                 ///< string 53 then
+    GDPRManager* gdpr = nullptr;
+    AdManagerNew* adManager = nullptr;
+    engine::ObjectRef adPrompt;  ///< the menu's consent popup while the menu stands
 };
 
 }  // namespace app

@@ -33,14 +33,14 @@ RatingFacts dueBut(Change change) {
     return f;
 }
 
-class RatingRule : public ::testing::TestWithParam<RatingCase> {};
+class LevelSceneRatingRule : public ::testing::TestWithParam<RatingCase> {};
 
-TEST_P(RatingRule, ThePopupWaitsForEnoughPlayAndALongEnoughSession) {
+TEST_P(LevelSceneRatingRule, ThePopupWaitsForEnoughPlayAndALongEnoughSession) {
     EXPECT_EQ(decideRating(GetParam().facts).show, GetParam().show);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Conditions, RatingRule,
+    Conditions, LevelSceneRatingRule,
     ::testing::Values(
         RatingCase{"allMet", due(), true},
         RatingCase{"exactly300UnratedSeconds", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 179; }), true},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         RatingCase{"popupOnTheMenu", dueBut([](RatingFacts& f) { f.popupScene = "menuScene"; }), false}),
     [](const auto& testCase) { return testCase.param.name; });
 
-TEST(RatingRule, TheConditionsReadAsSevenLines) {
+TEST(LevelSceneRatingRule, TheConditionsReadAsSevenLines) {
     EXPECT_EQ(decideRating(due()).conditions,
               "Conditions:\nSeconds: 300/300\nSession length: 121/120\nRate App: false\nMarket: google\n"
               "Offline Mode: false\nPopup Scene: levelScene");

@@ -1,0 +1,291 @@
+#include "app/ads/ad_adapters.h"
+
+#include "app/analytics/analytics_client.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kTag = "Ads";
+
+bool fullScreen(const std::string& adType) { return adType == "interstitial" || adType == "rewardedVideo"; }
+
+void ignoreAnalytics(const AdapterContext& context, bool ignore) {
+    if (context.state.ga) context.state.ga->setIgnore(ignore);
+}
+
+void logResponse(const Logger& logger, const char* prefix, const AdEvent& e) {
+    const std::string line = std::string(prefix) + e.type + " " + e.name + ": phase " + e.phase + ", isError " +
+                             (e.isError ? "true" : "false");
+    if (e.isError) logger.error(kTag, line);
+    else logger.dump(kTag, line);
+}
+
+/// Calls `completion` once and forgets it; the callback may set a new one.
+void complete(AdCompletion& completion, std::optional<bool> value) {
+    if (!completion) return;
+    AdCompletion once = std::move(completion);
+    completion = nullptr;
+    once(value);
+}
+
+}  // namespace
+
+std::string admobSampleUnit(const std::string& market, const std::string& adType) {
+    const bool google = market == "google";
+    if (adType == "interstitial") {
+        return google ? "ca-app-pub-3940256099942544/1033173712" : "ca-app-pub-3940256099942544/4411468910";
+    }
+    if (adType == "rewardedVideo") {
+        return google ? "ca-app-pub-3940256099942544/5224354917" : "ca-app-pub-3940256099942544/1712485313";
+    }
+    return {};
+}
+
+// --- AdMob ------------------------------------------------------------------------------
+
+AdMobAdapter::AdMobAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context)
+    : plugin_(std::move(plugin)), context_(std::move(context)) {}
+
+void AdMobAdapter::init(AdMobIds ids, AdStartResult result, bool designedForFamilies) {
+    ids_ = std::move(ids);
+    inFlight_.clear();
+    ready_["interstitial"] = false;
+    rewardSkipped_ = true;
+    result_ = std::move(result);
+    if (context_.debugDevice) {
+        ids_.interstitial = admobSampleUnit(context_.state.Market, "interstitial");
+        ids_.rewardedVideo = admobSampleUnit(context_.state.Market, "rewardedVideo");
+        context_.logger.warning(kTag, "AdMob: Using sample ad unit id's for *" + context_.state.Market + "*");
+    }
+    families_ = designedForFamilies;
+    context_.logger.debug(kTag, std::string("AdMob: Designed for families flag is ") + (families_ ? "true" : "false"));
+    consent_ = context_.state.consentLevel > 1;
+    context_.logger.debug(kTag, std::string("AdMob: Consent flag is ") + (consent_ ? "true" : "false"));
+    if (!startRequested_) {
+        startRequested_ = true;
+        plugin_->init([this](const AdEvent& e) { onEvent(e); },
+                      {{"appId", ids_.app}, {"testMode", context_.debugDevice}});
+    }
+}
+
+void AdMobAdapter::onEvent(const AdEvent& e) {
+    if (e.isError && result_) {
+        auto result = std::move(result_);
+        result_ = nullptr;
+        result(false);
+    }
+    if (e.phase == "init") {
+        started_ = true;
+        if (result_) {
+            auto result = std::move(result_);
+            result_ = nullptr;
+            result(true);
+        }
+    } else if (e.phase == "reward") {
+        rewardSkipped_ = false;
+    } else if (e.phase == "closed") {
+        ignoreAnalytics(context_, false);
+        ready_[e.type] = false;
+        load(e.type, nullptr, nullptr);
+        if (completion_) {
+            const bool value = e.type == "interstitial" ? false : rewardSkipped_;
+            if (e.type != "interstitial") rewardSkipped_ = true;
+            complete(completion_, value);
+        }
+    } else if (e.phase == "loaded" || e.phase == "failed") {
+        const bool ok = e.phase == "loaded";
+        if (ok) ready_[e.type] = true;
+        inFlight_[e.type] = false;
+        // Every accepted load ends here once, so the count falls with each result,
+        // also for the reloads after a close that have no listener.
+        if (outstanding_ > 0) --outstanding_;
+        if (listener_) listener_("admob", e.type, ok);
+    }
+    if (outstanding_ == 0) listener_ = nullptr;
+    logResponse(context_.logger, "Admob: Response ", e);
+}
+
+bool AdMobAdapter::isLoaded(const std::string& adType) const {
+    if (!fullScreen(adType)) return false;
+    auto it = ready_.find(adType);
+    return it != ready_.end() && it->second;
+}
+
+void AdMobAdapter::load(const std::string& adType, const nlohmann::json&, AdLoadListener listener) {
+    if (!started_) return;
+    const std::string unit = adType == "interstitial" ? ids_.interstitial
+                             : adType == "rewardedVideo" ? ids_.rewardedVideo
+                                                          : std::string();
+    if (unit.empty()) {
+        context_.logger.error(kTag, "Admob: No ID found for loading ad type " + adType);
+        return;
+    }
+    if (inFlight_[adType]) {
+        context_.logger.debug(kTag, "Admob: Ignoring cache request, already in progress");
+        return;
+    }
+    context_.logger.debug(kTag, "Admob: Loading ad unit " + unit);
+    inFlight_[adType] = true;
+    ++outstanding_;
+    listener_ = std::move(listener);
+    plugin_->load(adType, {{"adUnitId", unit},
+                           {"childSafe", families_},
+                           {"designedForFamilies", families_},
+                           {"hasUserConsent", consent_}});
+}
+
+void AdMobAdapter::show(const std::string& adType, const nlohmann::json&) {
+    ignoreAnalytics(context_, true);
+    plugin_->show(adType, nullptr);
+}
+
+void AdMobAdapter::hide(const std::string&) { plugin_->hide(""); }
+
+// --- AppLovin ---------------------------------------------------------------------------
+
+AppLovinAdapter::AppLovinAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context, std::string sdkKey)
+    : plugin_(std::move(plugin)), context_(std::move(context)), sdkKey_(std::move(sdkKey)) {}
+
+void AppLovinAdapter::init(AdStartResult result) {
+    result_ = std::move(result);
+    plugin_->init([this](const AdEvent& e) { onEvent(e); }, {{"sdkKey", sdkKey_}});
+}
+
+void AppLovinAdapter::onEvent(const AdEvent& e) {
+    if (e.isError && result_) {
+        auto result = std::move(result_);
+        result_ = nullptr;
+        result(false);
+    }
+    if (e.phase == "init") {
+        started_ = true;
+        if (result_) {
+            auto result = std::move(result_);
+            result_ = nullptr;
+            result(true);
+        }
+    } else if (e.phase == "playbackEnded") {
+        rewardSkipped_ = false;
+    } else if (e.phase == "hidden") {
+        ignoreAnalytics(context_, false);
+        load(e.type, nullptr, nullptr);
+        if (completion_) {
+            const bool value = e.type == "interstitial" ? false : rewardSkipped_;
+            if (e.type != "interstitial") rewardSkipped_ = true;
+            complete(completion_, value);
+        }
+    } else if (e.phase == "loaded" || e.phase == "failed") {
+        inFlight_[e.type] = false;
+        if (outstanding_ > 0) --outstanding_;
+        if (listener_) listener_("applovin", e.type, e.phase == "loaded");
+    }
+    if (outstanding_ == 0) listener_ = nullptr;
+    logResponse(context_.logger, "Applovin: Response ", e);
+}
+
+bool AppLovinAdapter::isLoaded(const std::string& adType) const { return plugin_->isLoaded(adType); }
+
+void AppLovinAdapter::load(const std::string& adType, const nlohmann::json&, AdLoadListener listener) {
+    if (!started_) return;
+    if (inFlight_[adType]) {
+        context_.logger.debug(kTag, "Applovin: Ignoring cache request, already in progress");
+        return;
+    }
+    context_.logger.debug(kTag, "Applovin: Caching " + adType);
+    inFlight_[adType] = true;
+    ++outstanding_;
+    listener_ = std::move(listener);
+    plugin_->load(adType, nullptr);
+}
+
+void AppLovinAdapter::show(const std::string& adType, const nlohmann::json&) {
+    ignoreAnalytics(context_, true);
+    plugin_->show(adType, nullptr);
+}
+
+// --- Kidoz ------------------------------------------------------------------------------
+
+KidozAdapter::KidozAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context)
+    : plugin_(std::move(plugin)), context_(std::move(context)) {}
+
+void KidozAdapter::init(const std::string& publisherID, const std::string& securityToken, AdStartResult result) {
+    started_ = false;
+    inFlight_.clear();
+    result_ = std::move(result);
+    plugin_->init([this](const AdEvent& e) { onEvent(e); },
+                  {{"publisherID", publisherID}, {"securityToken", securityToken}});
+}
+
+void KidozAdapter::onEvent(const AdEvent& e) {
+    if (e.isError && result_) {
+        auto result = std::move(result_);
+        result_ = nullptr;
+        result(false);
+    }
+    if (e.phase == "init") {
+        started_ = true;
+        if (result_) {
+            auto result = std::move(result_);
+            result_ = nullptr;
+            result(true);
+        }
+    } else if (e.phase == "closed") {
+        if (fullScreen(e.type)) {
+            ignoreAnalytics(context_, false);
+            load(e.type, nullptr, nullptr);
+        }
+        complete(completion_, std::nullopt);
+    } else if (e.phase == "loaded" || e.phase == "failed") {
+        inFlight_[e.type] = false;
+        if (listener_) listener_("kidoz", e.type, e.phase == "loaded");
+    }
+    logResponse(context_.logger, "Kidoz: Response ", e);
+}
+
+bool KidozAdapter::isLoaded(const std::string& adType) const { return plugin_->isLoaded(adType); }
+
+void KidozAdapter::load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) {
+    if (!started_) {
+        context_.logger.warning(kTag, "Kidoz: load called before init done");
+        return;
+    }
+    context_.logger.debug(kTag, "Kidoz: Caching " + adType);
+    inFlight_[adType] = true;
+    // A reload after a close has no listener of its own and keeps the one remembered.
+    if (listener) listener_ = std::move(listener);
+    plugin_->load(adType, options);
+}
+
+void KidozAdapter::show(const std::string& adType, const nlohmann::json& options) {
+    if (fullScreen(adType)) ignoreAnalytics(context_, true);
+    plugin_->show(adType, options);
+}
+
+void KidozAdapter::hide(const std::string& adType) {
+    context_.logger.debug(kTag, "Kidoz: hide(" + adType + ")");
+    plugin_->hide(adType);
+}
+
+// --- house ------------------------------------------------------------------------------
+
+HouseAdapter::HouseAdapter(AdapterContext context) : context_(std::move(context)) {}
+
+void HouseAdapter::init(const std::string&, AdStartResult result) {
+    if (result) result(true);
+}
+
+void HouseAdapter::load(const std::string&, const nlohmann::json&, AdLoadListener listener) {
+    if (listener) listener("house", "interstitial", true);
+}
+
+void HouseAdapter::show(const std::string& adType, const nlohmann::json&) {
+    if (adType != "interstitial") return;
+    if (!context_.showMoreGames) {
+        context_.logger.warning(kTag, "House: no more-games screen in this build");
+        complete(completion_, std::nullopt);
+        return;
+    }
+    context_.showMoreGames([this] { complete(completion_, std::nullopt); });
+}
+
+}  // namespace app

@@ -1,0 +1,153 @@
+#pragma once
+// One adapter per ad network over that network's plug-in, all with the operations
+// the ad manager uses: isLoaded, load, show, hide, setCallback, plus a start whose
+// arguments differ per network. "house" serves the app's own more-games screen.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/ads/ad_plugin.h"
+#include "app/shell/global_state.h"
+#include "app/shell/logger.h"
+
+namespace app {
+
+/// Called with (network, ad type, success) when a load ends.
+using AdLoadListener = std::function<void(const std::string& network, const std::string& adType, bool success)>;
+/// Called once when the next full-screen ad closes: false for an interstitial, whether
+/// the reward was skipped for a rewarded video, nothing (Kidoz, house).
+using AdCompletion = std::function<void(std::optional<bool> rewardSkipped)>;
+/// Called once with the outcome of a network's start.
+using AdStartResult = std::function<void(bool success)>;
+
+/// What every adapter reads besides its plug-in; borrowed, outlives the adapters.
+struct AdapterContext {
+    GlobalState& state;  ///< `ga`, `consentLevel`, `Market`
+    const Logger& logger;
+    bool debugDevice = false;
+    /// Opens the more-games screen as an interstitial; it calls the function it gets when it closes.
+    std::function<void(std::function<void()> closed)> showMoreGames;
+};
+
+class AdNetworkAdapter {
+public:
+    virtual ~AdNetworkAdapter() = default;
+    virtual bool isLoaded(const std::string& adType) const = 0;
+    /// `options` are placement options (Kidoz panel only); `listener` may be empty.
+    virtual void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) = 0;
+    /// `options` only for the Kidoz panel: {"open": true} shows it opened out.
+    virtual void show(const std::string& adType, const nlohmann::json& options = nullptr) = 0;
+    virtual void hide(const std::string& adType) = 0;
+    void setCallback(AdCompletion callback) { completion_ = std::move(callback); }
+
+protected:
+    AdCompletion completion_;
+};
+
+struct AdMobIds {
+    std::string app;            ///< "ca-app-pub-<16 digits>~<10 digits>"
+    std::string interstitial;   ///< "ca-app-pub-<16 digits>/<10 digits>"; empty: not served
+    std::string rewardedVideo;  ///< empty: not served
+};
+
+class AdMobAdapter : public AdNetworkAdapter {
+public:
+    AdMobAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context);
+    /// Starts the plug-in once per process; a later call only refreshes ids and flags.
+    void init(AdMobIds ids, AdStartResult result, bool designedForFamilies);
+    bool isLoaded(const std::string& adType) const override;
+    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
+    void hide(const std::string& adType) override;
+    AdPlugin& plugin() { return *plugin_; }
+
+private:
+    void onEvent(const AdEvent& event);
+    std::unique_ptr<AdPlugin> plugin_;
+    AdapterContext context_;
+    AdMobIds ids_;
+    std::map<std::string, bool> inFlight_, ready_;
+    bool rewardSkipped_ = true;
+    bool families_ = false;
+    bool consent_ = false;
+    bool started_ = false;
+    bool startRequested_ = false;
+    AdStartResult result_;
+    AdLoadListener listener_;
+    int outstanding_ = 0;
+};
+
+class AppLovinAdapter : public AdNetworkAdapter {
+public:
+    /// `sdkKey` is a secret: handed to the plug-in, never logged.
+    AppLovinAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context, std::string sdkKey);
+    void init(AdStartResult result);
+    bool isLoaded(const std::string& adType) const override;
+    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
+    void hide(const std::string&) override {}
+    AdPlugin& plugin() { return *plugin_; }
+
+private:
+    void onEvent(const AdEvent& event);
+    std::unique_ptr<AdPlugin> plugin_;
+    AdapterContext context_;
+    std::string sdkKey_;
+    std::map<std::string, bool> inFlight_;
+    bool rewardSkipped_ = true;
+    bool started_ = false;
+    AdStartResult result_;
+    AdLoadListener listener_;
+    int outstanding_ = 0;
+};
+
+class KidozAdapter : public AdNetworkAdapter {
+public:
+    KidozAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context);
+    /// `securityToken` is a secret: handed to the plug-in, never logged.
+    void init(const std::string& publisherID, const std::string& securityToken, AdStartResult result);
+    bool isLoaded(const std::string& adType) const override;
+    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
+    void hide(const std::string& adType) override;
+    AdPlugin& plugin() { return *plugin_; }
+
+private:
+    void onEvent(const AdEvent& event);
+    std::unique_ptr<AdPlugin> plugin_;
+    AdapterContext context_;
+    std::map<std::string, bool> inFlight_;
+    bool started_ = false;
+    AdStartResult result_;
+    AdLoadListener listener_;
+};
+
+class HouseAdapter : public AdNetworkAdapter {
+public:
+    explicit HouseAdapter(AdapterContext context);
+    void init(const std::string& ignoredKey, AdStartResult result);
+    bool isLoaded(const std::string& adType) const override { return adType == "interstitial"; }
+    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
+    void hide(const std::string&) override {}
+
+private:
+    AdapterContext context_;
+};
+
+/// Google's published sample unit for `adType` ("interstitial", "rewardedVideo") in `market`.
+std::string admobSampleUnit(const std::string& market, const std::string& adType);
+
+}  // namespace app
+
+// Why each adapter has its own start: the networks need different identifiers, and
+// the manager is the one place that knows which; everything after the start is the
+// common interface. Adapters are owned by the ad manager, one per network.
+//
+//     AdMobAdapter admob(std::move(plugin), {.state = state, .logger = logger});
+//     admob.init({.app = appId, .interstitial = unitId}, [](bool ok) { ... }, true);
+//     admob.load("interstitial", nullptr, [](auto&, auto&, bool ok) { ... });

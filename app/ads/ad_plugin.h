@@ -1,0 +1,45 @@
+#pragma once
+// What the adapters need from an ad network's plug-in: a start, loads, shows and
+// hides by ad type, and events carrying `phase`, `type`, `name` and `isError`.
+// On a phone these are the networks' own packages; on this machine the stand-in of
+// stand_in_ad_plugin.h speaks the same calls and events.
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace app {
+
+/// One report of a plug-in: "init", "loaded", "failed", "displayed", a reward phase
+/// ("reward", "playbackEnded") or a close phase ("closed", "hidden").
+struct AdEvent {
+    std::string phase;
+    std::string type;  ///< "interstitial", "rewardedVideo", "panelView"
+    std::string name;  ///< the plug-in's own event name
+    bool isError = false;
+};
+
+using AdEventHandler = std::function<void(const AdEvent&)>;
+
+class AdPlugin {
+public:
+    virtual ~AdPlugin() = default;
+    /// Starts the network; events go to `handler` from then on. `options` carry the
+    /// identifiers (secrets among them: a plug-in never logs its options).
+    virtual void init(AdEventHandler handler, const nlohmann::json& options) = 0;
+    virtual void load(const std::string& adType, const nlohmann::json& options) = 0;
+    virtual bool isLoaded(const std::string& adType) const = 0;
+    virtual void show(const std::string& adType, const nlohmann::json& options) = 0;
+    virtual void hide(const std::string& adType) = 0;
+};
+
+}  // namespace app
+
+// Why the events are plain records rather than one callback per kind: the networks'
+// packages report everything through one listener, and the adapters' job is to
+// read those records; keeping the same shape lets a stand-in replace a package
+// without the adapters noticing.
+//
+//     plugin.init([](const AdEvent& e) { if (e.phase == "loaded") ready(e.type); },
+//                 {{"appId", appId}, {"testMode", false}});
+//     plugin.load("interstitial", {{"adUnitId", unitId}});

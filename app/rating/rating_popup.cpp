@@ -1,0 +1,134 @@
+#include "app/rating/rating_popup.h"
+
+#include <ctime>
+
+#include "app/analytics/analytics_client.h"
+#include "app/localisation/translation.h"
+#include "app/shell/app.h"
+#include "app/shell/logger.h"
+#include "engine/core/clock.h"
+#include "engine/runtime/engine.h"
+#include "engine/sys/native.h"
+
+namespace app {
+
+RatingCharacter ratingCharacter(int month, int day) {
+    if (month == 12) return {"Resource/Images/Buttons/winter_santa_256.png", 173, 256, "Resource/Sounds/santa.mp3"};
+    if ((month == 10 && day >= 10) || (month == 11 && day <= 3)) {
+        return {"Resource/Images/Buttons/halloween_cat_256.png", 208, 256, "Resource/Sounds/lion1.mp3"};
+    }
+    return {"Resource/Images/Buttons/fairytale_unicorn_256.png", 256, 242, "Resource/Sounds/rate.mp3"};
+}
+
+RatingCharacter ratingCharacterAt(std::int64_t epochSeconds) {
+    std::time_t t = static_cast<std::time_t>(epochSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return ratingCharacter(local.tm_mon + 1, local.tm_mday);
+}
+
+RatingDecision levelSceneRatingDue(const RatingFacts& f) {
+    RatingDecision d;
+    d.elapsedSeconds = f.now - f.ratingTimeStamp;
+    d.unratedSeconds = f.noRatingSecondsPlayed + static_cast<double>(d.elapsedSeconds);
+    d.show = d.unratedSeconds >= 300 && d.elapsedSeconds > 120 && !f.rateApp && f.market != "apple" && !f.offlineMode;
+    return d;
+}
+
+bool menuRatingDue(std::int64_t numberOfLaunches, bool rateApp, const std::string& market) {
+    return numberOfLaunches == 4 && !rateApp && market != "apple";
+}
+
+std::string ratingStoreUrl(const GlobalState& state) {
+    if (state.Market == "amazon") return state.urlAppAmazon + state.packageName;
+    if (state.Market == "apple") return "https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8";
+    return {};
+}
+
+namespace {
+
+void rate(engine::Engine& engine, GlobalState& state) {
+    if (state.ga) state.ga->event("Rating", "Yes", "", 1);
+    state.rateApp = true;
+    if (state.Market == "google") {
+        engine.native().showStorePage(state.packageName, engine::Market::Google);
+    } else if (const std::string url = ratingStoreUrl(state); !url.empty()) {
+        engine.native().openUrl(url);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app) {
+    GlobalState& state = app.state();
+    const Translation& tr = app.translation();
+    const RatingCharacter character = ratingCharacterAt(engine.clock().epochWholeSeconds());
+    BubblePopupDef def{
+        .sheet = character.sheet,
+        .frameWidth = character.frameWidth,
+        .frameHeight = character.frameHeight,
+        .sound = character.sound,
+        .text = tr.getString(1) + " " + tr.getString(2),
+        .align = engine::TextAlign::Center,
+        .right = {.label = tr.getString(3), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
+                  .onPress = [&engine, &state](BubblePopup& popup) {
+                      rate(engine, state);
+                      popup.show(false, true);
+                  }},
+        .left = {.label = tr.getString(4),
+                 .onPress = [&engine, &state](BubblePopup& popup) {
+                     state.noRatingSecondsPlayed = -300;
+                     state.ratingTimeStamp = engine.clock().epochWholeSeconds();
+                     popup.show(false);
+                 }},
+        .onTakeOut = [&state](bool skipTracking) {
+            if (!skipTracking && state.ga) state.ga->event("Rating", "Yes", "", 0);
+            state.numberOfLaunches = 1;
+        },
+        .onCancelWhileShown = [&state] { state.numberOfLaunches = 1; },
+        .portrait = [&engine, &state, &tr] {
+            engine.native().showAlert(tr.getString(1), tr.getString(2), {tr.getString(3), tr.getString(4)},
+                                      [&engine, &state](int button) {
+                                          if (button == 1) rate(engine, state);
+                                      });
+        },
+    };
+    auto popup = std::make_unique<BubblePopup>(engine, std::move(def));
+    popup->name = "ratingPopup";
+    return popup;
+}
+
+BubblePopup* showLevelSceneRatingIfDue(engine::Engine& engine, App& app, engine::Group& view,
+                                       std::function<void()> ready) {
+    GlobalState& state = app.state();
+    if (app.engineConfig().ratingPopup != "levelScene") return nullptr;
+    const RatingDecision d = levelSceneRatingDue({.now = engine.clock().epochWholeSeconds(),
+                                                  .ratingTimeStamp = state.ratingTimeStamp,
+                                                  .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
+                                                  .rateApp = state.rateApp,
+                                                  .market = state.Market,
+                                                  .offlineMode = state.offlineMode});
+    const Logger& log = app.logger();
+    auto yesNo = [](bool b) { return b ? std::string("true") : std::string("false"); };
+    log.debug("Rating", "elapsed seconds: " + std::to_string(d.elapsedSeconds));
+    log.debug("Rating", "unrated seconds: " + std::to_string(static_cast<long long>(d.unratedSeconds)));
+    log.debug("Rating", "unrated seconds >= 300: " + yesNo(d.unratedSeconds >= 300));
+    log.debug("Rating", "elapsed seconds > 120: " + yesNo(d.elapsedSeconds > 120));
+    log.debug("Rating", "rateApp: " + yesNo(state.rateApp));
+    log.debug("Rating", "Market: " + state.Market);
+    log.debug("Rating", "offlineMode: " + yesNo(state.offlineMode));
+    if (!d.show) return nullptr;
+    BubblePopup& popup = view.insert(createRatingPopup(engine, app));
+    popup.setOnCloseCallback([&popup, ready] { popup.hideDarkBox(ready); });
+    popup.showDarkBox(view);
+    popup.show(true);
+    return &popup;
+}
+
+void askPlatformReviewIfFlagged(engine::Engine& engine, GlobalState& state) {
+    if (!state.shouldPromptForIosReview) return;
+    state.shouldPromptForIosReview = false;
+    engine.native().requestReview();
+}
+
+}  // namespace app

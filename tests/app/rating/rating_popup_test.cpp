@@ -1,0 +1,231 @@
+#include "app/rating/rating_popup.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/app.h"
+#include "engine/core/clock.h"
+#include "engine/display/shapes.h"
+#include "engine/display/stage.h"
+#include "engine/sys/native.h"
+#include "tests/app/shell/headless_app.h"
+#include "tests/test_names.h"
+
+namespace app {
+namespace {
+
+struct RuleCase {
+    const char* name;
+    RatingFacts facts;
+    bool show;
+};
+
+class RatingRule : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(RatingRule, LevelSceneShowsAtTheBoundaries) {
+    EXPECT_EQ(levelSceneRatingDue(GetParam().facts).show, GetParam().show);
+}
+
+constexpr std::int64_t T = 1766000000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, RatingRule,
+    ::testing::Values(
+        RuleCase{"Exactly120ElapsedDoesNotShow", {.now = T + 120, .ratingTimeStamp = T, .noRatingSecondsPlayed = 500, .market = "google"}, false},
+        RuleCase{"121ElapsedShows", {.now = T + 121, .ratingTimeStamp = T, .noRatingSecondsPlayed = 500, .market = "google"}, true},
+        RuleCase{"Exactly300UnratedShows", {.now = T + 150, .ratingTimeStamp = T, .noRatingSecondsPlayed = 150, .market = "google"}, true},
+        RuleCase{"299UnratedDoesNotShow", {.now = T + 150, .ratingTimeStamp = T, .noRatingSecondsPlayed = 149, .market = "google"}, false},
+        RuleCase{"PlaySpreadOverLaunches", {.now = T + 130, .ratingTimeStamp = T, .noRatingSecondsPlayed = 170, .market = "amazon"}, true},
+        RuleCase{"AfterNoNeeds600More", {.now = T + 599, .ratingTimeStamp = T, .noRatingSecondsPlayed = -300, .market = "google"}, false},
+        RuleCase{"AfterNo600Later", {.now = T + 600, .ratingTimeStamp = T, .noRatingSecondsPlayed = -300, .market = "google"}, true},
+        RuleCase{"RatedNever", {.now = T + 900, .ratingTimeStamp = T, .noRatingSecondsPlayed = 900, .rateApp = true, .market = "google"}, false},
+        RuleCase{"AppleNever", {.now = T + 900, .ratingTimeStamp = T, .noRatingSecondsPlayed = 900, .market = "apple"}, false},
+        RuleCase{"OfflineNever", {.now = T + 900, .ratingTimeStamp = T, .noRatingSecondsPlayed = 900, .market = "google", .offlineMode = true}, false}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(RatingMenuRule, OnlyTheFourthLaunchOutsideApple) {
+    EXPECT_TRUE(menuRatingDue(4, false, "google"));
+    EXPECT_FALSE(menuRatingDue(3, false, "google"));
+    EXPECT_FALSE(menuRatingDue(5, false, "google"));
+    EXPECT_FALSE(menuRatingDue(4, true, "google"));
+    EXPECT_FALSE(menuRatingDue(4, false, "apple"));
+}
+
+struct SeasonCase {
+    int month, day;
+    const char* sheet;
+    const char* sound;
+};
+
+class RatingSeason : public ::testing::TestWithParam<SeasonCase> {};
+
+TEST_P(RatingSeason, CharacterByLocalDate) {
+    RatingCharacter c = ratingCharacter(GetParam().month, GetParam().day);
+    EXPECT_EQ(c.sheet, std::string("Resource/Images/Buttons/") + GetParam().sheet);
+    EXPECT_EQ(c.sound, std::string("Resource/Sounds/") + GetParam().sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, RatingSeason,
+    ::testing::Values(SeasonCase{12, 1, "winter_santa_256.png", "santa.mp3"},
+                      SeasonCase{12, 31, "winter_santa_256.png", "santa.mp3"},
+                      SeasonCase{1, 1, "fairytale_unicorn_256.png", "rate.mp3"},
+                      SeasonCase{10, 9, "fairytale_unicorn_256.png", "rate.mp3"},
+                      SeasonCase{10, 10, "halloween_cat_256.png", "lion1.mp3"},
+                      SeasonCase{10, 31, "halloween_cat_256.png", "lion1.mp3"},
+                      SeasonCase{11, 3, "halloween_cat_256.png", "lion1.mp3"},
+                      SeasonCase{11, 4, "fairytale_unicorn_256.png", "rate.mp3"},
+                      SeasonCase{11, 30, "fairytale_unicorn_256.png", "rate.mp3"}),
+    [](const auto& c) { return "month" + std::to_string(c.param.month) + "_day" + std::to_string(c.param.day); });
+
+TEST(RatingStore, LinkPerMarket) {
+    GlobalState state;
+    state.packageName = "com.example.dino";
+    state.appleID = "123456";
+    state.urlAppAmazon = "https://www.amazon.com/gp/mas/dl/android?p=";
+    state.Market = "amazon";
+    EXPECT_EQ(ratingStoreUrl(state), "https://www.amazon.com/gp/mas/dl/android?p=com.example.dino");
+    state.Market = "apple";
+    EXPECT_EQ(ratingStoreUrl(state), "https://apps.apple.com/app/id123456?action=write-review&mt=8");
+    state.Market = "samsung";
+    EXPECT_EQ(ratingStoreUrl(state), "");
+}
+
+/// The popup in a headless app, in the start scene's view.
+class RatingPopupTest : public ::testing::Test {
+protected:
+    void start() {
+        headless.start();
+        engine().raiseSystemEvent(engine::SystemEvent::Start);
+        engine().frame();
+        view = &engine().scenes().scene("Start")->view();
+        popup = &view->insert(createRatingPopup(engine(), headless.app()));
+        popup->setOnCloseCallback([this] {
+            ++closed;
+            popup->hideDarkBox({});
+        });
+        popup->showDarkBox(*view);
+    }
+    engine::Engine& engine() { return headless.engine(); }
+    GlobalState& state() { return headless.app().state(); }
+    void wait(double ms) {
+        for (double t = 0; t < ms; t += 1000.0 / 60) engine().frame();
+    }
+    void tap(engine::DisplayObject* object) {
+        ASSERT_NE(object, nullptr);
+        engine::Vec2 at = object->contentBounds().centre();
+        engine().injectTouch(engine::TouchPhase::Began, at);
+        engine().frame();
+        engine().injectTouch(engine::TouchPhase::Ended, at);
+        engine().frame();
+    }
+    test::HeadlessApp headless;
+    engine::Group* view = nullptr;
+    BubblePopup* popup = nullptr;
+    int closed = 0;
+};
+
+TEST_F(RatingPopupTest, NoPostponesAndCountsTheBubbleClosing) {
+    start();
+    state().numberOfLaunches = 7;
+    popup->show(true);
+    popup->show(true);  // ignored while it comes in
+    wait(1200);
+    ASSERT_EQ(popup->phase(), BubblePopup::Phase::In);
+    const std::int64_t pressedAfter = engine().clock().epochWholeSeconds();
+    ASSERT_GT(pressedAfter, state().ratingTimeStamp);
+    tap(popup->leftButton());
+    wait(800);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(popup->phase(), BubblePopup::Phase::Out);
+    EXPECT_EQ(state().noRatingSecondsPlayed, -300);
+    EXPECT_GT(state().ratingTimeStamp, pressedAfter - 1);
+    EXPECT_EQ(state().numberOfLaunches, 1);
+    EXPECT_FALSE(state().rateApp);
+}
+
+TEST_F(RatingPopupTest, YesRatesInTheStoreAndEndsAsking) {
+    start();
+    popup->show(true);
+    wait(1200);
+    tap(popup->rightButton());
+    wait(800);
+    EXPECT_TRUE(state().rateApp);
+    EXPECT_EQ(closed, 1);
+    const auto& calls = engine().native().recorded();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().call, engine::NativeCall::StorePage);
+}
+
+TEST_F(RatingPopupTest, LeavingWhileTheBubbleShowsCountsAsClosed) {
+    start();
+    state().numberOfLaunches = 9;
+    popup->show(true);
+    wait(1200);
+    popup->cancel();
+    EXPECT_EQ(state().numberOfLaunches, 1);
+}
+
+TEST_F(RatingPopupTest, TheDarkBoxSwallowsTouchesMeantForTheScene) {
+    headless.start();
+    engine().raiseSystemEvent(engine::SystemEvent::Start);
+    engine().frame();
+    view = &engine().scenes().scene("Start")->view();
+    int sceneTouches = 0;
+    auto& underneath = view->add<engine::RectShape>(568, 320);
+    underneath.setAnchor(0, 0);
+    underneath.setTouchHandler([&](const engine::TouchEvent&) { return ++sceneTouches, true; });
+    popup = &view->insert(createRatingPopup(engine(), headless.app()));
+    popup->showDarkBox(*view);
+    popup->show(true);
+    wait(1200);
+    engine().injectTouch(engine::TouchPhase::Began, {20, 20});
+    engine().frame();
+    engine().injectTouch(engine::TouchPhase::Ended, {20, 20});
+    engine().frame();
+    EXPECT_EQ(sceneTouches, 0);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(RatingPopupTest, LevelSceneEntryShowsItOnlyOnceDueAndGoesOnWhenItHasGone) {
+    headless.start();
+    engine().raiseSystemEvent(engine::SystemEvent::Start);
+    engine().frame();
+    engine::Group& scene = engine().scenes().scene("Start")->view();
+    int readyCalls = 0;
+    state().noRatingSecondsPlayed = 400;
+    // 120 s into the run: not yet.
+    engine().clock().advanceBy((state().ratingTimeStamp + 120 - engine().clock().epochWholeSeconds()) * 1000.0);
+    EXPECT_EQ(showLevelSceneRatingIfDue(engine(), headless.app(), scene, [&] { ++readyCalls; }), nullptr);
+    engine().clock().advanceBy(1000);
+    BubblePopup* shown = showLevelSceneRatingIfDue(engine(), headless.app(), scene, [&] { ++readyCalls; });
+    ASSERT_NE(shown, nullptr);
+    wait(1200);
+    tap(shown->leftButton());
+    wait(1200);
+    EXPECT_EQ(readyCalls, 1);
+    for (std::size_t i = 0; i < scene.numChildren(); ++i) EXPECT_NE(scene.child(i).name, "darkBox");
+    // After No the same run needs ten more minutes.
+    auto secondsSinceNo = [&] { return engine().clock().epochWholeSeconds() - state().ratingTimeStamp; };
+    engine().clock().advanceBy((599 - secondsSinceNo()) * 1000.0);
+    EXPECT_EQ(showLevelSceneRatingIfDue(engine(), headless.app(), scene, [] {}), nullptr);
+    engine().clock().advanceBy(1000);
+    EXPECT_NE(showLevelSceneRatingIfDue(engine(), headless.app(), scene, [] {}), nullptr);
+}
+
+TEST_F(RatingPopupTest, PlatformReviewIsAskedOncePerFlag) {
+    headless.start();
+    state().shouldPromptForIosReview = true;
+    askPlatformReviewIfFlagged(engine(), state());
+    askPlatformReviewIfFlagged(engine(), state());
+    std::size_t asked = 0;
+    for (const auto& r : engine().native().recorded()) asked += r.call == engine::NativeCall::ReviewPrompt;
+    EXPECT_EQ(asked, 1u);
+}
+
+}  // namespace
+}  // namespace app
