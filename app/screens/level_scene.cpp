@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/rating/bubble_popup.h"
+#include "app/rating/rating_popup.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "engine/anim/timers.h"
@@ -17,12 +19,18 @@
 
 namespace app {
 
-RatingDecision decideRating(const RatingFacts& facts) {
-    std::int64_t elapsed = facts.now - facts.ratingTimeStamp;
-    double unrated = facts.noRatingSecondsPlayed + static_cast<double>(elapsed);
-    RatingDecision decision;
-    decision.show = unrated >= kRatingUnratedSeconds && elapsed > kRatingElapsedSeconds && !facts.rateApp &&
-                    facts.market != "apple" && !facts.offlineMode && facts.popupScene == "levelScene";
+RatingCheck decideRating(const RatingCheckFacts& facts) {
+    // The popup's own rule decides; this scene adds where the popup belongs.
+    RatingDecision rule = levelSceneRatingDue({.now = facts.now,
+                                               .ratingTimeStamp = facts.ratingTimeStamp,
+                                               .noRatingSecondsPlayed = facts.noRatingSecondsPlayed,
+                                               .rateApp = facts.rateApp,
+                                               .market = facts.market,
+                                               .offlineMode = facts.offlineMode});
+    std::int64_t elapsed = rule.elapsedSeconds;
+    double unrated = rule.unratedSeconds;
+    RatingCheck decision;
+    decision.show = rule.show && facts.popupScene == "levelScene";
     auto number = [](double v) {
         nlohmann::json j = v == static_cast<double>(static_cast<std::int64_t>(v)) ? nlohmann::json(static_cast<std::int64_t>(v))
                                                                                   : nlohmann::json(v);
@@ -105,11 +113,7 @@ public:
         } else {
             ratingCheck();
         }
-        GlobalState& state = app_.state();
-        if (state.shouldPromptForIosReview) {
-            engine_.native().requestReview();
-            state.shouldPromptForIosReview = false;
-        }
+        askPlatformReviewIfFlagged(engine_, app_.state());
     }
 
     void willHide() override {
@@ -119,6 +123,7 @@ public:
         grid_.scrollStopped = nullptr;
         cancelPanelAttempt();
         if (panelAdsOn()) services_.adManager->showLevelScenePanel(false);
+        if (auto* popup = ratingPopup_.as<BubblePopup>()) popup->cancel();
         ready_ = false;
         if (auto* back = backArrow_.as<engine::ImageButton>()) back->enabled = false;
         if (auto* settings = settingsButton_.as<engine::ImageButton>()) settings->enabled = false;
@@ -199,7 +204,7 @@ private:
     void ratingCheck() {
         const GlobalState& state = app_.state();
         std::string place = app_.engineConfig().ratingPopup.empty() ? "menuScene" : app_.engineConfig().ratingPopup;
-        RatingDecision decision = decideRating({.now = engine_.clock().epochWholeSeconds(),
+        RatingCheck decision = decideRating({.now = engine_.clock().epochWholeSeconds(),
                                                 .ratingTimeStamp = state.ratingTimeStamp,
                                                 .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
                                                 .rateApp = state.rateApp,
@@ -207,8 +212,15 @@ private:
                                                 .offlineMode = state.offlineMode,
                                                 .popupScene = place});
         app_.logger().dump("Rating Popup", decision.conditions);
-        if (decision.show) app_.logger().debug("Rating", "The rating popup is not part of this build yet");
-        ready();
+        if (!decision.show) {
+            ready();
+            return;
+        }
+        BubblePopup& popup = view().insert(createRatingPopup(engine_, app_));
+        ratingPopup_ = popup.ref();
+        popup.setOnCloseCallback([this, &popup] { popup.hideDarkBox([this] { ready(); }); });
+        popup.showDarkBox(view());
+        popup.show(true);
     }
 
     void panelAdCheck() {
@@ -304,6 +316,7 @@ private:
     const LevelSceneServices& services_;
     nlohmann::json params_ = nlohmann::json::object();
     bool ready_ = false;
+    engine::ObjectRef ratingPopup_;
     engine::ObjectRef gridLayer_;  ///< background, strip and overlay, beneath the buttons
     engine::ObjectRef backArrow_;
     engine::ObjectRef settingsButton_;

@@ -19,7 +19,7 @@ namespace app {
 class App;
 
 /// What the rating rule looks at; times in whole seconds.
-struct RatingFacts {
+struct RatingCheckFacts {
     std::int64_t now = 0;              ///< seconds since the epoch
     std::int64_t ratingTimeStamp = 0;  ///< launch, or the last No in the rating popup
     double noRatingSecondsPlayed = 0;  ///< persisted play time counted toward the prompt
@@ -29,7 +29,7 @@ struct RatingFacts {
     std::string popupScene;  ///< where the rating popup belongs ("levelScene", "menuScene")
 };
 
-struct RatingDecision {
+struct RatingCheck {
     bool show = false;
     std::string conditions;  ///< the seven lines the scene logs, joined by line feeds
 };
@@ -40,7 +40,7 @@ inline constexpr std::int64_t kRatingElapsedSeconds = 120;
 /// Shows the popup once 300 unrated seconds have gathered and more than 120 have
 /// passed since launch (or the last No), unless the user went to rate, the store is
 /// Apple's, the app is offline or the popup belongs to another scene.
-RatingDecision decideRating(const RatingFacts& facts);
+RatingCheck decideRating(const RatingCheckFacts& facts);
 
 /// The ad manager's calls this scene makes. Absent until the ad manager exists.
 class LevelSceneAds {

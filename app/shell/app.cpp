@@ -40,6 +40,22 @@ bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions) {
     return (sessions >= 6 && sessions <= 14) || (sessions >= 16 && sessions <= 24) || sessions >= 26;
 }
 
+/// The level scene's view of the ad manager.
+class LevelSceneAdManager : public LevelSceneAds {
+public:
+    explicit LevelSceneAdManager(AdManagerNew& ads) : ads_(ads) {}
+    std::optional<nlohmann::json> getConfigForAdType(const std::string& adType) override {
+        nlohmann::json config = ads_.getConfigForAdType(adType);
+        if (config.is_null() || (config.is_object() && config.empty())) return std::nullopt;
+        return config;
+    }
+    bool areAdsEnabled() override { return ads_.areAdsEnabled(); }
+    bool showLevelScenePanel(bool show) override { return ads_.showLevelScenePanel(show); }
+
+private:
+    AdManagerNew& ads_;
+};
+
 App::App(engine::Engine& engine, std::string startScene) : engine_(engine), startScene_(std::move(startScene)) {
     const auto runStart = std::filesystem::file_time_type::clock::now();
     const engine::DeviceInfo& device = engine_.device();
@@ -205,11 +221,17 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                                      [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
     gameSceneAds_ = &registerGameScene(engine_, *this);
-    registerLevelScene(*this, {.openParentLock = [this] { parentLock_->create(); }});
+    gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
+    gameSceneAds_->show = [this](const std::string& adType) { adManager_->show(adType); };
+    levelSceneAds_ = std::make_unique<LevelSceneAdManager>(*adManager_);
+    registerLevelScene(*this, {.adManager = levelSceneAds_.get(), .openParentLock = [this] { parentLock_->create(); }});
 }
 
 App::~App() {
     openWork_ = nullptr;
+    // The scenes may outlive the app by a moment; they find the ad manager gone.
+    gameSceneAds_->areAdsEnabled = nullptr;
+    gameSceneAds_->show = nullptr;
     state_.adManager = nullptr;
     adManager_.reset();
     promoLoader_.reset();

@@ -28,6 +28,7 @@ class PromoLoader;
 class AnalyticsClient;
 struct AdHooks;
 class GDPRManager;
+class LevelSceneAdManager;
 class AdManagerNew;
 
 class App {
@@ -98,6 +99,7 @@ private:
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_;
     std::function<void()> openWork_;
+    std::unique_ptr<LevelSceneAdManager> levelSceneAds_;
     AdHooks* gameSceneAds_ = nullptr;  // lives in the game scene's registration
 };
 

@@ -18,17 +18,17 @@ namespace {
 
 struct RatingCase {
     std::string name;
-    RatingFacts facts;
+    RatingCheckFacts facts;
     bool show;
 };
 
-RatingFacts due() {
+RatingCheckFacts due() {
     return {.now = 10'000, .ratingTimeStamp = 10'000 - 121, .noRatingSecondsPlayed = 179, .rateApp = false,
             .market = "google", .offlineMode = false, .popupScene = "levelScene"};
 }
 template <class Change>
-RatingFacts dueBut(Change change) {
-    RatingFacts f = due();
+RatingCheckFacts dueBut(Change change) {
+    RatingCheckFacts f = due();
     change(f);
     return f;
 }
@@ -43,20 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
     Conditions, LevelSceneRatingRule,
     ::testing::Values(
         RatingCase{"allMet", due(), true},
-        RatingCase{"exactly300UnratedSeconds", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 179; }), true},
-        RatingCase{"299UnratedSeconds", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 178; }), false},
+        RatingCase{"exactly300UnratedSeconds", dueBut([](RatingCheckFacts& f) { f.noRatingSecondsPlayed = 179; }), true},
+        RatingCase{"299UnratedSeconds", dueBut([](RatingCheckFacts& f) { f.noRatingSecondsPlayed = 178; }), false},
         RatingCase{"exactly120ElapsedSeconds",
-                   dueBut([](RatingFacts& f) {
+                   dueBut([](RatingCheckFacts& f) {
                        f.ratingTimeStamp = f.now - 120;
                        f.noRatingSecondsPlayed = 1000;
                    }),
                    false},
-        RatingCase{"121ElapsedSecondsAlone", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 0; }), false},
-        RatingCase{"alreadyRated", dueBut([](RatingFacts& f) { f.rateApp = true; }), false},
-        RatingCase{"appleStore", dueBut([](RatingFacts& f) { f.market = "apple"; }), false},
-        RatingCase{"amazonStore", dueBut([](RatingFacts& f) { f.market = "amazon"; }), true},
-        RatingCase{"offline", dueBut([](RatingFacts& f) { f.offlineMode = true; }), false},
-        RatingCase{"popupOnTheMenu", dueBut([](RatingFacts& f) { f.popupScene = "menuScene"; }), false}),
+        RatingCase{"121ElapsedSecondsAlone", dueBut([](RatingCheckFacts& f) { f.noRatingSecondsPlayed = 0; }), false},
+        RatingCase{"alreadyRated", dueBut([](RatingCheckFacts& f) { f.rateApp = true; }), false},
+        RatingCase{"appleStore", dueBut([](RatingCheckFacts& f) { f.market = "apple"; }), false},
+        RatingCase{"amazonStore", dueBut([](RatingCheckFacts& f) { f.market = "amazon"; }), true},
+        RatingCase{"offline", dueBut([](RatingCheckFacts& f) { f.offlineMode = true; }), false},
+        RatingCase{"popupOnTheMenu", dueBut([](RatingCheckFacts& f) { f.popupScene = "menuScene"; }), false}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(LevelSceneRatingRule, TheConditionsReadAsSevenLines) {
