@@ -3,7 +3,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTag = "gallery";
+constexpr std::size_t kLargestUserDirs = 64 * 1024;  // a handful of lines in practice
 
 std::optional<std::string> nonEmpty(const Environment& environment, std::string_view name) {
     auto value = environment(name);
@@ -38,18 +39,6 @@ std::optional<fs::path> folderValue(std::string value, const fs::path& home, std
         return std::nullopt;
     }
     return folder.lexically_normal();
-}
-
-std::optional<std::string> userDirsEntry(const fs::path& file) {
-    std::ifstream in(file);
-    std::optional<std::string> found;
-    for (std::string line; std::getline(in, line);) {
-        std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
-        constexpr std::string_view key = "XDG_PICTURES_DIR=";
-        if (line.compare(start, key.size(), key) == 0) found = line.substr(start + key.size());
-    }
-    return found;  // the last assignment wins, as when the file is sourced by a shell
 }
 
 // SDL_image's file writer does not report a failed write (a full disk leaves a
@@ -107,13 +96,27 @@ std::optional<fs::path> picturesFolder(const Environment& environment) {
     } else if (!home.empty()) {
         config = home / ".config";
     }
-    if (!config.empty()) {
-        if (auto entry = userDirsEntry(config / "user-dirs.dirs")) {
-            if (auto folder = folderValue(*entry, home, "user-dirs.dirs")) return folder;
+    if (const fs::path file = config / "user-dirs.dirs"; !config.empty() && fs::exists(file)) {
+        if (auto text = readWholeFile(file, kLargestUserDirs)) {
+            if (auto folder = picturesFolderInUserDirs(*text, home)) return folder;
         }
     }
     if (home.empty() || !home.is_absolute()) return std::nullopt;
     return (home / "Pictures").lexically_normal();
+}
+
+std::optional<fs::path> picturesFolderInUserDirs(std::string_view text, const fs::path& home) {
+    std::optional<std::string> found;
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);) {
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        constexpr std::string_view key = "XDG_PICTURES_DIR=";
+        if (line.compare(start, key.size(), key) == 0) found = line.substr(start + key.size());
+    }
+    // The last assignment wins, as when a shell sources the file.
+    if (!found) return std::nullopt;
+    return folderValue(*found, home, "user-dirs.dirs");
 }
 
 bool isPlainFileStem(std::string_view stem) {

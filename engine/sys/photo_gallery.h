@@ -38,6 +38,11 @@ std::optional<std::string> processEnvironment(std::string_view name);
 /// path is ignored. Absent when not even HOME is set.
 std::optional<std::filesystem::path> picturesFolder(const Environment& environment);
 
+/// The XDG_PICTURES_DIR entry of the text of a user-dirs.dirs file, "$HOME" expanded
+/// with `home`; absent when there is none or it is not an absolute folder.
+std::optional<std::filesystem::path> picturesFolderInUserDirs(std::string_view text,
+                                                               const std::filesystem::path& home);
+
 class PhotoGallery {
 public:
     using AccessCompletion = std::function<void(bool granted)>;
@@ -47,8 +52,8 @@ public:
 
     /// Asks for permission to add photos when it has not been asked yet, with `title`
     /// and `message` in the device's dialog; afterwards answers from the person's
-    /// earlier choice without asking again. `completion` runs before this returns
-    /// (the desktop answers at once; a device answers from its dialog later).
+    /// earlier choice without asking again. A device runs `completion` when the person
+    /// answers; the desktop, which grants at once, before this returns.
     void requestAccess(std::string title, std::string message, AccessCompletion completion);
     GalleryAccess access() const { return access_; }
     /// The dialogs shown so far (at most one on a device).
@@ -79,7 +84,8 @@ bool isPlainFileStem(std::string_view stem);
 // enforces. The permission answer is kept for the run, as a phone keeps it for the
 // app; the desktop grants it. Uniqueness is settled by the file system (a hard link
 // that refuses an existing name), not by a look first, so two saves in one second
-// can never meet on one name.
+// can never meet on one name. The PNG is encoded in memory and written with checked
+// writes, because SDL_image's own file writer reports success on a full disk.
 //
 //     engine::PhotoGallery gallery;
 //     gallery.requestAccess("Save to Photos", "May the app add pictures?", [&](bool granted) {
