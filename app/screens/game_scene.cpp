@@ -141,8 +141,8 @@ private:
     }
 
     // The gallery writes outside the app, so a grown-up opens the way first. The
-    // gate may outlive the scene (its continuation stays in the global slot), so the
-    // continuation holds only a weak reference to it.
+    // gate's continuation stays in the global slot and a device answers the
+    // permission question later, so both hold the scene only weakly.
     void savePhotoPressed() {
         if (!manager_.buttonsActive) return;
         std::weak_ptr<bool> scene = alive_;

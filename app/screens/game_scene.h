@@ -1,8 +1,9 @@
 #pragma once
 // GameScene: the screen on which a picture is coloured. A blurred background, the
-// home and restart buttons, and the session manager, which runs one colouring
-// session: whether an interstitial is due, the board for `levelId`, restarts, and
-// the end of the session when the scene is left.
+// home, restart and save-photo buttons, and the session manager, which runs one
+// colouring session: whether an interstitial is due, the board for `levelId`,
+// restarts, and the end of the session when the scene is left. The save-photo
+// button puts the picture, as coloured, into the device's photo gallery.
 
 #include <cstdint>
 #include <functional>
