@@ -442,6 +442,40 @@ void ColoringBook::saveThumbnail() {
     board_->removeChild(container);
 }
 
+SurfacePtr ColoringBook::exportPicture() const {
+    // Board coordinates to canvas pixels as the picture stands once settled: frames
+    // at the box centre at the fit scale. Frames are drawn from their own coordinates
+    // and pieces from theirs (the drawing layer's, which are the board's), so the
+    // entrance animation's scale and anything moving the layer on screen play no part.
+    Rect canvas = frames_.empty() ? Rect{} : frames_.front()->localBounds();
+    float pixelsPerUnit = 1 / scale_;
+    if (frames_.empty()) {
+        pixelsPerUnit = kBlankCanvasHeight / box_.height();
+        canvas = Rect{0, 0, box_.width() * pixelsPerUnit, static_cast<float>(kBlankCanvasHeight)};
+    }
+    const int width = static_cast<int>(std::lround(canvas.width()));
+    const int height = static_cast<int>(std::lround(canvas.height()));
+    if (width <= 0 || height <= 0 || width > RenderTarget::kMaxPixels || height > RenderTarget::kMaxPixels) {
+        app_.logger().warning("App", "picture " + std::to_string(levelId_) + " has no canvas to export");
+        return {nullptr, SDL_FreeSurface};
+    }
+    RenderTarget target(engine_.textures(), {.width = width / pixelsPerUnit, .height = height / pixelsPerUnit,
+                                             .pixelWidth = width, .pixelHeight = height});
+    if (!target.loaded()) return {nullptr, SDL_FreeSurface};
+    target.clear(engine::Color::white());
+    const Vec2 centre = box_.centre();
+    const Affine boardToPixels = Affine::translation(canvas.width() / 2, canvas.height() / 2) *
+                                 Affine::scaling(pixelsPerUnit, pixelsPerUnit) * Affine::translation(-centre.x, -centre.y);
+    const Affine frameToPixels = Affine::translation(-canvas.x0, -canvas.y0);
+    for (const FrameImage* image : frames_) target.drawInPixels(*image, frameToPixels);
+    const DrawingLayer& layer = drawing_->getDrawGroup();
+    for (std::size_t i = 0; i < layer.numChildren(); ++i) {
+        const DisplayObject& piece = layer.child(i);
+        target.drawInPixels(piece, boardToPixels * piece.localTransform());
+    }
+    return target.readPixels();
+}
+
 void ColoringBook::destroy() {
     if (destroyed_) return;
     Timers& timers = engine_.timers();

@@ -21,6 +21,7 @@
 #include "engine/anim/timers.h"
 #include "engine/anim/transitions.h"
 #include "engine/display/image.h"
+#include "engine/display/render_target.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -64,6 +65,12 @@ public:
     /// Stores the fills and the drawing in the globals and writes the thumbnail, as
     /// closing does, but leaves the board open (the app is going to the background).
     void keepWork();
+    /// The picture as coloured, with its drawing, over white at the canvas's own pixel
+    /// size (a blank picture: its box, kBlankCanvasHeight pixels high), however far the
+    /// entrance animation has got; null, with a warning, when it cannot be rendered.
+    engine::SurfacePtr exportPicture() const;
+    /// Pixel height of an exported blank picture, that of the shipped canvases.
+    static constexpr int kBlankCanvasHeight = 1060;
 
     bool isBlankLevel() const;
     /// True when the picture has a model that loaded (false for blank pictures).

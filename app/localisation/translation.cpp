@@ -30,6 +30,7 @@ constexpr IndexRow INDEX[] = {
     {25, &TranslationConfig::toast, "toast", "home"},
     {27, &TranslationConfig::toast, "toast", "backportrait"},
     {28, &TranslationConfig::toast, "toast", "savedToPhotos"},
+    {29, &TranslationConfig::toast, "toast", "notSavedToPhotos"},
     {30, &TranslationConfig::gate, "gate", "title"},
     {31, &TranslationConfig::alphabet, "alphabet", "characters"},
     {32, &TranslationConfig::numbers, "numbers", "characters"},

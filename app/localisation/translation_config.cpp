@@ -219,6 +219,26 @@ TranslationConfig build() {
         {"pl", "Twój obrazek został zapisany w Zdjęciach!"},
         {"sv", "Din teckning har sparats i Bilder!"},
     };
+    t.toast["notSavedToPhotos"] = {
+        {"en", "Oh no, the picture could not be saved."},
+        {"ja", "ざんねん、絵を保存できませんでした。"},
+        {"es", "¡Vaya! No se ha podido guardar el dibujo."},
+        {"ko", "앗, 그림을 저장하지 못했어요."},
+        {"de", "Oh nein, das Bild konnte nicht gesichert werden."},
+        {"ru", "Ой, рисунок не удалось сохранить."},
+        {"zh_tw", "哎呀，圖畫沒有儲存成功。"},
+        {"fr", "Oh non, le dessin n'a pas pu être enregistré."},
+        {"pt", "Ah não, não foi possível salvar o desenho."},
+        {"ar", "عذرًا، تعذّر حفظ الرسمة."},
+        {"it", "Oh no, non è stato possibile salvare il disegno."},
+        {"nl", "Oh nee, de tekening kon niet worden opgeslagen."},
+        {"tr", "Eyvah, resim kaydedilemedi."},
+        {"da", "Åh nej, tegningen kunne ikke gemmes."},
+        {"cs", "Jejda, obrázek se nepodařilo uložit."},
+        {"zh_cn", "哎呀，图画没有保存成功。"},
+        {"pl", "Ojej, nie udało się zapisać obrazka."},
+        {"sv", "Åh nej, teckningen kunde inte sparas."},
+    };
     t.toast["disableRewards"] = {
         {"en", "Reward videos are now switched off"},
         {"ja", "ごほうび動画をオフにしました"},

@@ -1,10 +1,14 @@
 #include "app/screens/game_scene.h"
 
 #include <cstdio>
+#include <ctime>
 
+#include "app/gate/parent_lock.h"
+#include "app/localisation/translation.h"
 #include "app/screens/demo_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
+#include "app/widgets/toast.h"
 #include "engine/audio/audio.h"
 #include "engine/core/clock.h"
 #include "engine/display/image.h"
@@ -24,6 +28,8 @@ constexpr float kBackgroundBlur = 6;  // file pixels
 constexpr int kMusicChannel = 1;
 constexpr int kQuietChannel = 3;
 constexpr float kQuietVolume = 0.3f;
+constexpr float kSavePhotoPlace = 3.5f;  // the board toolbar's empty third place, in button sizes from the right
+constexpr int kSavedToast = 28, kNotSavedToast = 29, kPermissionTitle = 110, kPermissionBody = 111;
 
 void print(const char* line) {
     std::printf("%s\n", line);
@@ -32,8 +38,8 @@ void print(const char* line) {
 
 class GameScene : public Scene {
 public:
-    GameScene(Engine& engine, App& app, AdSchedule& schedule, const AdHooks& ads)
-        : engine_(engine), app_(app), manager_(app, schedule, ads) {}
+    GameScene(Engine& engine, App& app, AdSchedule& schedule, const AdHooks& ads, PhotoGallery& gallery)
+        : engine_(engine), app_(app), manager_(app, schedule, ads), gallery_(gallery), toasts_(engine) {}
 
     void create(const SceneParams&) override {
         app_.logger().dump("Core", "Create Scene");
@@ -67,6 +73,14 @@ public:
         restartButton.setAnchor(1, 0);
         restartButton.setPosition({area.width - insets.right, 0});
         restartButton.name = "restart";
+        auto& savePhoto = view().add<ImageButton>(ButtonDef{
+            .defaultImage = engine_.loadTexture(Folder::Resource, "Resource/Images/Buttons/save_photo.png"),
+            .width = w,
+            .height = h,
+            .onRelease = [this] { savePhotoPressed(); }});
+        savePhoto.setAnchor(0, 0);
+        savePhoto.setPosition({area.width - insets.right - kSavePhotoPlace * h, 0});
+        savePhoto.name = "savePhotoButton";
 
         click_ = engine_.loadSound(Folder::Resource, "Resource/Sounds/navigation.mp3");
         backKey_ = engine_.keys().add([](const KeyEvent& e) {
@@ -126,9 +140,54 @@ private:
         if (DisplayObject* background = background_.get()) background->toBack();
     }
 
+    // The gallery writes outside the app, so a grown-up opens the way first. The
+    // gate's continuation stays in the global slot and a device answers the
+    // permission question later, so both hold the scene only weakly.
+    void savePhotoPressed() {
+        if (!manager_.buttonsActive) return;
+        std::weak_ptr<bool> scene = alive_;
+        app_.parentLock().open([this, scene] {
+            if (scene.lock()) savePhoto();
+        });
+    }
+
+    void savePhoto() {
+        const Translation& texts = app_.translation();
+        std::weak_ptr<bool> scene = alive_;
+        gallery_.requestAccess(texts.getString(kPermissionTitle), texts.getString(kPermissionBody),
+                               [this, scene](bool granted) {
+                                   if (scene.lock()) savePhotoWith(granted);
+                               });
+    }
+
+    void savePhotoWith(bool granted) {
+        const int id = app_.state().levelId.value_or(0);
+        auto failed = [&](const std::string& reason) {
+            app_.logger().warning("App", "picture " + std::to_string(id) + " not saved to the photo gallery: " + reason);
+            showToast(kNotSavedToast);
+        };
+        ColoringBook* board = manager_.board();
+        if (!board) return failed("no picture is open");
+        if (!granted) return failed("no permission to add photos");
+        engine::SurfacePtr pixels = board->exportPicture();
+        if (!pixels) return failed("the picture could not be rendered");
+        auto stem = photoFileStem(engine_.identity().folderName, id, engine_.clock().epochWholeSeconds());
+        auto saved = gallery_.savePng(*pixels, stem);
+        if (!saved) return failed(saved.error());
+        app_.logger().log("App", "picture " + std::to_string(id) + " saved to the photo gallery as " + saved.value().string());
+        showToast(kSavedToast);
+    }
+
+    void showToast(int text) {
+        toasts_.createMessage(app_.translation().getString(text), app_.state().reduceSize)->showDialogue();
+    }
+
     Engine& engine_;
     App& app_;
     SessionManager manager_;
+    PhotoGallery& gallery_;
+    ToastMessagingService toasts_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ObjectRef background_;
     ObjectRef home_;
     std::shared_ptr<audio::Sound> click_;
@@ -199,6 +258,16 @@ void SessionManager::onSystemEvent(SystemEvent event) {
     if (event == SystemEvent::Suspend || event == SystemEvent::Exit) app_.engine().audio().stop(0);
 }
 
+std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t epochSeconds) {
+    const std::time_t when = static_cast<std::time_t>(epochSeconds);
+    std::tm local{};
+    char date[16] = "";
+    if (!localtime_r(&when, &local) || std::strftime(date, sizeof date, "%Y-%m-%d", &local) == 0) {
+        std::snprintf(date, sizeof date, "%lld", static_cast<long long>(epochSeconds));
+    }
+    return std::string(appFolder) + "_picture-" + std::to_string(levelId) + "_" + date;
+}
+
 std::string homeSceneName(const SceneManager& scenes, const std::string& fallback) {
     return scenes.isRegistered(kLevelSceneName) ? kLevelSceneName : fallback;
 }
@@ -207,10 +276,11 @@ AdHooks& registerGameScene(Engine& engine, App& app) {
     struct Shared {
         AdSchedule schedule;
         AdHooks ads;
+        PhotoGallery gallery;
     };
     auto shared = std::make_shared<Shared>();
     engine.scenes().registerScene(kGameSceneName, [&engine, &app, shared] {
-        return std::make_unique<GameScene>(engine, app, shared->schedule, shared->ads);
+        return std::make_unique<GameScene>(engine, app, shared->schedule, shared->ads, shared->gallery);
     });
     return shared->ads;
 }

@@ -1,18 +1,22 @@
 #pragma once
 // GameScene: the screen on which a picture is coloured. A blurred background, the
-// home and restart buttons, and the session manager, which runs one colouring
-// session: whether an interstitial is due, the board for `levelId`, restarts, and
-// the end of the session when the scene is left.
+// home, restart and save-photo buttons, and the session manager, which runs one
+// colouring session: whether an interstitial is due, the board for `levelId`,
+// restarts, and the end of the session when the scene is left. The save-photo
+// button puts the picture, as coloured, into the device's photo gallery.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/colouring/coloring_book.h"
 #include "app/screens/scene_names.h"
 #include "app/shell/global_state.h"
 #include "engine/runtime/engine.h"
+#include "engine/sys/photo_gallery.h"
 
 namespace app {
 
@@ -67,8 +71,14 @@ private:
     std::optional<engine::ListenerId> systemListener_;
 };
 
+/// The name a saved picture gets in the photo gallery, without the extension:
+/// "colouring-book_picture-3_2026-12-24" for `appFolder` "colouring-book", picture 3
+/// on that local date. The gallery adds "_2", "_3", ... when it is taken.
+std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t epochSeconds);
+
 /// Registers "GameScene" and answers the ad hooks its sessions read at every start,
 /// empty until an ad manager fills them in. They live as long as the registration.
+/// The photo gallery the scene's save-photo button writes to lives as long as the registration.
 AdHooks& registerGameScene(engine::Engine& engine, App& app);
 
 /// Where the home button leads: the level scene once it is registered, else `fallback`.
@@ -76,8 +86,10 @@ std::string homeSceneName(const engine::SceneManager& scenes, const std::string&
 
 }  // namespace app
 
-// Why the ad schedule sits outside the scene: scenes are built afresh on every
-// visit, but the due time of the next interstitial must hold for the whole run.
+// Why the ad schedule and the photo gallery sit outside the scene: scenes are built
+// afresh on every visit, but the due time of the next interstitial and the answer to
+// the gallery's permission question must hold for the whole run. The save-photo
+// button writes outside the app, so it opens the parental gate first.
 // The board is owned by the session, so a restart is simply a new board.
 //
 //     app::AdHooks& ads = app::registerGameScene(engine, app);

@@ -62,8 +62,8 @@ TEST(Translation, LowerCasesTheDeviceIdentifier) {
 
 // --- the app's own table -----------------------------------------------------------------
 
-const std::vector<int> ALL_NUMBERS = {1,  2,  3,  4,  5,  23, 24, 25, 27, 28, 30, 31,  32,  40,  41,  50,  51, 52,
-                                      53, 54, 55, 70, 71, 72, 73, 75, 76, 77, 78, 79, 80, 81, 82, 110, 111, 120};
+const std::vector<int> ALL_NUMBERS = {1,  2,  3,  4,  5,  23, 24, 25, 27, 28, 29,  30,  31,  32, 40, 41, 50, 51, 52,
+                                      53, 54, 55, 70, 71, 72, 73, 75, 76, 77, 78, 79, 80,  81,  82, 110, 111, 120};
 
 TEST(StringTable, EveryNumberHasANonEmptyTextInEverySupportedLanguage) {
     Captured log;
