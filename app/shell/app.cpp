@@ -229,9 +229,6 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 
 App::~App() {
     openWork_ = nullptr;
-    // The scenes may outlive the app by a moment; they find the ad manager gone.
-    gameSceneAds_->areAdsEnabled = nullptr;
-    gameSceneAds_->show = nullptr;
     state_.adManager = nullptr;
     adManager_.reset();
     promoLoader_.reset();
