@@ -2,9 +2,14 @@
 // and runs the app until it quits.
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/screens/demo_scene.h"
+#include "app/screens/game_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
 #include "engine/app/engine.h"
@@ -15,8 +20,50 @@
 #define COLOURING_BOOK_RESOURCE_DIR "resources"
 #endif
 
+namespace {
+
+constexpr const char* kAppUsage = "  --picture ID          open the colouring board straight on picture ID (1 to 18)\n";
+
+// The app's own options come out of the command line before the engine reads it.
+struct AppOptions {
+    std::optional<int> picture;
+    std::vector<char*> rest;  ///< everything else, for the engine
+    std::string error;
+};
+
+AppOptions takeAppOptions(int argc, char** argv) {
+    AppOptions out;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--picture") == 0) {
+            if (i + 1 >= argc) {
+                out.error = "--picture needs a picture id";
+                return out;
+            }
+            const char* text = argv[++i];
+            char* end = nullptr;
+            long id = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || id < 1 || id > 18) {
+                out.error = std::string("--picture: not a picture id: ") + text;
+                return out;
+            }
+            out.picture = static_cast<int>(id);
+            continue;
+        }
+        out.rest.push_back(argv[i]);
+    }
+    out.rest.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    auto parsed = engine::parseLaunchOptions(argc, argv);
+    AppOptions appOptions = takeAppOptions(argc, argv);
+    if (!appOptions.error.empty()) {
+        std::fprintf(stderr, "colouring-book: %s\n", appOptions.error.c_str());
+        return 2;
+    }
+    auto parsed = engine::parseLaunchOptions(static_cast<int>(appOptions.rest.size()) - 1, appOptions.rest.data());
     if (!parsed) {
         std::fprintf(stderr, "colouring-book: %s\n", parsed.error().c_str());
         return 2;
@@ -24,6 +71,7 @@ int main(int argc, char** argv) {
     const engine::LaunchOptions& options = parsed.value();
     if (options.helpRequested) {
         std::fputs(engine::launchUsage("colouring-book").c_str(), stdout);
+        std::fputs(kAppUsage, stdout);
         return 0;
     }
     std::vector<engine::script::Line> script;
@@ -39,7 +87,8 @@ int main(int argc, char** argv) {
         engine::Engine engine(options, COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
         app::registerDemoScene(engine);
-        app::App colouringBook(engine, app::kDemoSceneName);
+        app::App colouringBook(engine, appOptions.picture ? app::kGameSceneName : app::kDemoSceneName);
+        if (appOptions.picture) colouringBook.state().levelId = *appOptions.picture;
         return engine.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "colouring-book: %s\n", e.what());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/persistence/user_data.h"
+#include "app/screens/game_scene.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
@@ -97,9 +98,11 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_, crashAlertText);
     engine_.setStateGlobals([this] { return stateGlobals(); });
+    gameSceneAds_ = &registerGameScene(engine_, *this);
 }
 
 App::~App() {
+    openWork_ = nullptr;
     state_.GUI = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
@@ -127,9 +130,16 @@ void App::onSystemEvent(engine::SystemEvent event) {
             state_.sessions += 1;
             break;
         case engine::SystemEvent::Suspend:
+            // A suspended app may be killed without another word: an open picture's
+            // work goes into the file now, as closing the picture would write it.
+            if (openWork_) openWork_();
             userData_->save();
             break;
         case engine::SystemEvent::Exit:
+            if (openWork_) {
+                openWork_();
+                userData_->save();
+            }
             break;
     }
 }

@@ -3,6 +3,7 @@
 // the global state table and the shared modules, and answers the platform's system
 // events (start, suspend, resume, exit).
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@ namespace app {
 class Logger;
 class UserData;
 class CrashReporter;
+struct AdHooks;
 
 class App {
 public:
@@ -41,6 +43,11 @@ public:
     bool isDebugDevice() const;
     /// Hides the Android system bars when configured; never fails.
     void setAndroidImmersive();
+    /// What the game scene's sessions ask of the ad manager; empty until one fills it in.
+    AdHooks& gameSceneAds() { return *gameSceneAds_; }
+    /// What must be stored before the user data is written on suspend or exit (the
+    /// open picture's fills and drawing); empty to clear. One at a time.
+    void setOpenWork(std::function<void()> keep) { openWork_ = std::move(keep); }
     /// The globals that are plain data, for the state dump.
     nlohmann::json stateGlobals() const;
 
@@ -62,6 +69,8 @@ private:
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
     engine::ListenerId systemListener_ = 0;
+    std::function<void()> openWork_;
+    AdHooks* gameSceneAds_ = nullptr;  // lives in the game scene's registration
 };
 
 /// True when the platform version text gives an iOS version and session count

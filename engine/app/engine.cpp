@@ -207,6 +207,25 @@ const DeviceInfo& Engine::device() const { return services_->device; }
 NativeServices& Engine::native() { return *services_->native; }
 ContentSize Engine::content() const { return services_->content; }
 
+std::shared_ptr<Texture> Engine::loadTexture(Folder folder, std::string_view name) {
+    auto path = services_->files.path(folder, name);
+    return path ? services_->textures->load(*path) : nullptr;
+}
+
+std::shared_ptr<audio::Sound> Engine::loadSound(Folder folder, std::string_view name) {
+    auto path = services_->files.path(folder, name);
+    return services_->audio->loadSound(path ? *path : std::filesystem::path());
+}
+
+std::shared_ptr<audio::Sound> Engine::loadStream(Folder folder, std::string_view name) {
+    auto path = services_->files.path(folder, name);
+    return services_->audio->loadStream(path ? *path : std::filesystem::path());
+}
+
+std::optional<std::string> Engine::readText(Folder folder, std::string_view name) {
+    return services_->files.read(folder, name);
+}
+
 void Engine::quit(int exitCode) {
     quitting_ = true;
     exitCode_ = exitCode;

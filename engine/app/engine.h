@@ -15,6 +15,7 @@
 #include "engine/display/object.h"
 #include "engine/input/keys.h"
 #include "engine/script/script.h"
+#include "engine/sys/files.h"
 #include "engine/sys/launch_options.h"
 #include "engine/sys/system_events.h"
 
@@ -24,6 +25,7 @@ class Clock;
 class UnhandledErrors;
 class Stage;
 class Group;
+class Texture;
 class TextureCache;
 class FontLibrary;
 class Timers;
@@ -33,7 +35,7 @@ class Files;
 class NativeServices;
 class Physics;
 struct DeviceInfo;
-namespace audio { class Audio; }
+namespace audio { class Audio; class Sound; }
 namespace net { class Http; }
 
 /// The logical screen in content units.
@@ -85,6 +87,15 @@ public:
     Listeners<SystemEvent>& systemEvents() { return systemEvents_; }
 
     ContentSize content() const;
+
+    /// Loads `name` ("Resource/Images/x.png") from `folder` in one call: a texture
+    /// (through the cache), a short sound or a stream. Null or an empty sound, with
+    /// a warning, when the file is missing or broken or the name leaves the folder.
+    std::shared_ptr<Texture> loadTexture(Folder folder, std::string_view name);
+    std::shared_ptr<audio::Sound> loadSound(Folder folder, std::string_view name);
+    std::shared_ptr<audio::Sound> loadStream(Folder folder, std::string_view name);
+    /// The whole text of `name` in `folder`; absent when missing or unreadable.
+    std::optional<std::string> readText(Folder folder, std::string_view name);
 
     /// Raises the start event, then runs frames until quit(); the exit code.
     int run();

@@ -1,0 +1,86 @@
+#pragma once
+// colorPalette: the sixteen palette colours as two columns of tiles on either side
+// of the board's picture box. It marks the selected colour and tells the board
+// when the child lifts a finger on another tile.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/shell/global_state.h"
+#include "engine/anim/transitions.h"
+#include "engine/app/engine.h"
+#include "engine/sys/launch_options.h"
+
+namespace engine::audio {
+class Sound;
+}
+
+namespace app {
+
+/// Where the tiles go, worked out from the content area and the picture box alone.
+struct PaletteLayout {
+    bool circles = true;
+    float tileWidth = 0, tileHeight = 0;  ///< the slot of one tile
+    float radius = 0;                     ///< circles
+    float rectWidth = 0, rectHeight = 0, cornerRadius = 0;  ///< rounded rectangles
+    std::vector<engine::Vec2> centres;    ///< one per colour, palette order
+};
+
+/// `area` in content units; `bgWidth` × `bgHeight` the picture box; `insets` the safe area.
+PaletteLayout paletteLayout(engine::ContentSize area, float bgWidth, float bgHeight, engine::SafeArea insets,
+                            std::size_t colourCount = 16);
+
+struct PaletteParams {
+    engine::Group* group = nullptr;  ///< where the tiles go (the board group); must outlive the palette
+    float bgWidth = 0;
+    float bgHeight = 0;
+    std::function<void(const Colour&)> onColorChange;
+};
+
+class ColorPalette {
+public:
+    static constexpr std::size_t kStartColour = 8;  ///< from 1, as the palette counts
+
+    /// Builds the tiles, hidden (scale 0.01), in `params.group`.
+    ColorPalette(engine::Engine& engine, std::vector<Colour> colors, PaletteParams params);
+    ~ColorPalette();
+    ColorPalette(const ColorPalette&) = delete;
+    ColorPalette& operator=(const ColorPalette&) = delete;
+
+    const Colour& getColor() const { return colors_.at(current_); }
+    /// Lets the tiles grow in; does nothing after destroy().
+    void launch();
+    /// Removes the tiles and their handlers and lets the click sound go.
+    void destroy();
+
+    const PaletteLayout& layout() const { return layout_; }
+    /// The tile of colour `index` (from 0); null once destroyed.
+    engine::DisplayObject* tile(std::size_t index) const;
+
+private:
+    bool onTouch(std::size_t index, const engine::TouchEvent& event);
+    void mark(std::size_t index);
+
+    engine::Engine& engine_;
+    std::vector<Colour> colors_;
+    PaletteParams params_;
+    PaletteLayout layout_;
+    std::vector<engine::ObjectRef> tiles_;
+    std::vector<engine::TransitionId> launching_;
+    std::shared_ptr<engine::audio::Sound> click_;
+    std::size_t current_ = kStartColour - 1;
+    bool destroyed_ = false;
+};
+
+}  // namespace app
+
+// Why the layout is a free function: it is the part with rules worth checking
+// (circles or rounded rectangles, edges on the column lines), and it needs nothing
+// but numbers. The tiles take the touch but no focus, so a finger that slides from
+// one tile to another selects the one where it is lifted.
+//
+//     app::ColorPalette palette(engine, gameConfig.colors,
+//                               {.group = &board, .bgWidth = 360, .bgHeight = 256,
+//                                .onColorChange = [&](const app::Colour& c) { selected = c; }});
+//     timers.after(300, [&] { palette.launch(); });

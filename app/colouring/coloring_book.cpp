@@ -1,0 +1,480 @@
+#include "app/colouring/coloring_book.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "app/colouring/tint.h"
+#include "app/persistence/user_data.h"
+#include "app/shell/app.h"
+#include "app/shell/logger.h"
+#include "engine/anim/easing.h"
+#include "engine/audio/audio.h"
+#include "engine/display/capture.h"
+#include "engine/display/container.h"
+#include "engine/display/shapes.h"
+#include "engine/display/sheet_description.h"
+#include "engine/display/stage.h"
+#include "engine/physics/outline_description.h"
+#include "engine/sys/device.h"
+#include "engine/ui/button.h"
+
+namespace app {
+
+using namespace engine;
+
+namespace {
+
+constexpr float kBoxWidth = 0.75f, kBoxHeight = 0.8f, kBoxCentreY = 0.575f;
+constexpr float kToolbarButton = 0.6f;  // of buttonHeight
+constexpr std::array<float, 4> kToolbarPlaces{6, 4.75f, 3.5f, 2.25f};
+constexpr double kPaletteLaunchMs = 300;
+constexpr double kRandomStepMs = 50;
+constexpr std::size_t kFirstRandomColour = 2, kLastRandomColour = 15;  // palette colours 3 to 16
+constexpr float kBlankCaptureWidth = 380, kBlankCaptureHeight = 300;
+constexpr float kThumbnailSide = 200;
+
+std::string frameName(int id, std::size_t frame) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02zu", frame);
+    return std::to_string(id) + "_" + digits;
+}
+
+bool validFill(const Colour& c) {
+    return std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v) && v >= 0 && v <= 1; });
+}
+
+}  // namespace
+
+bool isBlankLevel(int levelId, const std::vector<int>& blankLevels) {
+    return std::find(blankLevels.begin(), blankLevels.end(), levelId) != blankLevels.end();
+}
+
+ColoringBook::ColoringBook(App& app, BoardParams params)
+    : app_(app),
+      engine_(app.engine()),
+      state_(app.state()),
+      params_(std::move(params)),
+      undoLog_({.refill = [this](DisplayObject& region, const Colour& fill) { setFill(region, fill); },
+                .erase = [this](const std::vector<ObjectRef>& pieces) { drawing_->erase(pieces); }}) {
+    if (!state_.levelId) throw ProgrammingError("the board needs levelId");
+    auto* view = state_.view.as<Group>();
+    if (!view) throw ProgrammingError("the board needs a view to draw into");
+    levelId_ = *state_.levelId;
+    for (const CatalogueEntry& entry : state_.levels) {
+        if (entry.id == levelId_) nocolor_ = entry.nocolor;
+    }
+    const ContentSize area = engine_.content();
+
+    board_ = &view->add<Group>();
+    board_->name = "coloringBook";
+    click_ = engine_.loadSound(Folder::Resource, "Resource/Sounds/navigation.mp3");
+
+    auto& box = board_->add<RectShape>(kBoxWidth * area.width, kBoxHeight * area.height);
+    box.setPosition({area.width / 2, kBoxCentreY * area.height});
+    box.visible = false;
+    box.name = "pictureBox";
+    box_ = box.contentBounds();
+
+    if (!isBlankLevel() && !loadModel(levelId_)) {
+        modelBroken_ = true;
+        problems_.push_back("no usable model, so it opens as a blank canvas");
+    }
+
+    auto& catcher = board_->add<RectShape>(area.width, area.height);
+    catcher.setAnchor(0, 0);
+    catcher.visible = false;
+    catcher.hitTestable = true;
+    catcher.name = "touchCatcher";
+    catcher.setTouchHandler([this](const TouchEvent& e) { return onTouch(e); });
+    catcher_ = &catcher;
+
+    drawing_ = std::make_unique<FreeDraw>(engine_, undoLog_, FreeDrawParams{.view = board_, .click = click_});
+    if (!params_.restart) {
+        if (auto saved = state_.drawData.find(levelId_); saved != state_.drawData.end()) {
+            std::size_t skipped = drawing_->loadDrawing(saved->second);
+            if (skipped > 0) problems_.push_back("skipped " + std::to_string(skipped) + " drawing records with impossible values");
+        }
+    }
+
+    palette_ = std::make_unique<ColorPalette>(
+        engine_, app_.gameConfig().colors,
+        PaletteParams{.group = board_, .bgWidth = box_.width(), .bgHeight = box_.height(),
+                      .onColorChange = [this](const Colour& c) {
+                          selected_ = c;
+                          drawing_->setColor(c);
+                      }});
+    selected_ = palette_->getColor();
+    launchTimer_ = engine_.timers().after(kPaletteLaunchMs, [this] {
+        launchTimer_.reset();
+        palette_->launch();
+    });
+
+    buildToolbar();
+    const float buttonHeight = static_cast<float>(state_.buttonHeight);
+    drawing_->positionPickers(buttons_[0]->x - 0.3f * buttonHeight, 0.3f * buttonHeight);
+    drawing_->setColor(selected_);
+    fillIcon_->toFront();
+    fillIcon_->visible = false;
+    mode_ = Mode::Fill;
+
+    board_->toBack();
+
+    if (!hasModel()) {
+        mode_ = Mode::Draw;
+        fillIcon_->visible = true;
+        drawing_->showPickers();
+    }
+
+    // Whatever was wrong with the model or the saved work: one line for the whole load.
+    if (!problems_.empty()) {
+        std::string line = "picture " + std::to_string(levelId_) + ":";
+        for (std::size_t i = 0; i < problems_.size(); ++i) line += (i ? "; " : " ") + problems_[i];
+        app_.logger().warning("App", line);
+        problems_.clear();
+    }
+}
+
+ColoringBook::~ColoringBook() {
+    // Without destroy() the app is going away: take the board down without saving
+    // (the exit event has stored the work) and without touching the app.
+    if (!destroyed_) tearDown();
+}
+
+bool ColoringBook::isBlankLevel() const { return app::isBlankLevel(levelId_, app_.gameConfig().blankLevels); }
+
+FrameImage* ColoringBook::frame(std::size_t index) const {
+    return index >= 1 && index <= frames_.size() ? frames_[index - 1] : nullptr;
+}
+
+bool ColoringBook::loadModel(int id) {
+    const std::string folder = "Resource/Images/Coloring_Models/" + std::to_string(id) + "/";
+    auto sheetText = engine_.readText(Folder::Resource, folder + "model");
+    auto outlineText = engine_.readText(Folder::Resource, folder + "modelPhysics");
+    if (!sheetText || !outlineText) {
+        problems_.push_back("the sheet or outline description is missing");
+        return false;
+    }
+    auto description = parseSheetDescription(*sheetText);
+    if (!description) {
+        problems_.push_back(description.error());
+        return false;
+    }
+    auto outlines = parseOutlineDescription(*outlineText);
+    if (!outlines) {
+        problems_.push_back(outlines.error());
+        return false;
+    }
+    auto texture = engine_.loadTexture(Folder::Resource, folder + "model.png");
+    if (!texture) {
+        problems_.push_back("the image sheet cannot be read");
+        return false;
+    }
+    const SheetDescription& sheet = description.value();
+    const std::size_t count = sheet.sheet.frames.size();
+    if (count < 2) {
+        problems_.push_back("a model needs regions and a line-art frame");
+        return false;
+    }
+
+    Vec2 canvas = sheet.canvasSize(1);
+    scale_ = std::min(box_.width() / canvas.x, box_.height() / canvas.y);
+    OutlineDescription scaled = outlines.value().physicsData(scale_);
+    sheet_ = std::make_shared<ImageSheet>(texture, sheet.sheet);
+    Physics& physics = engine_.physics();
+    physics.start();
+    const Vec2 centre = box_.centre();
+    std::size_t missingOutlines = 0, badOutlines = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        std::string name = frameName(id, i);
+        std::size_t index = sheet.frameNumber(name).value_or(i);
+        auto image = std::make_unique<FrameImage>(sheet_, index);
+        image->myID = name;
+        image->name = name;
+        image->setPosition(centre);
+        image->setScale(scale_);
+        FrameImage& placed = board_->insert(std::move(image));
+        frames_.push_back(&placed);
+        if (i == count) break;  // the line art has no body
+        auto fixtures = scaled.get(name);
+        if (fixtures.empty()) {
+            ++missingOutlines;
+            continue;
+        }
+        try {
+            BodyId body = physics.addBody(placed, {.type = BodyType::Static, .fixtures = std::move(fixtures)});
+            physics.setCollisionListener(body, [this, ref = placed.ref()](const Collision& c) { onContact(ref, c); });
+            bodies_.push_back(body);
+        } catch (const ProgrammingError&) {
+            ++badOutlines;
+        }
+    }
+    if (missingOutlines + badOutlines > 0) {
+        problems_.push_back(std::to_string(missingOutlines) + " regions without outlines and " +
+                            std::to_string(badOutlines) + " with broken ones cannot be filled by touch");
+    }
+    if (!params_.restart) restoreFills(id);
+    startEntrance();
+    return true;
+}
+
+void ColoringBook::restoreFills(int id) {
+    auto saved = state_.fillData.find(id);
+    if (saved == state_.fillData.end()) return;
+    const std::vector<Colour>& fills = saved->second;
+    std::size_t skipped = 0;
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        if (i >= frames_.size() || !validFill(fills[i])) {
+            ++skipped;
+            continue;
+        }
+        setFill(*frames_[i], fills[i]);
+    }
+    if (skipped > 0) {
+        problems_.push_back("skipped " + std::to_string(skipped) + " saved fills that are not colours of its frames");
+    }
+}
+
+void ColoringBook::startEntrance() {
+    const Vec2 centre = box_.centre();
+    const float riseTo = centre.y - 0.1f * box_.height();
+    for (FrameImage* image : frames_) {
+        image->setScale(0.75f * scale_);
+        image->setPosition(centre);
+        ObjectRef ref = image->ref();
+        entrance_.push_back(engine_.transitions().to(
+            *image, {.to = {{"xScale", 1.1f * scale_}, {"yScale", 1.1f * scale_}, {"y", riseTo}},
+                     .timeMs = 300,
+                     .easing = easing::inQuad,
+                     .onComplete = [this, ref, centre] {
+                         if (DisplayObject* o = ref.get()) {
+                             entrance_.push_back(engine_.transitions().to(
+                                 *o, {.to = {{"xScale", scale_}, {"yScale", scale_}, {"y", centre.y}},
+                                      .timeMs = 500,
+                                      .easing = easing::outElastic}));
+                         }
+                     }}));
+    }
+}
+
+void ColoringBook::buildToolbar() {
+    const ContentSize area = engine_.content();
+    const float size = kToolbarButton * static_cast<float>(state_.buttonHeight);
+    const float right = engine_.device().safeArea.right;
+    auto place = [&](std::size_t k) { return area.width - right - size * kToolbarPlaces[k]; };
+    struct Spec {
+        std::size_t place;
+        const char* image;
+        const char* name;
+        void (ColoringBook::*action)();
+    };
+    const std::array<Spec, 3> specs{{{0, "Resource/Images/Buttons/freehand.png", "freehand", &ColoringBook::pressModeSwitch},
+                                     {1, "Resource/Images/Buttons/auto-color.png", "autoColor",
+                                      &ColoringBook::pressRandomColouring},
+                                     {3, "Resource/Images/Buttons/undo.png", "undo", &ColoringBook::pressUndo}}};
+    for (const Spec& spec : specs) {
+        auto& button = board_->add<ImageButton>(ButtonDef{
+            .defaultImage = engine_.loadTexture(Folder::Resource, spec.image),
+            .width = size,
+            .height = size,
+            .onRelease = [this, action = spec.action] { clickAnd(action); }});
+        button.setAnchor(0, 0);
+        button.setPosition({place(spec.place), 0});
+        button.name = spec.name;
+        buttons_.push_back(&button);
+    }
+    if (!hasModel()) buttons_[1]->alpha = 0;  // hidden: transparent objects take no touches
+    auto& icon = board_->add<Image>(engine_.loadTexture(Folder::Resource, "Resource/Images/Buttons/fill.png"), size, size);
+    icon.setAnchor(0, 0);
+    icon.setPosition({buttons_[0]->x, 0});
+    icon.name = "fillIcon";
+    fillIcon_ = &icon;
+}
+
+void ColoringBook::clickAnd(void (ColoringBook::*action)()) {
+    engine_.audio().play(click_, {.firstFreeFrom = 2});
+    (this->*action)();
+}
+
+void ColoringBook::pressModeSwitch() {
+    if (!hasModel()) return;
+    if (mode_ == Mode::Fill) {
+        mode_ = Mode::Draw;
+        buttons_[0]->alpha = 0.01f;
+        fillIcon_->visible = true;
+        drawing_->showPickers();
+    } else {
+        mode_ = Mode::Fill;
+        buttons_[0]->alpha = 1;
+        fillIcon_->visible = false;
+        drawing_->hidePickers();
+    }
+}
+
+void ColoringBook::pressRandomColouring() {
+    if (!randomTimers_.empty() || !hasModel()) return;
+    const auto& colors = app_.gameConfig().colors;
+    std::uniform_int_distribution<std::size_t> pick(kFirstRandomColour, std::min(kLastRandomColour, colors.size() - 1));
+    const std::size_t count = frames_.size();
+    for (std::size_t i = 1; i <= count; ++i) {
+        Colour colour = colors[pick(app_.random())];
+        ObjectRef ref = frames_[i - 1]->ref();
+        randomTimers_.push_back(engine_.timers().after(kRandomStepMs * static_cast<double>(i), [this, ref, colour, i, count] {
+            auto* image = ref.as<FrameImage>();
+            if (image && image->myID != nocolor_) setFill(*image, colour);
+            if (i == count) randomTimers_.clear();
+        }));
+    }
+}
+
+void ColoringBook::pressUndo() { undoLog_.undo(); }
+
+void ColoringBook::setFill(DisplayObject& region, const Colour& fill) {
+    region.setFillColor(toTint(fill));
+    if (auto* image = dynamic_cast<FrameImage*>(&region)) image->myFill = fill;
+}
+
+bool ColoringBook::onTouch(const TouchEvent& event) {
+    if (mode_ == Mode::Draw) return drawing_->draw(event, *catcher_);
+    Physics& physics = engine_.physics();
+    switch (event.phase) {
+        case TouchPhase::Began: {
+            if (Stage* stage = catcher_->stage()) stage->setFocus(*catcher_, event.id);
+            if (probe_) break;
+            auto& probe = board_->add<Circle>(1.0f);
+            probe.setPosition(event.position);
+            probe.visible = false;
+            probe.name = "probe";
+            probeView_ = probe.ref();
+            physics.start();
+            probe_ = physics.addBody(probe, {.type = BodyType::Dynamic,
+                                             .fixtures = {{.radius = 1.0f, .sensor = true}},
+                                             .gravityScale = 0});
+            joint_ = physics.addTouchJoint(*probe_, event.position);
+            break;
+        }
+        case TouchPhase::Moved:
+            if (joint_) physics.setJointTarget(*joint_, event.position);
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled:
+            if (Stage* stage = catcher_->stage()) stage->clearFocus(event.id);
+            removeProbe();
+            target_.reset();
+            break;
+    }
+    return true;
+}
+
+void ColoringBook::removeProbe() {
+    Physics& physics = engine_.physics();
+    if (joint_) physics.removeJoint(*joint_);
+    if (probe_) physics.removeBody(*probe_);
+    if (DisplayObject* probe = probeView_.get()) probe->removeSelf();
+    joint_.reset();
+    probe_.reset();
+    probeView_ = ObjectRef();
+}
+
+void ColoringBook::onContact(const ObjectRef& region, const Collision& collision) {
+    if (!probe_ || collision.other != *probe_) return;
+    auto* image = region.as<FrameImage>();
+    if (!image) return;
+    if (!target_) target_ = image->myID;
+    std::printf("Touched body %s\n", image->myID.c_str());
+    std::fflush(stdout);
+    if (*target_ != image->myID || image->myID == nocolor_ || image->myFill == selected_) return;
+    undoLog_.log({.action = Action::Kind::Fill, .object = image->ref(), .fill = image->myFill});
+    setFill(*image, selected_);
+}
+
+void ColoringBook::storeWork() {
+    // A model that failed to load shows none of the saved fills; keep them as they are.
+    if (!modelBroken_) {
+        std::vector<Colour> fills;
+        fills.reserve(frames_.size());
+        for (FrameImage* image : frames_) fills.push_back(image->myFill);
+        state_.fillData[levelId_] = std::move(fills);
+    }
+    state_.drawData[levelId_] = drawing_->getDrawGroupInfo();
+}
+
+void ColoringBook::keepWork() {
+    if (destroyed_) return;
+    storeWork();
+    saveThumbnail();
+}
+
+void ColoringBook::saveThumbnail() {
+    const ContentSize area = engine_.content();
+    const Vec2 centre = box_.centre();
+    // The frames and the drawing move into the capture and back, keeping their places.
+    std::vector<std::size_t> frameSlots;
+    for (FrameImage* image : frames_) frameSlots.push_back(board_->indexOf(*image));
+    Group& drawGroup = drawing_->getDrawGroup();
+    const std::size_t drawSlot = board_->indexOf(drawGroup);
+    const Vec2 drawAt{drawGroup.x, drawGroup.y};
+
+    auto picture = std::make_unique<Group>();
+    picture->anchorChildren = true;
+    for (FrameImage* image : frames_) picture->insert(board_->detach(*image));
+    Rect shown = picture->localBounds();
+    float w = shown.width() > 0 ? shown.width() : kBlankCaptureWidth;
+    float h = shown.width() > 0 ? shown.height() : kBlankCaptureHeight;
+
+    auto& container = board_->add<Container>(w, h);
+    container.setPosition({area.width / 2, area.height / 2});
+    Group& placedPicture = container.insert(std::move(picture));
+    placedPicture.setPosition({0, 0});
+    container.insert(board_->detach(drawGroup));
+    drawGroup.setPosition(drawAt - centre);
+    const float pixelWidth = static_cast<float>(engine_.stage().pixelWidth());
+    container.setScale(std::min(kThumbnailSide / box_.width(), kThumbnailSide / box_.height()) * area.width / pixelWidth);
+
+    auto file = engine_.files().path(Folder::Documents, "level_" + std::to_string(levelId_) + ".png");
+    if (file) captureToPng(engine_.stage(), engine_.textures(), container, *file);
+
+    // Lowest slot first, so that every object lands where it was.
+    for (std::size_t i = 0; i < frames_.size(); ++i) board_->insertAt(frameSlots[i], placedPicture.detach(*frames_[i]));
+    drawGroup.setPosition(drawAt);
+    board_->insertAt(drawSlot, container.detach(drawGroup));
+    board_->removeChild(container);
+}
+
+void ColoringBook::destroy() {
+    if (destroyed_) return;
+    Timers& timers = engine_.timers();
+    for (TimerId id : randomTimers_) timers.cancel(id);
+    randomTimers_.clear();
+    storeWork();
+    app_.userData().save();
+    saveThumbnail();
+    tearDown();
+}
+
+void ColoringBook::tearDown() {
+    destroyed_ = true;
+    Timers& timers = engine_.timers();
+    for (TimerId id : randomTimers_) timers.cancel(id);
+    randomTimers_.clear();
+    Transitions& transitions = engine_.transitions();
+    for (TransitionId id : entrance_) transitions.cancel(id);
+    entrance_.clear();
+    if (launchTimer_) timers.cancel(*launchTimer_);
+    engine_.audio().release(click_);
+    catcher_->setTouchHandler({});
+    if (Stage* stage = catcher_->stage(); stage && stage->focus() == catcher_) stage->clearFocus();
+    drawing_->cleanUp();
+    undoLog_.cleanUp();
+    Physics& physics = engine_.physics();
+    for (BodyId body : bodies_) physics.removeBody(body);
+    bodies_.clear();
+    removeProbe();
+    palette_->destroy();
+    frames_.clear();
+    board_->removeSelf();
+    board_ = nullptr;
+}
+
+}  // namespace app

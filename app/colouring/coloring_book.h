@@ -1,0 +1,153 @@
+#pragma once
+// coloringBook: the colouring board. It shows one picture split into regions, one
+// image per frame of the picture's sheet, and colours the region a finger reaches
+// first with the palette's colour. Regions are static physics bodies with the
+// picture's outlines; the finger drags a tiny sensor (the probe), and the first
+// region the probe meets during a stroke is the one that takes the colour. The
+// board also hosts the palette, the free drawing and the undo log, restores the
+// picture's saved fills and drawing, and on closing stores them and writes the
+// picture's thumbnail.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/colouring/action_handler.h"
+#include "app/colouring/color_palette.h"
+#include "app/colouring/free_draw.h"
+#include "app/shell/global_state.h"
+#include "engine/anim/timers.h"
+#include "engine/anim/transitions.h"
+#include "engine/display/image.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+class ImageButton;
+}
+
+namespace app {
+
+class App;
+
+/// A frame of the picture: its frame name and its fill, kept with the tint.
+class FrameImage : public engine::Image {
+public:
+    FrameImage(std::shared_ptr<const engine::ImageSheet> sheet, std::size_t index) : Image(std::move(sheet), index) {}
+    std::string myID;
+    Colour myFill{1, 1, 1};
+};
+
+struct BoardParams {
+    bool restart = false;  ///< open the picture clean: saved fills and drawing are not restored
+    std::optional<CatalogueEntry> configParams;  ///< the catalogue entry; not used by the board
+};
+
+class ColoringBook {
+public:
+    enum class Mode { Fill, Draw };
+
+    /// Builds the board for `levelId` inside `view` (both globals). Throws
+    /// ProgrammingError when either is unset; a missing or broken picture model opens
+    /// as a blank canvas in draw mode, with a warning.
+    ColoringBook(App& app, BoardParams params);
+    /// Takes the board down without saving when destroy() has not run (the app is
+    /// going away; its exit event stores the work).
+    ~ColoringBook();
+    ColoringBook(const ColoringBook&) = delete;
+    ColoringBook& operator=(const ColoringBook&) = delete;
+
+    /// Stores the fills and the drawing, writes the user data file and the thumbnail,
+    /// then removes everything of the board. Later calls do nothing.
+    void destroy();
+    /// Stores the fills and the drawing in the globals and writes the thumbnail, as
+    /// closing does, but leaves the board open (the app is going to the background).
+    void keepWork();
+
+    bool isBlankLevel() const;
+    /// True when the picture has a model that loaded (false for blank pictures).
+    bool hasModel() const { return !frames_.empty(); }
+    Mode mode() const { return mode_; }
+    bool randomColouring() const { return !randomTimers_.empty(); }
+    const Colour& selectedColor() const { return selected_; }
+    std::size_t frameCount() const { return frames_.size(); }
+    FrameImage* frame(std::size_t index) const;  ///< from 1; null when out of range
+    engine::Rect pictureBox() const { return box_; }
+    const ActionHandler& undoLog() const { return undoLog_; }
+    FreeDraw& drawing() { return *drawing_; }
+    ColorPalette& palette() { return *palette_; }
+
+    /// The toolbar places 1, 2 and 4 (tests and the game scene).
+    void pressModeSwitch();
+    void pressRandomColouring();
+    void pressUndo();
+
+private:
+    struct Region {
+        engine::ObjectRef image;
+        engine::BodyId body = 0;
+    };
+
+    bool loadModel(int id);
+    void restoreFills(int id);
+    void startEntrance();
+    void buildToolbar();
+    bool onTouch(const engine::TouchEvent& event);
+    void onContact(const engine::ObjectRef& region, const engine::Collision& collision);
+    void setFill(engine::DisplayObject& region, const Colour& fill);
+    void storeWork();
+    void saveThumbnail();
+    void clickAnd(void (ColoringBook::*action)());
+    void removeProbe();
+    void tearDown();
+
+    App& app_;
+    engine::Engine& engine_;
+    GlobalState& state_;
+    BoardParams params_;
+    int levelId_ = 0;
+    std::string nocolor_;
+    engine::Group* board_ = nullptr;
+    engine::Rect box_;
+    std::shared_ptr<engine::ImageSheet> sheet_;
+    std::vector<FrameImage*> frames_;
+    std::vector<engine::BodyId> bodies_;
+    float scale_ = 1;
+    bool modelBroken_ = false;
+    engine::DisplayObject* catcher_ = nullptr;
+    std::optional<engine::BodyId> probe_;
+    std::optional<engine::JointId> joint_;
+    engine::ObjectRef probeView_;
+    std::optional<std::string> target_;
+    Mode mode_ = Mode::Fill;
+    std::vector<engine::TimerId> randomTimers_;
+    Colour selected_{1, 1, 1};
+    std::vector<engine::ImageButton*> buttons_;  // places 1, 2, 4
+    engine::DisplayObject* fillIcon_ = nullptr;
+    std::shared_ptr<engine::audio::Sound> click_;
+    std::vector<engine::TransitionId> entrance_;
+    std::optional<engine::TimerId> launchTimer_;
+    ActionHandler undoLog_;
+    std::unique_ptr<FreeDraw> drawing_;
+    std::unique_ptr<ColorPalette> palette_;
+    bool destroyed_ = false;
+    std::vector<std::string> problems_;  // found while loading; logged once
+};
+
+/// True when `levelId` is one of `blankLevels` (pictures without a model).
+bool isBlankLevel(int levelId, const std::vector<int>& blankLevels);
+
+}  // namespace app
+
+// Why the board is one object with its pieces as members: its parts (regions,
+// probe, toolbar, palette, drawing, undo log) live and die together with one
+// picture, and the order of building and closing matters (the drawing lies above
+// the catcher, the palette above the drawing; fills are stored before the file is
+// written). A restart is destroy() followed by a new board with `restart` set.
+//
+//     state.levelId = 2;
+//     state.view = scene.view().ref();
+//     auto board = std::make_unique<app::ColoringBook>(app, app::BoardParams{});
+//     ...
+//     board->destroy();  // fillData, drawData, data.json, level_2.png

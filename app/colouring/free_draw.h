@@ -1,0 +1,114 @@
+#pragma once
+// freeDraw: drawing over the picture by hand. It owns the drawing group (every
+// piece of the drawing, bottom to top), the three brush-size pickers and the
+// running stroke. A stroke is a dot on the first touch point, then for every
+// further point a segment from the previous point and a dot on the new one, so
+// joints are round at any angle. Each piece carries its drawing record; the
+// records of the group's pieces, in order, are the saved drawing.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/global_state.h"
+#include "engine/anim/transitions.h"
+#include "engine/app/engine.h"
+
+namespace engine::audio {
+class Sound;
+}
+
+namespace app {
+
+class ActionHandler;
+
+struct FreeDrawParams {
+    engine::Group* view = nullptr;                 ///< the board group; must outlive the drawing
+    std::shared_ptr<engine::audio::Sound> click;  ///< played when a picker is touched
+};
+
+/// A display piece of the drawing with the record it was made from.
+struct DrawingPiece {
+    virtual ~DrawingPiece() = default;
+    DrawingRecord info;
+};
+
+class FreeDraw {
+public:
+    static constexpr float kStartBrushSize = 5;
+    static constexpr std::array<float, 3> kPickerRadius{4, 10, 16};
+
+    FreeDraw(engine::Engine& engine, ActionHandler& undoLog, FreeDrawParams params);
+    FreeDraw(const FreeDraw&) = delete;
+    FreeDraw& operator=(const FreeDraw&) = delete;
+
+    /// Puts the pickers' right edge, vertical middle, at (x, y) in content units.
+    void positionPickers(float x, float y);
+    void showPickers();
+    void hidePickers();
+    /// The drawing colour; the picker circles take it too.
+    void setColor(const Colour& color);
+    /// One touch event of the board's catcher in draw mode; `catcher` takes the focus
+    /// for the stroke. Always consumes the touch.
+    bool draw(const engine::TouchEvent& event, engine::DisplayObject& catcher);
+
+    engine::Group& getDrawGroup() const { return *drawGroup_; }
+    /// The records of every piece in the drawing group, bottom to top.
+    std::vector<DrawingRecord> getDrawGroupInfo() const;
+    /// Rebuilds a saved drawing on top of what is there; nothing is logged for undo.
+    /// Records with values no drawing can have (non-finite or huge coordinates, sizes
+    /// not above 0, colour parts outside 0..1) are skipped; returns how many.
+    std::size_t loadDrawing(const std::vector<DrawingRecord>& records);
+    /// Takes pieces off the drawing (undo of a stroke). The one way pieces leave it.
+    void erase(const std::vector<engine::ObjectRef>& pieces);
+    void cleanUp() {}
+
+    float brushSize() const { return brushSize_; }
+    bool stroking() const { return stroking_; }
+    engine::Group& pickerGroup() const { return *pickerGroup_; }
+
+private:
+    struct Picker {
+        engine::ObjectRef background;
+        engine::ObjectRef circle;
+        int myID = 0;
+        float mySize = 0;
+    };
+
+    engine::DisplayObject& addPiece(const DrawingRecord& record);
+    void finishStroke(engine::DisplayObject& catcher, int touchId);
+    bool pick(std::size_t index, const engine::TouchEvent& event);
+    void animatePickers(bool show);
+
+    engine::Engine& engine_;
+    ActionHandler& undoLog_;
+    FreeDrawParams params_;
+    engine::Group* drawGroup_ = nullptr;
+    engine::Group* pickerGroup_ = nullptr;
+    std::vector<Picker> pickers_;
+    std::vector<engine::TransitionId> pickerMoves_;
+    float brushSize_ = kStartBrushSize;
+    Colour selectedColor_{0, 0, 0};
+    bool stroking_ = false;
+    std::vector<engine::Vec2> linePoints_;
+    std::vector<engine::ObjectRef> objectTable_;
+};
+
+/// True when `record` could have come from a drawing (see FreeDraw::loadDrawing).
+bool plausibleRecord(const DrawingRecord& record);
+
+}  // namespace app
+
+// Why pieces stay display objects with their records: undo removes a stroke piece by
+// piece and the saved drawing is read back from what is on screen, so a piece and its
+// record can never disagree. Strokes end in finishStroke() and leave in erase(), one
+// place each, where a cache of finished strokes can be kept in step.
+//
+//     app::FreeDraw drawing(engine, undoLog, {.view = &board, .click = click});
+//     drawing.positionPickers(x, 14.4f);
+//     drawing.setColor(palette.getColor());
+//     catcher.setTouchHandler([&](const engine::TouchEvent& e) { return drawing.draw(e, catcher); });
+//     state.drawData[id] = drawing.getDrawGroupInfo();

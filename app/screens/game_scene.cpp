@@ -1,0 +1,218 @@
+#include "app/screens/game_scene.h"
+
+#include <cstdio>
+
+#include "app/screens/demo_scene.h"
+#include "app/shell/app.h"
+#include "app/shell/logger.h"
+#include "engine/audio/audio.h"
+#include "engine/core/clock.h"
+#include "engine/display/image.h"
+#include "engine/display/texture.h"
+#include "engine/scene/scene.h"
+#include "engine/sys/device.h"
+#include "engine/ui/button.h"
+
+namespace app {
+
+using namespace engine;
+
+namespace {
+
+constexpr float kButtonScale = 0.6f;
+constexpr float kBackgroundBlur = 6;  // file pixels
+constexpr int kMusicChannel = 1;
+constexpr int kQuietChannel = 3;
+constexpr float kQuietVolume = 0.3f;
+
+void print(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+class GameScene : public Scene {
+public:
+    GameScene(Engine& engine, App& app, AdSchedule& schedule, const AdHooks& ads)
+        : engine_(engine), app_(app), manager_(app, schedule, ads) {}
+
+    void create(const SceneParams&) override {
+        app_.logger().dump("Core", "Create Scene");
+        startMusic();
+        const ContentSize area = engine_.content();
+        auto path = engine_.files().path(Folder::Resource, "Resource/Images/Backgrounds/gamescene.jpg");
+        auto& background = view().add<Image>(path ? engine_.textures().loadBlurred(*path, kBackgroundBlur) : nullptr,
+                                             area.width, area.height);
+        background.setPosition({area.width / 2, area.height / 2});
+        background.name = "background";
+        background_ = background.ref();
+
+        const GlobalState& state = app_.state();
+        const float w = kButtonScale * static_cast<float>(state.buttonWidth);
+        const float h = kButtonScale * static_cast<float>(state.buttonHeight);
+        const SafeArea insets = engine_.device().safeArea;
+        auto& home = view().add<ImageButton>(ButtonDef{
+            .defaultImage = engine_.loadTexture(Folder::Resource, "Resource/Images/Buttons/game_home.png"),
+            .width = w,
+            .height = h,
+            .onRelease = [this] { goHome(); }});
+        home.setAnchor(0, 0);
+        home.setPosition({insets.left, 0});
+        home.name = "home";
+        home_ = home.ref();
+        auto& restartButton = view().add<ImageButton>(ButtonDef{
+            .defaultImage = engine_.loadTexture(Folder::Resource, "Resource/Images/Buttons/game_reset.png"),
+            .width = w,
+            .height = h,
+            .onRelease = [this] { restartPressed(); }});
+        restartButton.setAnchor(1, 0);
+        restartButton.setPosition({area.width - insets.right, 0});
+        restartButton.name = "restart";
+
+        click_ = engine_.loadSound(Folder::Resource, "Resource/Sounds/navigation.mp3");
+        backKey_ = engine_.keys().add([](const KeyEvent& e) {
+            return e.phase == KeyPhase::Down && (e.name == "back" || e.name == "deleteBack");
+        });
+    }
+
+    void didShow(const SceneParams&) override {
+        app_.logger().dump("Core", "Enter Scene");
+        engine_.scenes().removeHidden();
+        GlobalState& state = app_.state();
+        CatalogueEntry entry{state.levelId.value_or(0), ""};
+        for (const CatalogueEntry& level : state.levels) {
+            if (state.levelId && level.id == *state.levelId) entry = level;
+        }
+        manager_.initWithLevelConfig(view(), entry);
+        if (DisplayObject* background = background_.get()) background->toBack();
+    }
+
+    void willHide() override {
+        app_.logger().dump("Core", "Exit Scene");
+        if (backKey_) engine_.keys().remove(*backKey_);
+        backKey_.reset();
+        manager_.destroy();
+        if (DisplayObject* home = home_.get()) home->removeSelf();
+        if (DisplayObject* background = background_.get()) background->removeSelf();
+    }
+
+    void destroy() override {
+        app_.logger().dump("Core", "Destroy Scene");
+        if (backKey_) engine_.keys().remove(*backKey_);
+        backKey_.reset();
+        manager_.destroy();
+        engine_.audio().release(click_);
+    }
+
+private:
+    void startMusic() {
+        audio::Audio& audio = engine_.audio();
+        if (audio.isPlaying(kMusicChannel)) return;
+        music_ = engine_.loadStream(Folder::Resource, "Resource/Sounds/music1.mp3");
+        audio.play(music_, {.channel = kMusicChannel, .loops = audio::kLoopForever});
+    }
+
+    void goHome() {
+        if (!manager_.buttonsActive) return;
+        engine_.audio().play(click_, {.firstFreeFrom = 2});
+        engine_.scenes().gotoScene(homeSceneName(engine_.scenes(), kDemoSceneName));
+    }
+
+    void restartPressed() {
+        if (!manager_.buttonsActive) return;
+        startMusic();
+        engine_.audio().play(click_, {.firstFreeFrom = 2});
+        manager_.buttonsActive = false;
+        manager_.restart();
+        if (DisplayObject* background = background_.get()) background->toBack();
+    }
+
+    Engine& engine_;
+    App& app_;
+    SessionManager manager_;
+    ObjectRef background_;
+    ObjectRef home_;
+    std::shared_ptr<audio::Sound> click_;
+    std::shared_ptr<audio::Sound> music_;
+    std::optional<ListenerId> backKey_;
+};
+
+}  // namespace
+
+bool AdSchedule::sessionStarts(double now, bool adsOn) {
+    if (!nextAdTime) nextAdTime = now + kAdDelaySeconds;
+    if (now >= *nextAdTime && adsOn) {
+        nextAdTime = now + kAdDelaySeconds;
+        return true;
+    }
+    return false;
+}
+
+SessionManager::SessionManager(App& app, AdSchedule& schedule, const AdHooks& ads)
+    : app_(app), schedule_(schedule), ads_(ads) {}
+
+// Reached without destroy() only when the app and the engine are going away: their
+// listener lists may be gone already, so nothing is unhooked here.
+SessionManager::~SessionManager() = default;
+
+void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& levelConfig) {
+    print("MANAGER: initWithLevelConfig");
+    Engine& engine = app_.engine();
+    const double now = engine.clock().epochSeconds();
+    schedule_.sessionStarts(now, false);  // sets the first due time; shows nothing
+    app_.logger().log("Ad delay: " + std::to_string(static_cast<long long>(std::lround(schedule_.delay(now)))));
+    bool adsOn = ads_.areAdsEnabled && ads_.show && ads_.areAdsEnabled();
+    if (schedule_.sessionStarts(now, adsOn)) ads_.show("interstitial");
+    app_.state().view = group.ref();
+    engine.audio().setVolume(kQuietVolume, kQuietChannel);
+
+    levelConfig_ = levelConfig;
+    if (!systemListener_) {
+        systemListener_ = engine.systemEvents().addObserver([this](SystemEvent e) { onSystemEvent(e); });
+        app_.setOpenWork([this] {
+            if (board_) board_->keepWork();
+        });
+    }
+    app_.random().seed(static_cast<std::mt19937::result_type>(engine.clock().epochWholeSeconds()));
+    board_ = std::make_unique<ColoringBook>(app_, BoardParams{.configParams = levelConfig});
+}
+
+void SessionManager::restart() {
+    print("MANAGER: restart");
+    buttonsActive = true;
+    if (board_) board_->destroy();
+    board_.reset();
+    app_.random().seed(static_cast<std::mt19937::result_type>(app_.engine().clock().epochWholeSeconds()));
+    board_ = std::make_unique<ColoringBook>(app_, BoardParams{.restart = true, .configParams = levelConfig_});
+}
+
+void SessionManager::destroy() {
+    if (systemListener_) {
+        app_.engine().systemEvents().remove(*systemListener_);
+        app_.setOpenWork({});
+    }
+    systemListener_.reset();
+    if (board_) board_->destroy();
+    board_.reset();
+}
+
+void SessionManager::onSystemEvent(SystemEvent event) {
+    if (event == SystemEvent::Suspend || event == SystemEvent::Exit) app_.engine().audio().stop(0);
+}
+
+std::string homeSceneName(const SceneManager& scenes, const std::string& fallback) {
+    return scenes.isRegistered(kLevelSceneName) ? kLevelSceneName : fallback;
+}
+
+AdHooks& registerGameScene(Engine& engine, App& app) {
+    struct Shared {
+        AdSchedule schedule;
+        AdHooks ads;
+    };
+    auto shared = std::make_shared<Shared>();
+    engine.scenes().registerScene(kGameSceneName, [&engine, &app, shared] {
+        return std::make_unique<GameScene>(engine, app, shared->schedule, shared->ads);
+    });
+    return shared->ads;
+}
+
+}  // namespace app

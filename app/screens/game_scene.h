@@ -1,0 +1,87 @@
+#pragma once
+// GameScene: the screen on which a picture is coloured. A blurred background, the
+// home and restart buttons, and the session manager, which runs one colouring
+// session: whether an interstitial is due, the board for `levelId`, restarts, and
+// the end of the session when the scene is left.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/colouring/coloring_book.h"
+#include "app/shell/global_state.h"
+#include "engine/app/engine.h"
+
+namespace app {
+
+class App;
+
+inline constexpr const char* kGameSceneName = "GameScene";
+inline constexpr const char* kLevelSceneName = "LevelScene";
+
+/// When the next interstitial is due; lives as long as the process, never stored.
+struct AdSchedule {
+    static constexpr double kAdDelaySeconds = 90;  ///< `adDelay`
+    std::optional<double> nextAdTime;               ///< seconds since the epoch
+
+    /// A session starts at `now`: sets the first due time, and answers whether an
+    /// interstitial is to be shown (it then moves the due time on). `adsOn` is false
+    /// while there is no ad manager or its ads are off; the due time then stays.
+    bool sessionStarts(double now, bool adsOn);
+    /// Seconds from `now` to the due time (negative when overdue).
+    double delay(double now) const { return nextAdTime.value_or(now) - now; }
+};
+
+/// What the session manager asks of the ad manager, once there is one.
+struct AdHooks {
+    std::function<bool()> areAdsEnabled;
+    std::function<void(const std::string& adType)> show;
+};
+
+/// `Manager`: one colouring session inside the game scene's group.
+class SessionManager {
+public:
+    SessionManager(App& app, AdSchedule& schedule, const AdHooks& ads);
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    /// Starts the session in `group` for the picture `levelConfig` (its id in `levelId`).
+    void initWithLevelConfig(engine::Group& group, const CatalogueEntry& levelConfig);
+    /// Closes the board (saving it) and opens the picture again, white and without its drawing.
+    void restart();
+    /// Ends the session: the board closes and saves.
+    void destroy();
+
+    bool buttonsActive = true;
+    ColoringBook* board() const { return board_.get(); }
+
+private:
+    void onSystemEvent(engine::SystemEvent event);
+
+    App& app_;
+    AdSchedule& schedule_;
+    const AdHooks& ads_;
+    std::optional<CatalogueEntry> levelConfig_;
+    std::unique_ptr<ColoringBook> board_;
+    std::optional<engine::ListenerId> systemListener_;
+};
+
+/// Registers "GameScene" and answers the ad hooks its sessions read at every start,
+/// empty until an ad manager fills them in. They live as long as the registration.
+AdHooks& registerGameScene(engine::Engine& engine, App& app);
+
+/// Where the home button leads: the level scene once it is registered, else `fallback`.
+std::string homeSceneName(const engine::SceneManager& scenes, const std::string& fallback);
+
+}  // namespace app
+
+// Why the ad schedule sits outside the scene: scenes are built afresh on every
+// visit, but the due time of the next interstitial must hold for the whole run.
+// The board is owned by the session, so a restart is simply a new board.
+//
+//     app::AdHooks& ads = app::registerGameScene(engine, app);
+//     ads.areAdsEnabled = [&] { return adManager.areAdsEnabled(); };  // once there is an ad manager
+//     state.levelId = 2;
+//     engine.scenes().gotoScene(app::kGameSceneName);

@@ -1,0 +1,180 @@
+// The colouring board, headless on the software renderer at 1136 × 640 pixels:
+// - board build time for a few pictures (the model read, bodies made, images placed);
+// - touch-to-tint latency: frames from a touch beginning on a region until the
+//   region's tint has changed (1 means the frame of the touch shows it);
+// - frame time of the board on picture 2 with 0, 5,000 and 20,000 drawing pieces,
+//   with the ratio to the empty drawing.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/colouring/coloring_book.h"
+#include "app/colouring/tint.h"
+#include "app/shell/app.h"
+#include "app/shell/content_area.h"
+#include "engine/app/engine.h"
+#include "engine/core/clock.h"
+#include "engine/display/capture.h"
+#include "engine/display/stage.h"
+#include "engine/display/texture.h"
+#include "engine/physics/outline_description.h"
+#include "engine/scene/scene.h"
+#include "engine/sys/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One headless app in a folder of its own, with an empty view for the board.
+class Host {
+public:
+    Host() : dir_(fs::temp_directory_path() / ("board-bench-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "docs");
+        engine::LaunchOptions options;
+        options.mode = engine::RunMode::Headless;
+        options.documents = dir_ / "docs";
+        options.cache = dir_ / "cache";
+        options.temporary = dir_ / "tmp";
+        options.resources = BENCH_RESOURCE_DIR;
+        options.settingsFile = fs::path(BENCH_SOURCE_DIR) / "res" / "settings.json";
+        options.nowEpochSeconds = 1766000000;
+        engine_ = std::make_unique<engine::Engine>(options, BENCH_RESOURCE_DIR, app::contentAreaFor);
+        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
+        app_ = std::make_unique<app::App>(*engine_, "Start");
+        view_ = &engine_->sceneLayer().add<engine::Group>();
+        app_->state().view = view_->ref();
+    }
+    ~Host() {
+        app_.reset();
+        engine_.reset();
+        fs::remove_all(dir_);
+    }
+    engine::Engine& engine() { return *engine_; }
+    app::App& app() { return *app_; }
+    void runMs(double ms) {
+        for (double t = 0; t < ms; t += engine::Clock::kFrameMs) engine_->frame();
+    }
+
+private:
+    fs::path dir_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<app::App> app_;
+    engine::Group* view_ = nullptr;
+};
+
+Host& host() {
+    static Host instance;
+    return instance;
+}
+
+void BM_BoardBuild(benchmark::State& state) {
+    Host& h = host();
+    h.app().state().levelId = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+        state.PauseTiming();
+        board.reset();  // taken down without saving
+        h.engine().frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BoardBuild)->Arg(2)->Arg(13)->Arg(17)->Unit(benchmark::kMillisecond);
+
+// The centroid of the largest fixture of the largest region: a point inside it.
+engine::Vec2 pointInRegion(const app::ColoringBook& board, std::string& frame) {
+    auto text = engine::readWholeFile(fs::path(BENCH_RESOURCE_DIR) / "Resource/Images/Coloring_Models/2/modelPhysics");
+    auto outlines = engine::parseOutlineDescription(text.value_or(""));
+    float best = 0;
+    engine::Vec2 at;
+    for (std::size_t i = 1; i < board.frameCount(); ++i) {
+        const std::string& name = board.frame(i)->myID;
+        if (name == "2_14") continue;
+        for (const auto& f : outlines.value().physicsData(board.frame(i)->xScale).get(name)) {
+            float area = 0, cx = 0, cy = 0;
+            std::size_t n = f.shape.size() / 2;
+            for (std::size_t k = 0; k < n; ++k) {
+                float x0 = f.shape[2 * k], y0 = f.shape[2 * k + 1];
+                float x1 = f.shape[2 * ((k + 1) % n)], y1 = f.shape[2 * ((k + 1) % n) + 1];
+                float c = x0 * y1 - x1 * y0;
+                area += c;
+                cx += (x0 + x1) * c;
+                cy += (y0 + y1) * c;
+            }
+            if (std::abs(area) > best) {
+                best = std::abs(area);
+                at = board.pictureBox().centre() + engine::Vec2{cx / (3 * area), cy / (3 * area)};
+                frame = name;
+            }
+        }
+    }
+    return at;
+}
+
+void BM_TouchToTint(benchmark::State& state) {
+    Host& h = host();
+    h.app().state().levelId = 2;
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+    h.runMs(1000);
+    std::string frame;
+    engine::Vec2 at = pointInRegion(*board, frame);
+    std::size_t index = std::stoul(frame.substr(2));
+    double frames = 0;
+    for (auto _ : state) {
+        board->pressUndo();  // white again, so the next touch changes the tint
+        h.engine().injectTouch(engine::TouchPhase::Began, at);
+        int n = 0;
+        do {
+            h.engine().frame();
+            ++n;
+        } while (board->frame(index)->myFill == app::kWhite && n < 60);
+        frames += n;
+        h.engine().injectTouch(engine::TouchPhase::Ended, at);
+        h.engine().frame();
+    }
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    board.reset();
+}
+BENCHMARK(BM_TouchToTint)->Unit(benchmark::kMillisecond);
+
+
+void BM_BoardFrame(benchmark::State& state) {
+    Host& h = host();
+    h.app().state().levelId = 2;
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+    h.runMs(1000);
+    // Strokes across the picture: dots and segments as a finger makes them.
+    std::vector<app::DrawingRecord> records;
+    const int pieces = static_cast<int>(state.range(0));
+    for (int i = 0; i < pieces; i += 2) {
+        float x = 80 + static_cast<float>((i * 7) % 400), y = 60 + static_cast<float>((i * 13) % 250);
+        records.push_back({.type = app::DrawingRecord::Type::Line, .startX = x, .startY = y, .endX = x + 3,
+                           .endY = y + 2, .strokeWidth = 10, .fill = {0.9, 0.2, 0.1}});
+        records.push_back({.type = app::DrawingRecord::Type::Circle, .x = x + 3, .y = y + 2, .radius = 5,
+                           .fill = {0.9, 0.2, 0.1}});
+    }
+    board->drawing().loadDrawing(records);
+    engine::Engine& e = h.engine();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    // The empty drawing runs first; later rows print their cost against it.
+    static double emptyMs = 0;
+    if (pieces == 0) emptyMs = ms;
+    if (emptyMs > 0) state.counters["ratioToEmpty"] = ms / emptyMs;
+    board.reset();
+    h.engine().frame();
+}
+BENCHMARK(BM_BoardFrame)->Arg(0)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

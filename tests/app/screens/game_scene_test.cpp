@@ -1,0 +1,120 @@
+#include "app/screens/game_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/app.h"
+#include "engine/audio/audio.h"
+#include "engine/core/clock.h"
+#include "engine/scene/scene.h"
+#include "tests/app/shell/headless_app.h"
+
+namespace app {
+namespace {
+
+struct AdCase {
+    const char* name;
+    std::vector<double> sessionStarts;  // seconds after the first
+    bool adsOn;
+    std::vector<bool> shown;
+};
+void PrintTo(const AdCase& c, std::ostream* out) { *out << c.name; }
+
+
+class AdScheduleTest : public ::testing::TestWithParam<AdCase> {};
+
+TEST_P(AdScheduleTest, ShowsAnInterstitialOnlyWhenDueAndAdsAreOn) {
+    const AdCase& c = GetParam();
+    AdSchedule schedule;
+    std::vector<bool> shown;
+    for (double t : c.sessionStarts) shown.push_back(schedule.sessionStarts(1000 + t, c.adsOn));
+    EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, AdScheduleTest,
+    ::testing::Values(AdCase{"TheFirstSessionNeverShowsOne", {0}, true, {false}},
+                      AdCase{"SixtySecondsLaterIsTooSoon", {0, 60}, true, {false, false}},
+                      AdCase{"HundredSecondsLaterShowsOneAndTheNextIsDueNinetyLater", {0, 100, 150, 191}, true,
+                       {false, true, false, true}},
+                      AdCase{"WithAdsOffTheDueTimeStays", {0, 100, 200}, false, {false, false, false}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AdSchedule, TheDelayIsNinetyAtTheFirstSessionAndNegativeWhenOverdue) {
+    AdSchedule schedule;
+    schedule.sessionStarts(1000, false);
+    EXPECT_EQ(schedule.delay(1000), 90);
+    EXPECT_EQ(schedule.delay(1100), -10);
+}
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.options.screen = {1136, 640};
+        host.start();
+        host.app().state().levelId = 2;
+        // Key listeners are asked newest first: this one stands for whatever lies beneath the scene.
+        host.engine().keys().add([this](const engine::KeyEvent& e) {
+            keysBeneath.push_back(e.name);
+            return false;
+        });
+        host.engine().scenes().gotoScene(kGameSceneName);
+        run(1000);
+    }
+    void run(double ms) {
+        for (double t = 0; t < ms; t += engine::Clock::kFrameMs) host.engine().frame();
+    }
+    std::filesystem::path docs() { return host.dir() / "docs"; }
+    test::HeadlessApp host;
+    std::vector<std::string> keysBeneath;
+};
+
+TEST_F(GameSceneTest, OpensTheBoardBehindTheButtonsWithTheBackgroundBehindIt) {
+    auto* scene = host.engine().scenes().scene(kGameSceneName);
+    ASSERT_NE(scene, nullptr);
+    engine::Group& view = scene->view();
+    ASSERT_GE(view.numChildren(), 4u);
+    EXPECT_EQ(view.child(0).name, "background");
+    EXPECT_EQ(view.child(1).name, "coloringBook");
+    EXPECT_EQ(host.engine().audio().volume(3), 0.3f);
+    EXPECT_TRUE(host.engine().audio().isPlaying(1)) << "the music starts when channel 1 is silent";
+}
+
+TEST_F(GameSceneTest, TheBackKeyIsTakenAndDoesNothing) {
+    for (const char* key : {"back", "deleteBack", "a"}) host.engine().injectKey(key, engine::KeyPhase::Down);
+    run(100);
+    EXPECT_EQ(keysBeneath, std::vector<std::string>{"a"}) << "only other keys go on";
+    EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
+}
+
+TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
+    ASSERT_FALSE(std::filesystem::exists(docs() / "level_2.png"));
+    host.engine().raiseSystemEvent(engine::SystemEvent::Suspend);
+    run(50);
+    EXPECT_FALSE(host.engine().audio().isPlaying(1));
+    std::ifstream in(docs() / "data.json");
+    auto file = nlohmann::json::parse(in);
+    EXPECT_EQ(file["fillData"]["2"].size(), 36u) << "the open picture's fills are in the file";
+    EXPECT_TRUE(std::filesystem::exists(docs() / "level_2.png"));
+    EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName) << "and the picture stays open";
+}
+
+TEST_F(GameSceneTest, HomeLeadsToTheLevelSceneOnceItIsRegistered) {
+    EXPECT_EQ(homeSceneName(host.engine().scenes(), "DemoScene"), "DemoScene");
+    host.engine().scenes().registerScene(kLevelSceneName, [] { return std::make_unique<engine::Scene>(); });
+    EXPECT_EQ(homeSceneName(host.engine().scenes(), "DemoScene"), kLevelSceneName);
+}
+
+TEST_F(GameSceneTest, LeavingTheSceneClosesTheBoardAndSavesIt) {
+    host.engine().scenes().registerScene("Elsewhere", [] { return std::make_unique<engine::Scene>(); });
+    host.engine().scenes().gotoScene("Elsewhere");
+    run(50);
+    EXPECT_TRUE(std::filesystem::exists(docs() / "level_2.png"));
+    EXPECT_EQ(host.app().state().fillData.at(2).size(), 36u);
+    host.engine().raiseSystemEvent(engine::SystemEvent::Suspend);  // no picture open: nothing to keep
+}
+
+}  // namespace
+}  // namespace app
