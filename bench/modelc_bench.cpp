@@ -91,9 +91,13 @@ void BM_TraceOutlines(benchmark::State& state) {
 
 void BM_CompileGenerated(benchmark::State& state) {
     const auto sidecar = generatedSidecar(generatedFrames());
+    // The generated drawing is a stress test with many narrow regions, not a picture for a
+    // finger: measure the whole compile without stopping at the finger-size check.
+    modelc::CompileOptions options;
+    options.thinIsError = false;
     for (auto _ : state) {
         const auto art = modelc::loadLineArt(generatedDrawing().string(), kCanvas, "generated");
-        benchmark::DoNotOptimize(modelc::compilePicture("0", art, sidecar));
+        benchmark::DoNotOptimize(modelc::compilePicture("0", art, sidecar, options));
     }
 }
 

@@ -8,26 +8,35 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tools/modelc/error.h"
+#include "tools/modelc/touchsize.h"
 
 namespace modelc {
 
-cv::Mat pictureThumbnail(const LineArt& art, const cv::Mat& labels, int longSide) {
+cv::Mat pictureThumbnail(const LineArt& art, const cv::Mat& labels, int longSide, double lineWidth) {
     const cv::Size canvas = art.ink.size();
+    const double scale = double(longSide) / std::max(canvas.width, canvas.height);
+    // Shrunk as they are, the lines of a picture drawn for the full board would be a hair
+    // at the grid's size; thicken them on the canvas so they come out `lineWidth` px wide.
+    cv::Mat ink = art.ink;
+    const double drawn = lineWeight(art.ink);
+    const int grow = int(std::lround(std::max(0.0, (lineWidth / scale - drawn) / 2.0)));
+    if (grow > 0 && drawn > 0) {
+        cv::dilate(art.ink, ink, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
+    }
     // Premultiplied: a black line over a white region, or over the transparent page.
     cv::Mat premultiplied(canvas, CV_32FC4);
     for (int y = 0; y < canvas.height; ++y) {
-        const uint8_t* ink = art.ink.ptr<uint8_t>(y);
+        const uint8_t* lines = ink.ptr<uint8_t>(y);
         const int* label = labels.ptr<int>(y);
         cv::Vec4f* out = premultiplied.ptr<cv::Vec4f>(y);
         for (int x = 0; x < canvas.width; ++x) {
-            const float line = ink[x] / 255.0f;
+            const float line = lines[x] / 255.0f;
             const float paper = label[x] > 0 ? 1.0f : 0.0f;
             const float white = paper * (1.0f - line);
             const float alpha = line + paper * (1.0f - line);
             out[x] = {white, white, white, alpha};
         }
     }
-    const double scale = double(longSide) / std::max(canvas.width, canvas.height);
     const cv::Size size{std::max(1, int(std::lround(canvas.width * scale))),
                         std::max(1, int(std::lround(canvas.height * scale)))};
     cv::Mat small;

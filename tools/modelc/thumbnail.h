@@ -10,8 +10,9 @@
 namespace modelc {
 
 /// The picture uncoloured as the picture strip shows it: white regions, black lines, the
-/// page transparent; scaled so its long side is `longSide` px. CV_8UC4 (BGRA).
-cv::Mat pictureThumbnail(const LineArt& art, const cv::Mat& labels, int longSide = 256);
+/// page transparent; scaled so its long side is `longSide` px, the lines thickened to at
+/// least `lineWidth` px so that they still read in the grid's 50-unit box. CV_8UC4 (BGRA).
+cv::Mat pictureThumbnail(const LineArt& art, const cv::Mat& labels, int longSide = 256, double lineWidth = 7.0);
 
 /// The thumbnail of a blank picture: a white canvas with rounded corners and a soft grey
 /// border, in the 380 x 300 shape of a blank capture. CV_8UC4 (BGRA).

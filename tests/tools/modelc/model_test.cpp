@@ -13,6 +13,7 @@
 #include "tools/modelc/error.h"
 #include "tools/modelc/report.h"
 #include "tools/modelc/thumbnail.h"
+#include "tools/modelc/touchsize.h"
 
 namespace modelc {
 namespace {
@@ -166,6 +167,23 @@ TEST_F(CompiledPicture, ThumbnailIsTheWhitePictureOnATransparentPage) {
     const cv::Vec4b line = thumb.at<cv::Vec4b>(96, 16);
     EXPECT_LT(line[0], 128);
     EXPECT_GT(line[3], 200);
+}
+
+TEST(PictureThumbnail, LinesStayBoldAtGridSize) {
+    // A 1060 px tall canvas with 12 px lines shrinks by 4: its lines would be 3 px wide.
+    const cv::Size canvas{750, 1060};
+    const LineArt art = testing::drawing("<rect x='100' y='100' width='550' height='860'/>"
+                                         "<line x1='100' y1='530' x2='650' y2='530'/>",
+                                         canvas, 12);
+    const Segmentation s = segment(art, testing::sidecar(canvas, 3), "picture 1");
+    const cv::Mat thumb = pictureThumbnail(art, s.labels, 256, 7.0);
+    ASSERT_EQ(thumb.size(), cv::Size(181, 256));
+    cv::Mat channels[4];
+    cv::split(thumb, channels);
+    const cv::Mat dark = (channels[0] < 128) & (channels[3] > 128);
+    EXPECT_NEAR(lineWeight(dark), 7.0, 1.5);
+    EXPECT_EQ(thumb.at<cv::Vec4b>(64, 90), cv::Vec4b(255, 255, 255, 255)) << "the rooms stay white";
+    EXPECT_EQ(thumb.at<cv::Vec4b>(5, 5)[3], 0) << "the page stays transparent";
 }
 
 TEST(BlankThumbnail, IsAWhiteCanvasWithASoftBorder) {

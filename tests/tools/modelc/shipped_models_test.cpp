@@ -9,6 +9,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "tests/tools/modelc/fixtures.h"
+#include "tools/modelc/lineart.h"
+#include "tools/modelc/model.h"
+#include "tools/modelc/sidecar.h"
 
 namespace modelc {
 namespace {
@@ -123,6 +126,36 @@ TEST_P(ShippedModel, MatchesTheTableAndHasValidOutlines) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ShippedModel, ::testing::ValuesIn(kShipped),
                          [](const auto& test) { return "Picture" + std::to_string(test.param.id); });
+
+// The set is drawn for a child's finger on the smallest phone: no region is too thin to hit,
+// at most a quarter of the regions one may colour hold less paper than a fingertip, and the
+// lines look alike on screen in every picture.
+TEST(ShippedPictures, SuitAChildsFingerOnAPhone) {
+    const fs::path sources = fs::path(TEST_SOURCE_DIR) / "assets" / "pictures";
+    int colourable = 0, small = 0, compiled = 0;
+    for (const Shipped& p : kShipped) {
+        const std::string id = std::to_string(p.id);
+        if (!fs::exists(sources / (id + ".svg")) || !fs::exists(sources / (id + ".json"))) continue;
+        const Sidecar sidecar = loadSidecar((sources / (id + ".json")).string(), "picture " + id);
+        EXPECT_EQ(sidecar.nocolor, std::stoi(std::string(p.nocolor).substr(id.size() + 1))) << "picture " << id;
+        CompileOptions options;
+        options.thinIsError = false; // counted below, so that every thin region is named
+        const PictureModel model =
+            compilePicture(id, loadLineArt((sources / (id + ".svg")).string(), sidecar.canvas, "picture " + id), sidecar,
+                           options);
+        for (const RegionReport& r : model.report.regions) {
+            EXPECT_FALSE(r.thin) << r.name << " near (" << r.inside.x << ", " << r.inside.y << ") is " << r.discMm
+                                 << " mm across";
+        }
+        EXPECT_GE(model.report.lineMm, 0.6) << "picture " << id;
+        EXPECT_LE(model.report.lineMm, 0.8) << "picture " << id;
+        colourable += model.report.colourable;
+        small += model.report.small;
+        ++compiled;
+    }
+    if (compiled == 0) GTEST_SKIP() << "no pictures in " << sources;
+    EXPECT_LE(small * 4, colourable) << small << " of " << colourable << " colourable regions are under a fingertip";
+}
 
 TEST(ShippedModel, BlankPicturesHaveThumbnailsOnly) {
     for (int id : {6, 18}) {
