@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/display/png.h"
 #include "engine/display/render.h"
 #include "engine/display/render_target.h"
 #include "engine/display/stage.h"
 #include "engine/display/texture.h"
+#include "engine/sys/files.h"
 
 namespace engine {
 namespace {
@@ -17,18 +19,15 @@ namespace {
 bool savePng(SDL_Surface& surface, const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    // Written next to the target and renamed, so a reader never sees half a file.
-    std::filesystem::path temporary = file;
-    temporary += ".partial";
-    if (IMG_SavePNG(&surface, temporary.c_str()) != 0) {
-        log::warning("display", "cannot write " + file.string() + ": " + IMG_GetError());
-        std::filesystem::remove(temporary, ec);
+    // Encoded first and replaced whole: a reader never sees half a file, and a write
+    // that fails half-way (a full disk) keeps the old picture.
+    auto png = encodePng(surface);
+    if (!png) {
+        log::warning("display", "cannot encode " + file.string() + ": " + IMG_GetError());
         return false;
     }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        log::warning("display", "cannot write " + file.string() + ": " + ec.message());
-        std::filesystem::remove(temporary, ec);
+    if (!replaceWholeFile(file, *png)) {
+        log::warning("display", "cannot write " + file.string() + "; the file there is kept");
         return false;
     }
     return true;

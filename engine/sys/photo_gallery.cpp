@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/display/png.h"
 #include "engine/sys/files.h"
 
 namespace engine {
@@ -39,37 +40,6 @@ std::optional<fs::path> folderValue(std::string value, const fs::path& home, std
         return std::nullopt;
     }
     return folder.lexically_normal();
-}
-
-// SDL_image's file writer does not report a failed write (a full disk leaves a
-// truncated file and success), so the PNG is encoded into memory here and written
-// by replaceWholeFile, which checks every step.
-std::optional<std::string> encodePng(SDL_Surface& pixels) {
-    std::string bytes;
-    SDL_RWops* out = SDL_AllocRW();
-    if (!out) return std::nullopt;
-    out->hidden.unknown.data1 = &bytes;
-    out->size = [](SDL_RWops* rw) -> Sint64 {
-        return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
-    };
-    out->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
-        // Appending only: the encoder asks where it is, never to move.
-        auto* data = static_cast<std::string*>(rw->hidden.unknown.data1);
-        if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return static_cast<Sint64>(data->size());
-        return -1;
-    };
-    out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    out->write = [](SDL_RWops* rw, const void* from, size_t size, size_t count) -> size_t {
-        static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(from), size * count);
-        return count;
-    };
-    out->close = [](SDL_RWops* rw) -> int {
-        SDL_FreeRW(rw);
-        return 0;
-    };
-    const bool ok = IMG_SavePNG_RW(&pixels, out, 1) == 0;
-    if (!ok) return std::nullopt;
-    return bytes;
 }
 
 void removeQuietly(const fs::path& file) {

@@ -12,6 +12,7 @@
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "tests/engine/display/canvas.h"
+#include "tests/engine/sys/temp_folder.h"
 
 namespace engine::displaytest {
 namespace {
@@ -119,6 +120,31 @@ TEST(CaptureTest, ScaledClippingBoxIsCapturedAtItsScreenSize) {
     EXPECT_EQ(pixelOf(*png, 3, 3), kBlue);
     EXPECT_EQ(pixelOf(*png, 4, 4), kRed);
     EXPECT_EQ(pixelOf(*png, 29, 19), kRed) << "the clipped picture fills the box";
+}
+
+// A thumbnail written while the disk is full must fail and keep the one before: the
+// board's old thumbnail is still what the strip shows.
+TEST(CaptureTest, AWriteThatFailsHalfWayKeepsTheOldFileAndSaysSo) {
+    ScratchFolder folder;
+    Canvas canvas(256, 256);
+    auto& noise = canvas.root().add<Group>();
+    for (int i = 0; i < 64; ++i) {  // many colours, so the PNG cannot shrink below the limit
+        auto& dot = noise.add<RectShape>(16, 16);
+        dot.setAnchor(0, 0);
+        dot.setPosition({static_cast<float>(i % 8) * 32, static_cast<float>(i / 8) * 32});
+        dot.setFillColor({(i % 4) / 3.0, (i / 4 % 4) / 3.0, (i / 16) / 3.0, 1});
+        dot.rotation = static_cast<float>(i * 7);
+    }
+    const auto file = folder / "level_2.png";
+    std::ofstream(file, std::ios::binary) << "old thumbnail";
+    {
+        engine::testing::FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(captureToPng(canvas.stage(), canvas.textures(), noise, file));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old thumbnail");
 }
 
 // Captures render in the canvas's channel order and PNG files hold RGBA: a swap of

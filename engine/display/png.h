@@ -1,0 +1,17 @@
+#pragma once
+// PNG encoding into memory. SDL_image's file writer does not report a failed write
+// (a full disk leaves a truncated file and success), so every PNG the engine saves is
+// encoded here and written by replaceWholeFile, which checks every step.
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+/// The PNG file's bytes for `pixels`; none when SDL_image cannot encode them
+/// (IMG_GetError says why).
+std::optional<std::string> encodePng(SDL_Surface& pixels);
+
+}  // namespace engine
