@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/demo_scene.h"
 #include "app/screens/game_scene.h"
 #include "app/screens/level_scene.h"
 #include "app/screens/error_scene.h"
@@ -103,7 +102,6 @@ int main(int argc, char** argv) {
     try {
         engine::Engine engine(options, app::appIdentity(), COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
         if (options.script) engine.setScript(std::move(script));
-        app::registerDemoScene(engine);
         std::string startScene = options.startScene.value_or(app::kMenuSceneName);
         if (appOptions.picture) startScene = app::kGameSceneName;
         app::App colouringBook(engine, startScene);

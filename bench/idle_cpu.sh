@@ -28,7 +28,6 @@ scenes=(
   "level strip idle|--start-scene LevelScene|wait 1500"
   "menu with its pulsing play button|--start-scene MenuScene|wait 1500"
   "level strip while scrolling|--start-scene LevelScene|wait 2500;drag 500 160 100 160 1500;drag 100 160 500 160 1500;drag 500 160 100 160 1500"
-  "demo scene (looping animation)|--start-scene DemoScene|wait 500"
 )
 
 cpu_ticks() {  # user + system clock ticks of a process so far

@@ -5,7 +5,6 @@
 
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
-#include "app/screens/demo_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "app/widgets/toast.h"
@@ -128,7 +127,7 @@ private:
     void goHome() {
         if (!manager_.buttonsActive) return;
         engine_.audio().play(click_, {.firstFreeFrom = 2});
-        engine_.scenes().gotoScene(homeSceneName(engine_.scenes(), kDemoSceneName));
+        engine_.scenes().gotoScene(kLevelSceneName);
     }
 
     void restartPressed() {
@@ -266,10 +265,6 @@ std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t 
         std::snprintf(date, sizeof date, "%lld", static_cast<long long>(epochSeconds));
     }
     return std::string(appFolder) + "_picture-" + std::to_string(levelId) + "_" + date;
-}
-
-std::string homeSceneName(const SceneManager& scenes, const std::string& fallback) {
-    return scenes.isRegistered(kLevelSceneName) ? kLevelSceneName : fallback;
 }
 
 AdHooks& registerGameScene(Engine& engine, App& app) {

@@ -81,9 +81,6 @@ std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t 
 /// The photo gallery the scene's save-photo button writes to lives as long as the registration.
 AdHooks& registerGameScene(engine::Engine& engine, App& app);
 
-/// Where the home button leads: the level scene once it is registered, else `fallback`.
-std::string homeSceneName(const engine::SceneManager& scenes, const std::string& fallback);
-
 }  // namespace app
 
 // Why the ad schedule and the photo gallery sit outside the scene: scenes are built

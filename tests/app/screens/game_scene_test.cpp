@@ -104,19 +104,6 @@ TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
     EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName) << "and the picture stays open";
 }
 
-TEST_F(GameSceneTest, HomeLeadsToTheLevelSceneOnceItIsRegistered) {
-    // A scene manager of its own, since the app's registers the level scene at start-up.
-    engine::Clock clock{engine::ClockMode::Virtual, 0};
-    engine::UnhandledErrors errors;
-    engine::Stage stage{480, 320, 480, 320, errors};
-    engine::Transitions transitions{clock, errors};
-    engine::SceneManager scenes{stage, stage.root(), transitions, errors};
-    EXPECT_EQ(homeSceneName(scenes, "DemoScene"), "DemoScene");
-    scenes.registerScene(kLevelSceneName, [] { return std::make_unique<engine::Scene>(); });
-    EXPECT_EQ(homeSceneName(scenes, "DemoScene"), kLevelSceneName);
-    EXPECT_EQ(homeSceneName(host.engine().scenes(), "DemoScene"), kLevelSceneName) << "the app's own";
-}
-
 TEST_F(GameSceneTest, LeavingTheSceneClosesTheBoardAndSavesIt) {
     host.engine().scenes().registerScene("Elsewhere", [] { return std::make_unique<engine::Scene>(); });
     host.engine().scenes().gotoScene("Elsewhere");

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.settingsFile = "s.json";
                  }},
         GoodLine{{"--screen", "2048x1536"}, [](LaunchOptions& o) { o.screen = {2048, 1536}; }},
-        GoodLine{{"--start-scene", "DemoScene"}, [](LaunchOptions& o) { o.startScene = "DemoScene"; }},
+        GoodLine{{"--start-scene", "LevelScene"}, [](LaunchOptions& o) { o.startScene = "LevelScene"; }},
         GoodLine{{"--now", "1700000000.25"}, [](LaunchOptions& o) { o.nowEpochSeconds = 1700000000.25; }},
         GoodLine{{"--now", "0"}, [](LaunchOptions& o) { o.nowEpochSeconds = 0.0; }},
         GoodLine{{"--now", "253402300799"}, [](LaunchOptions& o) { o.nowEpochSeconds = 253402300799.0; }},
