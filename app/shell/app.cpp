@@ -12,6 +12,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
+#include "app/widgets/promo_tile.h"
 #include "engine/audio/audio.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
@@ -151,7 +152,11 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                                      [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
     gameSceneAds_ = &registerGameScene(engine_, *this);
-    registerLevelScene(*this, {.openParentLock = [this] { parentLock_->create(); }});
+    auto inlineAd = std::make_shared<InlineAd>(*this);
+    registerLevelScene(*this, {.openParentLock = [this] { parentLock_->create(); },
+                               .promoTile = [inlineAd](const nlohmann::json& config, engine::ScrollView& strip) {
+                                   return std::unique_ptr<engine::DisplayObject>(inlineAd->create(config, &strip));
+                               }});
 }
 
 App::~App() {
