@@ -46,6 +46,8 @@ public:
     const GameConfig& gameConfig() const { return gameConfig_; }
     const EngineConfig& engineConfig() const { return engineConfig_; }
     PromoInfo& promoInfo() { return *promoInfo_; }
+    /// The promo rotation state and its file.
+    PromoData& promoData() { return *promoData_; }
     /// Absent in offline mode.
     PromoLoader* promoLoader() { return promoLoader_.get(); }
     /// The device service that tells installed apps (a stand-in on the desktop).
