@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/analytics/analytics_client.h"
 #include "app/screens/demo_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
@@ -72,6 +73,8 @@ public:
         backKey_ = engine_.keys().add([](const KeyEvent& e) {
             return e.phase == KeyPhase::Down && (e.name == "back" || e.name == "deleteBack");
         });
+        // Each picture is a screen of its own in the app's analytics.
+        if (AnalyticsClient* ga = app_.state().ga; ga && state.levelId) ga->enterScene(*state.levelId);
     }
 
     void didShow(const SceneParams&) override {
