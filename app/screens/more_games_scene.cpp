@@ -538,10 +538,12 @@ private:
         return true;
     }
 
-    /// `byButton`: only the close button calls the overlay's callback.
+    /// `byButton`: the close button (which sounds), else the back key.
     void leave(bool byButton) {
         if (actAsInterstitial_) {
-            callbackDue_ = byButton;
+            // The callback is how the ad network learns that its interstitial is over,
+            // so it runs however the overlay was closed.
+            callbackDue_ = true;
             engine_.scenes().hideOverlay(engine::SceneEffect::Fade, kCloseFadeMs);
             return;
         }
@@ -576,6 +578,13 @@ private:
 void registerMoreGamesScene(engine::Engine& engine, App& app) {
     engine.scenes().registerScene(kMoreGamesSceneName,
                                   [&engine, &app] { return std::make_unique<MoreGamesScene>(engine, app); });
+}
+
+void showMoreGamesAsInterstitial(engine::SceneManager& scenes, std::function<void()> callback) {
+    scenes.showOverlay(kMoreGamesSceneName, {.effect = engine::SceneEffect::FromBottom,
+                                             .timeMs = kMoreGamesOverlayMs,
+                                             .params = {.data = {{"actAsInterstitial", true}},
+                                                        .callback = std::move(callback)}});
 }
 
 }  // namespace app

@@ -8,8 +8,9 @@
 // Reached from the menu's promo icon (an ordinary scene change) or shown by the house
 // ad network as an overlay in place of an interstitial: the scene data then holds
 // `actAsInterstitial` = true, and the scene parameters' callback runs once the
-// overlay has been hidden by the close button.
+// overlay has been closed and hidden.
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -87,6 +88,14 @@ MoreGamesPlan planMoreGames(PromoInfo& info, GlobalState& state, const Logger& l
 /// Registers the screen under kMoreGamesSceneName; `engine` and `app` must outlive it.
 void registerMoreGamesScene(engine::Engine& engine, App& app);
 
+/// How long the overlay takes to slide up, milliseconds.
+inline constexpr double kMoreGamesOverlayMs = 500;
+
+/// Shows the screen over the current scene in place of an interstitial ad, with the
+/// interstitial list and referrer. `callback` (may be empty) runs once, after the
+/// overlay has been closed by its close button or the back key and has faded out.
+void showMoreGamesAsInterstitial(engine::SceneManager& scenes, std::function<void()> callback);
+
 }  // namespace app
 
 // Why the plan is apart from the scene: which apps appear, in which order and where
@@ -96,6 +105,4 @@ void registerMoreGamesScene(engine::Engine& engine, App& app);
 //     registerMoreGamesScene(engine, colouringBook);
 //     engine.scenes().gotoScene(kMoreGamesSceneName,
 //                               {.effect = engine::SceneEffect::FromBottom, .timeMs = state.fadeTime});
-//     engine.scenes().showOverlay(kMoreGamesSceneName,
-//                                 {.effect = engine::SceneEffect::FromBottom, .timeMs = 500,
-//                                  .params = {.data = {{"actAsInterstitial", true}}, .callback = done}});
+//     showMoreGamesAsInterstitial(engine.scenes(), [&] { interstitialClosed(); });

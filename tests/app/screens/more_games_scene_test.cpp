@@ -43,7 +43,7 @@ protected:
         scenes.gotoScene("MenuScene");
         run(100);
         if (overlay) {
-            scenes.showOverlay(kMoreGamesSceneName, {.params = {.data = std::move(data), .callback = std::move(callback)}});
+            showMoreGamesAsInterstitial(scenes, std::move(callback));
         } else {
             scenes.gotoScene(kMoreGamesSceneName, {.params = {.data = std::move(data)}});
         }
@@ -139,19 +139,46 @@ TEST_F(MoreGamesSceneTest, TheGateStandsBeforeTheStoreWhenTheDocumentAsksForIt) 
     EXPECT_TRUE(openedUrls().empty());
 }
 
-TEST_F(MoreGamesSceneTest, TheOverlayCloseButtonHidesItThenCallsBack) {
+struct OverlayCloseCase {
+    const char* name;
+    bool byKey;
+};
+
+class MoreGamesOverlayTest : public MoreGamesSceneTest, public ::testing::WithParamInterface<OverlayCloseCase> {};
+
+TEST_P(MoreGamesOverlayTest, ClosingHidesTheOverlayThenCallsBackOnce) {
     int called = 0;
-    start({{"actAsInterstitial", true}}, [&called] { ++called; }, /*overlay=*/true);
+    start({}, [&called] { ++called; }, /*overlay=*/true);
     engine::SceneManager& scenes = headless.engine().scenes();
     ASSERT_EQ(scenes.overlayName(), std::optional<std::string>(kMoreGamesSceneName));
-    auto close = named("closeButton");
-    ASSERT_EQ(close.size(), 1u);
-    drag(centreOf(close[0]), centreOf(close[0]));
+    if (GetParam().byKey) {
+        headless.engine().injectKey("back", engine::KeyPhase::Down);
+        headless.engine().injectKey("back", engine::KeyPhase::Up);
+    } else {
+        auto close = named("closeButton");
+        ASSERT_EQ(close.size(), 1u);
+        drag(centreOf(close[0]), centreOf(close[0]));
+    }
     EXPECT_EQ(called, 0) << "not before the fade is over";
     run(100);
     EXPECT_EQ(called, 1);
     EXPECT_FALSE(scenes.overlayName().has_value());
-    EXPECT_EQ(scenes.currentName(), "MenuScene");
+    EXPECT_EQ(scenes.currentName(), "MenuScene") << "the scene beneath stays";
+    run(500);
+    EXPECT_EQ(called, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, MoreGamesOverlayTest,
+                         ::testing::Values(OverlayCloseCase{"close_button", false}, OverlayCloseCase{"back_key", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MoreGamesSceneTest, TheOverlayUsesTheInterstitialListWithItsPromotedAppFirst) {
+    document["gridinterstitial"]["apps"] = {85, 83};
+    document["moregames"]["apps"] = {82, 83, 84, 85};
+    start({}, {}, /*overlay=*/true);
+    std::vector<std::string> names;
+    for (auto* object : named("appName")) names.push_back(dynamic_cast<engine::Text*>(object)->text());
+    EXPECT_EQ(names, (std::vector<std::string>{"Space Memory", "Ocean Colouring"}));
 }
 
 TEST_F(MoreGamesSceneTest, TheBackKeyReturnsToTheScreenBefore) {
