@@ -127,5 +127,38 @@ INSTANTIATE_TEST_SUITE_P(Stores, MoreGamesHitsTest,
                                            StoreCase{"apple_names_the_store_id", engine::Market::Apple, "1000000083"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct ExperimentCase {
+    const char* name;
+    const char* tapped;  ///< the object tapped
+    bool reports;
+};
+
+class ExperimentHitsTest : public ScreenViewHitsTest, public ::testing::WithParamInterface<ExperimentCase> {};
+
+TEST_P(ExperimentHitsTest, OnlyTheIconReportsTheIconExperiment) {
+    document["mainmenu"]["apps"] = {82};  // Dino Puzzle runs an icon experiment
+    document["moregames"]["apps"] = {82};
+    start();
+    run.engine().scenes().gotoScene(kMenuSceneName);
+    run.engine().frame();
+    run.engine().scenes().gotoScene(kMoreGamesSceneName);
+    for (int i = 0; i < 60; ++i) run.engine().frame();
+    tapFirst(GetParam().tapped);
+    ASSERT_TRUE(frameUntil([&] { return !hits("t", "screenview").empty(); })) << "the store page opens either way";
+    run.engine().scenes().gotoScene(kMenuSceneName);
+    ASSERT_TRUE(frameUntil([&] { return !hits("sc", "end").empty(); }));
+    std::vector<Hit> experiments = hits("ec", "Experiments");
+    ASSERT_EQ(experiments.size(), GetParam().reports ? 1u : 0u);
+    if (GetParam().reports) {
+        EXPECT_EQ(experiments[0].at("ea"), "dino puzzle icon 2026 - com.example.dinopuzzle");
+        EXPECT_EQ(experiments[0].at("el"), "dino_puzzle.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, ExperimentHitsTest,
+                         ::testing::Values(ExperimentCase{"icon", "appIcon", true},
+                                           ExperimentCase{"name", "appName", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace app::test
