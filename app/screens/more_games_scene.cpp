@@ -500,8 +500,10 @@ private:
             if (state.PromoAnalytics) state.PromoAnalytics->event("Experiments", action, target.experimentIcon);
         }
         if (!hasTarget) return;
-        nlohmann::json record = target.record;
-        auto storeAction = [this, record, id] { openStore(record, id); };
+        // The gate may be answered after this screen has gone: the action holds
+        // only what outlives it.
+        auto storeAction = [&app = app_, &engine = engine_, interstitial = actAsInterstitial_,
+                            record = target.record, id] { openStore(app, engine, interstitial, record, id); };
         nlohmann::json gate = app_.promoInfo().getValue(apple ? "moregames.appleparentgate" : "moregames.parentgate");
         if (gate == 1) {
             app_.parentLock().open(storeAction);
@@ -510,16 +512,17 @@ private:
         }
     }
 
-    void openStore(const nlohmann::json& record, const nlohmann::json& id) {
-        GlobalState& state = app_.state();
+    static void openStore(App& app, engine::Engine& engine, bool interstitial, const nlohmann::json& record,
+                          const nlohmann::json& id) {
+        GlobalState& state = app.state();
         if (state.PromoAnalytics) state.PromoAnalytics->enterScene(id);
-        auto link = storeLink(record, actAsInterstitial_ ? Placement::MoreGamesInterstitial : Placement::MoreGames,
-                              app_.promoInfo(), state.Market, state.packageName);
+        auto link = storeLink(record, interstitial ? Placement::MoreGamesInterstitial : Placement::MoreGames,
+                              app.promoInfo(), state.Market, state.packageName);
         if (!link) {
-            app_.logger().debug("Promo", "No store link for " + targetText(id));
+            app.logger().debug("Promo", "No store link for " + targetText(id));
             return;
         }
-        openPromoLink(*link, engine_.native(), app_.logger());
+        openPromoLink(*link, engine.native(), app.logger());
     }
 
     bool onCloseTouch(engine::DisplayObject& close, const engine::TouchEvent& event) {

@@ -139,6 +139,26 @@ TEST_F(MoreGamesSceneTest, TheGateStandsBeforeTheStoreWhenTheDocumentAsksForIt) 
     EXPECT_TRUE(openedUrls().empty());
 }
 
+TEST_F(MoreGamesSceneTest, AGateAnsweredAfterTheScreenHasGoneStillOpensTheStore) {
+    document["moregames"]["parentgate"] = 1;
+    document["mainmenu"]["apps"] = {83};
+    document["moregames"]["apps"] = {83};
+    start();
+    auto names = named("appName");
+    ASSERT_EQ(names.size(), 1u);
+    drag(centreOf(names[0]), centreOf(names[0]));
+    ASSERT_TRUE(gateOpen());
+    headless.engine().scenes().gotoScene("MenuScene");
+    headless.engine().scenes().removeHidden();
+    run(100);
+    ASSERT_EQ(headless.engine().scenes().scene(kMoreGamesSceneName), nullptr);
+    ASSERT_TRUE(headless.app().state().parentLockCallback);
+    headless.app().state().parentLockCallback();
+    EXPECT_EQ(openedUrls(), std::vector<std::string>{"market://details?id=com.example.oceancolouring&referrer="
+                                                     "utm_source%3DLunnick%26utm_medium%3DMoreGames%26utm_campaign%3D" +
+                                                     headless.app().state().packageName});
+}
+
 struct OverlayCloseCase {
     const char* name;
     bool byKey;
