@@ -14,6 +14,7 @@
 #include "app/screens/level_scene.h"
 #include "app/screens/error_scene.h"
 #include "app/screens/menu_scene.h"
+#include "app/screens/more_games_scene.h"
 #include "app/screens/setting_scene.h"
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         if (appOptions.picture) colouringBook.state().levelId = *appOptions.picture;
         app::registerMenuScene(engine, colouringBook);
         app::registerSettingScene(engine, colouringBook);
+        app::registerMoreGamesScene(engine, colouringBook);
         app::registerErrorScene(engine, colouringBook.logger());
         if (!engine.scenes().isRegistered(startScene)) {
             std::fprintf(stderr, "colouring-book: --start-scene: no scene named \"%s\"\n", startScene.c_str());

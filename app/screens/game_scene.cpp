@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/analytics/analytics_client.h"
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/shell/app.h"
@@ -85,6 +86,8 @@ public:
         backKey_ = engine_.keys().add([](const KeyEvent& e) {
             return e.phase == KeyPhase::Down && (e.name == "back" || e.name == "deleteBack");
         });
+        // Each picture is a screen of its own in the app's analytics.
+        if (AnalyticsClient* ga = app_.state().ga; ga && state.levelId) ga->enterScene(*state.levelId);
     }
 
     void didShow(const SceneParams&) override {

@@ -182,7 +182,15 @@ private:
     }
 
     std::optional<nlohmann::json> adConfig(const std::string& adType) {
-        if (!services_.adManager) return std::nullopt;
+        if (!services_.adManager) {
+            // Until an ad manager is part of the build, the built-in ad configuration
+            // places the promo tile; nothing else of it applies without one.
+            const nlohmann::json& builtIn = app_.gameConfig().adConfig;
+            if (adType == "levelScene" && builtIn.is_object() && builtIn.contains(adType) && builtIn[adType].is_object()) {
+                return builtIn[adType];
+            }
+            return std::nullopt;
+        }
         auto config = services_.adManager->getConfigForAdType(adType);
         if (config && !config->is_object()) return std::nullopt;
         return config;

@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "app/gate/parent_lock.h"
+#include "app/promo/image_cache.h"
+#include "app/promo/promo_data.h"
+#include "app/promo/promo_info.h"
+#include "app/promo/promo_loader.h"
+#include "app/promo/promo_utils.h"
+#include "app/screens/more_games_scene.h"
 #include "app/localisation/translation.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
@@ -16,6 +22,7 @@
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
+#include "engine/display/text.h"
 #include "engine/display/texture.h"
 #include "engine/input/keys.h"
 #include "engine/scene/scene.h"
@@ -35,6 +42,16 @@ constexpr float PULSE_STEP = 0.002f;
 constexpr float PULSE_MAX = 1.1f;
 constexpr double BACK_RESET_MS = 3000;
 constexpr int LEVEL_COUNT = 5;  // entries of LEVELS
+constexpr const char* PROMO_FONT = "KGCorneroftheSky";
+constexpr double PROMO_SLIDE_MS = 1500;
+constexpr double PROMO_DELAY_MS = 500;
+
+/// The app the promo icon shows: its image and the record it came from.
+struct MenuPromo {
+    std::string imagePath;
+    engine::Folder folder = engine::Folder::Resource;
+    nlohmann::json record;
+};
 
 class MenuScene : public engine::Scene {
 public:
@@ -133,13 +150,14 @@ public:
             social.visible = false;
             return;
         }
-        // The promo icon for another app of the maker joins here.
+        buildPromo(root);
     }
 
     void didShow(const engine::SceneParams&) override {
         app_.logger().dump("Core", "Enter Scene");
         // The rating popup or the consent popup, when due, shows here and lets the
         // promo slide in when it closes; otherwise the promo slides in after 500 ms.
+        if (!app_.state().offlineMode) showPromo(PROMO_DELAY_MS);
         if (engine::Group* buttons = buttons_.as<engine::Group>()) {
             buttonsFade_ = engine_.transitions().to(
                 *buttons, {.to = {{"alpha", 1.0f}}, .timeMs = 1500, .delayMs = 750});
@@ -158,7 +176,10 @@ public:
         if (backTimer_) engine_.timers().cancel(*backTimer_);
         backTimer_.reset();
         backCount_ = 0;
-        // The promo slides back below the screen and its rotation is saved here.
+        if (promoSlide_) engine_.transitions().cancel(*promoSlide_);
+        promoSlide_.reset();
+        if (auto* promo = promo_.get()) promo->y = engine_.content().height + promo->height();
+        app_.promoData().save();
         if (socialFade_) engine_.transitions().cancel(*socialFade_);
         socialFade_.reset();
     }
@@ -196,6 +217,165 @@ private:
             growing_ = true;
         }
         play->setScale(scale);
+    }
+
+    /// The promoted app, skipping apps this store cannot show and installed ones; each
+    /// app of the rotation is tried once at most.
+    std::optional<MenuPromo> choosePromo() {
+        GlobalState& state = app_.state();
+        PromoInfo& info = app_.promoInfo();
+        Logger& logger = app_.logger();
+        nlohmann::json rotation = info.getValue("mainmenu.apps");
+        const std::size_t tries = rotation.is_array() ? rotation.size() : 1;
+        for (std::size_t attempt = 0; attempt < tries; ++attempt) {
+            std::optional<nlohmann::json> id = info.getCurrentPromoGameId(false);
+            if (!id) return std::nullopt;
+            logger.dump("Promo", "App id to promote: " + idText(*id));
+            std::optional<nlohmann::json> record = info.getAppInfo(*id);
+            if (!record || !record->is_object()) {
+                logger.debug("Promo", "No app info for id '" + idText(*id) + "' (for mainmenu)");
+                return std::nullopt;
+            }
+            if (!passesMarketFilter(*record, state.Market, state.packageName) ||
+                isInstalled(*record, state.Market, engine_.device().isSimulator(), app_.installedApps(), logger)) {
+                state.showMoreGamesScene = true;
+                info.selectNextPromoGame(false);
+                continue;
+            }
+            PromoLoader* loader = app_.promoLoader();
+            if (!loader) return std::nullopt;
+            ImageCache& cache = loader->imageCache();
+            nlohmann::json icon = record->value("icon", nlohmann::json());
+            std::string file = icon.is_string() ? icon.get<std::string>() : "";
+            if (std::optional<PromoImage> found = cache.find(file)) {
+                logger.dump("Promo", "Found " + file +
+                                         (found->folder == engine::Folder::Cache ? " in cache dir" : " in resource dir"));
+            } else {
+                logger.debug("Promo", "MenuScene icon " + file + " not found, using placeholder");
+                file = cache.lookup(file).name;
+            }
+            std::optional<engine::Folder> folder = cache.getImagePath(file);
+            if (!folder) {
+                logger.debug("Promo", "Image '" + file + "' not found (for mainmenu)");
+                return std::nullopt;
+            }
+            return MenuPromo{.imagePath = *folder == engine::Folder::Resource ? state.imageDir + file : file,
+                             .folder = *folder,
+                             .record = *record};
+        }
+        return std::nullopt;
+    }
+
+    /// The promo group (box, heading, icon), below the screen until enter slides it up.
+    void buildPromo(engine::Group& root) {
+        std::optional<MenuPromo> chosen = choosePromo();
+        if (!chosen) {
+            app_.logger().debug("Promo", "Some problem with the promo images");
+            return;
+        }
+        GlobalState& state = app_.state();
+        const engine::ContentSize content = engine_.content();
+        auto& promo = root.add<engine::Group>();
+        promo.name = "promo";
+        promo.anchorChildren = true;
+
+        nlohmann::json heading = app_.promoInfo().getValue("mainmenu.heading");
+        std::string headingText = app_.translation().getString(40);
+        if (heading.is_string()) {
+            headingText = heading.get<std::string>();
+        } else if (!heading.is_null()) {
+            app_.logger().warning("Promo", "'mainmenu.heading' is not a text, using the default heading");
+        }
+        auto box = std::make_unique<engine::RectShape>(0, 0, 5.0f);
+        engine::RectShape& boxRef = *box;
+        promo.insert(std::move(box));
+        auto& text = promo.add<engine::EmbossedText>(
+            engine_.fonts(),
+            engine::TextDef{.text = headingText, .font = PROMO_FONT, .size = state.reduceSize ? 12.0f : 18.0f},
+            engine::Color{1, 1, 1, 1}, engine::Color{0, 0, 0, 1});
+        text.name = "promoHeading";
+        text.setFillColor({0, 0, 0, 1});
+        text.setPosition({content.width - text.width() / 2 - 5, content.height - text.height() / 2 + 2});
+
+        boxRef.name = "promoBox";
+        if (state.reduceSize) {
+            boxRef.setSize(text.width() + 12, text.height() + 50);
+            boxRef.setPosition({text.x, text.y - 20});
+        } else {
+            boxRef.setSize(text.width() + 10, text.height() + 70);
+            boxRef.setPosition({text.x, text.y - 30});
+        }
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::mt19937& random = app_.random();
+        const float r = 0.3f + unit(random), g = 0.3f + unit(random), b = 0.3f + unit(random);
+        boxRef.setFillColor({r, g, b, 0.7f});
+        boxRef.setStrokeColor({0, 0, 0, 1});
+        boxRef.setStrokeWidth(3);
+
+        const float size = static_cast<float>(state.promoSize) * (state.reduceSize ? 0.75f : 1.0f);
+        std::shared_ptr<engine::Texture> image;
+        if (auto path = engine_.files().path(chosen->folder, chosen->imagePath)) image = engine_.textures().load(*path);
+        auto& icon = promo.add<engine::Image>(image, size, size);
+        icon.name = "promoIcon";
+        icon.setPosition({content.width - size / 2 - 5, text.y - size / 2 - 12});
+        promoLink_ = storeLink(chosen->record, Placement::MenuButton, app_.promoInfo(), state.Market, state.packageName);
+        icon.setTouchHandler([this, &icon](const engine::TouchEvent& event) { return onPromoTouch(icon, event); });
+
+        promo.setAnchor(1, 1);
+        promo.setPosition({content.width, content.height + 1.5f * promo.height()});
+        promo_ = promo.ref();
+    }
+
+    void showPromo(double delayMs) {
+        auto* promo = promo_.get();
+        if (!promo) return;
+        if (promoSlide_) engine_.transitions().cancel(*promoSlide_);
+        promoSlide_ = engine_.transitions().to(*promo, {.to = {{"y", engine_.content().height}},
+                                                        .timeMs = PROMO_SLIDE_MS,
+                                                        .delayMs = delayMs,
+                                                        .easing = engine::easing::outBack});
+    }
+
+    bool onPromoTouch(engine::DisplayObject& icon, const engine::TouchEvent& event) {
+        engine::Stage* stage = icon.stage();
+        if (event.phase == engine::TouchPhase::Began) {
+            promoPressed_ = true;
+            if (stage) stage->setFocus(icon, event.id);
+            icon.setScale(0.9f);
+            return true;
+        }
+        if (event.phase != engine::TouchPhase::Ended && event.phase != engine::TouchPhase::Cancelled) return true;
+        if (!promoPressed_) return true;
+        promoPressed_ = false;
+        if (stage) stage->clearFocus(event.id);
+        icon.setScale(1);
+        if (event.phase == engine::TouchPhase::Ended) onPromo();
+        return true;
+    }
+
+    void onPromo() {
+        pulsing_ = false;
+        GlobalState& state = app_.state();
+        if (state.showMoreGamesScene) {
+            playOnFreeChannel(navigationSound_);
+            if (!engine_.scenes().isRegistered(kMoreGamesSceneName)) {
+                app_.logger().warning("Core", std::string("no scene ") + kMoreGamesSceneName + " in this build");
+                return;
+            }
+            engine_.scenes().gotoScene(kMoreGamesSceneName,
+                                       {.effect = engine::SceneEffect::FromBottom, .timeMs = state.fadeTime});
+            return;
+        }
+        if (!promoLink_) return;
+        engine::NativeServices& native = engine_.native();
+        const Logger& logger = app_.logger();
+        const std::string link = *promoLink_;
+        if (app_.promoInfo().getValue("mainmenu.parentgate") == 1) {
+            app_.parentLock().open([&native, &logger, link] { openPromoLink(link, native, logger); });
+        } else {
+            playOnFreeChannel(navigationSound_);
+            openPromoLink(link, native, logger);
+        }
     }
 
     void cycleLogLevel() {
@@ -253,7 +433,10 @@ private:
     App& app_;
     ToastMessagingService toasts_;
     engine::audio::SoundHandle music_, navigationSound_;
-    engine::ObjectRef buttons_, play_, social_;
+    engine::ObjectRef buttons_, play_, social_, promo_;
+    std::optional<std::string> promoLink_;
+    bool promoPressed_ = false;
+    std::optional<engine::TransitionId> promoSlide_;
     bool ratingDue_ = false;
     bool pulsing_ = false;
     bool growing_ = true;

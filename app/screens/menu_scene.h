@@ -2,8 +2,10 @@
 // The home screen: the title picture with a pulsing play button, the settings
 // cogwheel and the social-network button (both behind the parental gate), a hidden
 // corner button that cycles the log level, and the back key that must be pressed
-// twice to leave the app. The promo icon, the consent popup and the rating popup
-// join in their marked places in create and enter.
+// twice to leave the app. In the bottom-right corner a promo icon for another app of
+// the maker slides in on every entry; it leads to the more-games screen or to that
+// app's store page. The consent popup and the rating popup join in their marked
+// places in create and enter.
 
 #include "app/screens/scene_names.h"
 #include "engine/runtime/engine.h"

@@ -13,9 +13,11 @@
 #include "app/promo/promo_loader.h"
 #include "app/screens/game_scene.h"
 #include "app/screens/level_scene.h"
+#include "app/screens/more_games_scene.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/crash_reporter.h"
 #include "app/shell/logger.h"
+#include "app/widgets/promo_tile.h"
 #include "engine/audio/audio.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
@@ -181,16 +183,12 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
         .applovinSdkKey = settings_.applovinSdkKey,
         .debugDevice = isDebugDevice(),
         .showMoreGames = [this](std::function<void()> closed) {
-            if (!engine_.scenes().isRegistered("MoreGamesScene")) {
+            if (!engine_.scenes().isRegistered(kMoreGamesSceneName)) {
                 logger_->warning("Ads", "House: the more-games screen is not part of this build");
                 closed();
                 return;
             }
-            engine::SceneParams params;
-            params.data["actAsInterstitial"] = true;
-            params.callback = std::move(closed);
-            engine_.scenes().showOverlay("MoreGamesScene", {.effect = engine::SceneEffect::SlideUp, .timeMs = 500,
-                                                            .params = std::move(params)});
+            showMoreGamesAsInterstitial(engine_.scenes(), std::move(closed));
         },
         .makePlugin = [this](const std::string& network) -> std::unique_ptr<AdPlugin> {
             StandInBehaviour behaviour;
@@ -224,7 +222,12 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
     gameSceneAds_->show = [this](const std::string& adType) { adManager_->show(adType); };
     levelSceneAds_ = std::make_unique<LevelSceneAdManager>(*adManager_);
-    registerLevelScene(*this, {.adManager = levelSceneAds_.get(), .openParentLock = [this] { parentLock_->create(); }});
+    auto inlineAd = std::make_shared<InlineAd>(*this);
+    registerLevelScene(*this, {.adManager = levelSceneAds_.get(),
+                               .openParentLock = [this] { parentLock_->create(); },
+                               .promoTile = [inlineAd](const nlohmann::json& config, engine::ScrollView& strip) {
+                                   return std::unique_ptr<engine::DisplayObject>(inlineAd->create(config, &strip));
+                               }});
 }
 
 App::~App() {

@@ -51,6 +51,8 @@ public:
     PromoInfo& promoInfo() { return *promoInfo_; }
     GDPRManager& gdpr() { return *gdpr_; }
     AdManagerNew& adManager() { return *adManager_; }
+    /// The promo rotation state and its file.
+    PromoData& promoData() { return *promoData_; }
     /// Absent in offline mode.
     PromoLoader* promoLoader() { return promoLoader_.get(); }
     /// The device service that tells installed apps (a stand-in on the desktop).

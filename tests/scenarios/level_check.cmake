@@ -23,7 +23,7 @@ if(DEFINED SAVED_THUMBNAIL)
 endif()
 execute_process(
   COMMAND ${BINARY} --headless --start-scene LevelScene ${EXTRA_ARGS} --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --now 1700000000 --locale en_GB
+          --temp ${WORK_DIR}/tmp --now 1700000000 --locale en_US
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE exit_code
   OUTPUT_VARIABLE out
@@ -134,7 +134,11 @@ if(MODE STREQUAL "rows")
     set(slot 0)
     foreach(id ${${row}})
       bounds_of("${display}" item_${id} b)
+      # The promo tile sits between the fourth and fifth slots of both rows.
       math(EXPR slot_x "50 + 140 * ${slot}")
+      if(slot GREATER_EQUAL 4)
+        math(EXPR slot_x "${slot_x} + 200")
+      endif()
       math(EXPR off "${b_x0} - ${slot_x}")
       if(off GREATER 12 OR off LESS -12)
         message(FATAL_ERROR "item_${id} should start near x ${slot_x} (slot ${slot} of the ${row} row), starts at ${b_x0}")
@@ -148,6 +152,10 @@ if(MODE STREQUAL "rows")
       math(EXPR slot "${slot} + 1")
     endforeach()
   endforeach()
+  bounds_of("${display}" promoTile tile)
+  if(NOT tile_x0 EQUAL 610 OR NOT tile_x1 EQUAL 790)
+    message(FATAL_ERROR "the promo tile should span x 610 to 790, spans ${tile_x0} to ${tile_x1}")
+  endif()
   level_id("${state}" id)
   if(NOT id STREQUAL "")
     message(FATAL_ERROR "nothing was chosen, yet levelId is ${id}")

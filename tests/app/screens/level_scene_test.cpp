@@ -101,7 +101,7 @@ TEST(LevelScene, AChosenPictureOpensTheGameSceneAndTheWayHomeEndsWhereTheStripSt
     test::GridRun grid;
     grid.start();
     grid.registerEmptyScene("GameScene");
-    grid.drag({400, 30}, {100, 30});
+    grid.drag({520, 30}, {0, 30});  // far enough to bring picture 9, beyond the promo tile, on screen
     float offset = grid.item(9)->parent()->localToContent({0, 0}).x;
     ASSERT_LT(offset, -250) << "the drag moved the strip";
     grid.tap(grid.centreOf(9));
