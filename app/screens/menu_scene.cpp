@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "app/ads/consent_popup.h"
 #include "app/gate/parent_lock.h"
+#include "app/localisation/translation.h"
 #include "app/promo/image_cache.h"
 #include "app/promo/promo_data.h"
 #include "app/promo/promo_info.h"
 #include "app/promo/promo_loader.h"
 #include "app/promo/promo_utils.h"
+#include "app/rating/bubble_popup.h"
+#include "app/rating/rating_popup.h"
 #include "app/screens/more_games_scene.h"
-#include "app/localisation/translation.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "app/widgets/toast.h"
@@ -157,7 +160,7 @@ public:
         app_.logger().dump("Core", "Enter Scene");
         // The rating popup or the consent popup, when due, shows here and lets the
         // promo slide in when it closes; otherwise the promo slides in after 500 ms.
-        if (!app_.state().offlineMode) showPromo(PROMO_DELAY_MS);
+        if (!app_.state().offlineMode) showPopupOrPromo();
         if (engine::Group* buttons = buttons_.as<engine::Group>()) {
             buttonsFade_ = engine_.transitions().to(
                 *buttons, {.to = {{"alpha", 1.0f}}, .timeMs = 1500, .delayMs = 750});
@@ -182,6 +185,7 @@ public:
         app_.promoData().save();
         if (socialFade_) engine_.transitions().cancel(*socialFade_);
         socialFade_.reset();
+        if (auto* popup = ratingPopup_.as<BubblePopup>()) popup->cancel();
     }
 
     void destroy() override {
@@ -192,6 +196,29 @@ public:
     }
 
 private:
+    void showPopupOrPromo() {
+        // What a closed popup leaves behind: the social button fades in and the promo
+        // slides in at once.
+        auto afterPopup = [this] {
+            if (auto* social = social_.get()) {
+                social->visible = !app_.state().hideFacebookButton;
+                social->alpha = 0;
+                socialFade_ = engine_.transitions().to(*social, {.to = {{"alpha", 1.0f}}, .timeMs = 1000});
+            }
+            showPromo(0);
+        };
+        if (ratingDue_) {
+            BubblePopup& popup = view().insert(createRatingPopup(engine_, app_));
+            ratingPopup_ = popup.ref();
+            popup.setOnCloseCallback([&popup, afterPopup] { popup.hideDarkBox(afterPopup); });
+            popup.showDarkBox(view());
+            popup.show(true);
+            return;
+        }
+        if (showConsentPromptIfDue(engine_, app_, view(), afterPopup)) return;
+        showPromo(PROMO_DELAY_MS);
+    }
+
     engine::audio::SoundHandle loadSound(const char* name, bool stream) {
         auto file = engine_.files().path(engine::Folder::Resource, name);
         if (!file) return nullptr;
@@ -433,7 +460,7 @@ private:
     App& app_;
     ToastMessagingService toasts_;
     engine::audio::SoundHandle music_, navigationSound_;
-    engine::ObjectRef buttons_, play_, social_, promo_;
+    engine::ObjectRef buttons_, play_, social_, promo_, ratingPopup_;
     std::optional<std::string> promoLink_;
     bool promoPressed_ = false;
     std::optional<engine::TransitionId> promoSlide_;
