@@ -1,4 +1,5 @@
-# Runs the app headless with SCRIPT, in German, on a test device of the maker (its
+# Runs the app headless with SCRIPT, in German (Switzerland: outside the consent region,
+# so no consent prompt covers the menu), on a test device of the maker (its
 # gate always asks 1 + 1), in a fresh folder under WORK_DIR, then checks what the
 # run left for CHECK (gate_settings or menu_back).
 
@@ -11,7 +12,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/documents)
 execute_process(
   COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale de_AT --device-id 0000000000000001
+          --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale de_CH --device-id 0000000000000001
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output

@@ -10,7 +10,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/documents)
 execute_process(
   COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale en_GB
+          --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale en_US
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
