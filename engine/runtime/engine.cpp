@@ -159,7 +159,8 @@ public:
     script::Runner& runner() { return runner_; }
 
     double nowMs() const override { return engine_.clock().nowMs(); }
-    void touch(TouchPhase phase, Vec2 at) override { engine_.injectTouch(phase, at); }
+    void touch(TouchPhase phase, Vec2 at, int finger) override { engine_.injectTouch(phase, at, finger); }
+    void wheel(Vec2 at, double steps) override { engine_.injectWheel(at, static_cast<float>(steps)); }
     void key(const std::string& name, KeyPhase phase) override {
         // "Escape" in a script is the back key, as it is on the keyboard.
         SDL_Keycode code = name == "back" || name == "deleteBack" ? SDLK_UNKNOWN : SDL_GetKeyFromName(name.c_str());
@@ -246,10 +247,18 @@ void Engine::raiseSystemEvent(SystemEvent event) {
     if (event == SystemEvent::Resume) s.audio->resumeAll();
 }
 
-void Engine::injectTouch(TouchPhase phase, Vec2 at) {
-    if (phase == TouchPhase::Began) touchStart_ = at;
-    TouchEvent event{phase, at, touchStart_, 0, services_->clock.nowMs()};
+void Engine::injectTouch(TouchPhase phase, Vec2 at, int touchId) {
+    if (phase == TouchPhase::Began) touchStarts_[touchId] = at;
+    auto start = touchStarts_.find(touchId);
+    TouchEvent event{phase, at, start != touchStarts_.end() ? start->second : at, touchId, services_->clock.nowMs()};
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touchStarts_.erase(touchId);
     services_->stage->dispatchTouch(event);
+}
+
+void Engine::injectWheel(Vec2 at, float steps) {
+    if (!std::isfinite(steps) || steps == 0) return;
+    WheelEvent event{at, steps};
+    wheel_.dispatchUntilConsumed(event, [&](auto&& call) { return services_->errors.guardValue("wheel", false, call); });
 }
 
 void Engine::injectKey(const std::string& keyName, KeyPhase phase) {
@@ -373,21 +382,65 @@ void Engine::pollSdlEvents() {
             case SDL_QUIT:
                 closeBySystem();
                 break;
+            // A touch screen's fingers come as finger events; SDL's mouse copies of them
+            // would be a second touch 0.
             case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown_ = true;
                     injectTouch(TouchPhase::Began, toContent(e.button.x, e.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 if (mouseDown_) injectTouch(TouchPhase::Moved, toContent(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                     mouseDown_ = false;
                     injectTouch(TouchPhase::Ended, toContent(e.button.x, e.button.y));
                 }
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                float steps = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                injectWheel(toContent(mx, my), steps);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Finger positions are fractions of the window.
+                Vec2 at{e.tfinger.x * s.content.width, e.tfinger.y * s.content.height};
+                auto key = std::pair<std::int64_t, std::int64_t>{e.tfinger.touchId, e.tfinger.fingerId};
+                if (e.type == SDL_FINGERDOWN) {
+                    if (fingers_.contains(key)) break;
+                    int id = 1;
+                    for (const auto& [finger, used] : fingers_) id = std::max(id, used + 1);
+                    // The lowest id no finger holds, so ids stay small however long the run.
+                    for (int candidate = 1; candidate < id; ++candidate) {
+                        bool taken = std::any_of(fingers_.begin(), fingers_.end(),
+                                                 [&](const auto& f) { return f.second == candidate; });
+                        if (!taken) {
+                            id = candidate;
+                            break;
+                        }
+                    }
+                    fingers_[key] = id;
+                    injectTouch(TouchPhase::Began, at, id);
+                    break;
+                }
+                auto finger = fingers_.find(key);
+                if (finger == fingers_.end()) break;  // went down before the window saw it
+                int id = finger->second;
+                if (e.type == SDL_FINGERUP) fingers_.erase(finger);
+                injectTouch(e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, at, id);
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (!e.key.repeat) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -56,6 +57,12 @@ struct ContentSize {
 /// Picks the content area from the screen's pixel size (width × height, landscape).
 using ContentRule = std::function<ContentSize(int pixelWidth, int pixelHeight)>;
 
+/// The mouse wheel turned with the cursor at `position` (content units).
+struct WheelEvent {
+    Vec2 position;
+    float steps = 0;  ///< notches, fractions allowed; positive away from the user
+};
+
 struct FrameEvent {
     double timeMs;  ///< the clock's time of this frame
     std::uint64_t frame;
@@ -99,6 +106,8 @@ public:
     Listeners<KeyEvent>& keys() { return keys_; }
     Listeners<FrameEvent>& frames() { return frames_; }
     Listeners<SystemEvent>& systemEvents() { return systemEvents_; }
+    /// Newest listener first, until one consumes the turn.
+    Listeners<WheelEvent>& wheel() { return wheel_; }
 
     ContentSize content() const;
 
@@ -122,7 +131,10 @@ public:
 
     /// Input as if it came from the device (scripts and tests use these). A "back"
     /// key-down that no listener consumes leaves the app (quit(0)), as the platform does.
-    void injectTouch(TouchPhase phase, Vec2 at);
+    /// `touchId` tells fingers apart (0 is the mouse); each finger's `start` is kept
+    /// from its own Began.
+    void injectTouch(TouchPhase phase, Vec2 at, int touchId = 0);
+    void injectWheel(Vec2 at, float steps);
     void injectKey(const std::string& name, KeyPhase phase);
     void raiseSystemEvent(SystemEvent event);
 
@@ -159,6 +171,7 @@ private:
     Listeners<KeyEvent> keys_;
     Listeners<FrameEvent> frames_;
     Listeners<SystemEvent> systemEvents_;
+    Listeners<WheelEvent> wheel_;
     std::function<nlohmann::json()> stateGlobals_;
     std::unique_ptr<ScriptHost> scriptHost_;
     std::optional<std::uint64_t> shownFingerprint_;
@@ -169,7 +182,9 @@ private:
     bool suspended_ = false;
     int exitCode_ = 0;
     bool mouseDown_ = false;
-    Vec2 touchStart_;
+    std::map<int, Vec2> touchStarts_;
+    /// SDL's (touch device, finger) pairs to our touch ids, 1 and up while down.
+    std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
 };
 
 }  // namespace engine
