@@ -155,6 +155,12 @@ ColoringBook::~ColoringBook() {
 
 bool ColoringBook::isBlankLevel() const { return app::isBlankLevel(levelId_, app_.gameConfig().blankLevels); }
 
+const BoardZoom& ColoringBook::zoom() const {
+    // A closed board shows nothing, and nothing of it is zoomed.
+    static const BoardZoom closed;
+    return board_ ? board_->zoom() : closed;
+}
+
 FrameImage* ColoringBook::frame(std::size_t index) const {
     return index >= 1 && index <= frames_.size() ? frames_[index - 1] : nullptr;
 }

@@ -78,7 +78,7 @@ public:
     FrameImage* frame(std::size_t index) const;  ///< from 1; null when out of range
     engine::Rect pictureBox() const { return box_; }
     /// How the picture and its drawing are shown just now (1× when the board opens).
-    const BoardZoom& zoom() const { return board_->zoom(); }
+    const BoardZoom& zoom() const;
     const ActionHandler& undoLog() const { return undoLog_; }
     FreeDraw& drawing() { return *drawing_; }
     ColorPalette& palette() { return *palette_; }
