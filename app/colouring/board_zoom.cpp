@@ -100,7 +100,8 @@ void ZoomingGroup::draw(engine::RenderContext& context, const Affine& world, flo
 
 void ZoomingGroup::describe(nlohmann::json& out) const {
     Group::describe(out);
-    zoom_.describe(out["zoom"]);
+    // At 1× the dump is what it was before the board could zoom.
+    if (!zoom_.atRest()) zoom_.describe(out["zoom"]);
 }
 
 }  // namespace app

@@ -74,7 +74,8 @@ private:
 
 /// The board group. The children registered with zoomWith() (the picture's frames,
 /// the drawing, the probe) are drawn through the zoom; the rest (catcher, palette,
-/// toolbar, pickers) as they are. Owns the zoom; the state dump shows it.
+/// toolbar, pickers) as they are. Owns the zoom; the state dump shows it as the
+/// group's "zoom" while it is not at rest.
 class ZoomingGroup : public engine::Group {
 public:
     BoardZoom& zoom() { return zoom_; }

@@ -419,16 +419,10 @@ void Engine::pollSdlEvents() {
                 auto key = std::pair<std::int64_t, std::int64_t>{e.tfinger.touchId, e.tfinger.fingerId};
                 if (e.type == SDL_FINGERDOWN) {
                     if (fingers_.contains(key)) break;
-                    int id = 1;
-                    for (const auto& [finger, used] : fingers_) id = std::max(id, used + 1);
                     // The lowest id no finger holds, so ids stay small however long the run.
-                    for (int candidate = 1; candidate < id; ++candidate) {
-                        bool taken = std::any_of(fingers_.begin(), fingers_.end(),
-                                                 [&](const auto& f) { return f.second == candidate; });
-                        if (!taken) {
-                            id = candidate;
-                            break;
-                        }
+                    int id = 1;
+                    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) {
+                        ++id;
                     }
                     fingers_[key] = id;
                     injectTouch(TouchPhase::Began, at, id);
@@ -448,6 +442,7 @@ void Engine::pollSdlEvents() {
                 }
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
+                cancelFingers();
                 raiseSystemEvent(SystemEvent::Suspend);
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
@@ -455,7 +450,10 @@ void Engine::pollSdlEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 // On the desktop, minimising stands for the app going to the background.
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) raiseSystemEvent(SystemEvent::Suspend);
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    cancelFingers();
+                    raiseSystemEvent(SystemEvent::Suspend);
+                }
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) raiseSystemEvent(SystemEvent::Resume);
                 // The window system may have thrown the shown pixels away.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -470,6 +468,17 @@ void Engine::pollSdlEvents() {
             default:
                 break;
         }
+    }
+}
+
+void Engine::cancelFingers() {
+    // A finger held while the app leaves the screen never reports its lifting: end it
+    // now, so that nothing waits for it (a stroke, a pinch, a focused object).
+    auto held = std::move(fingers_);
+    fingers_.clear();
+    for (const auto& [finger, id] : held) {
+        auto start = touchStarts_.find(id);
+        injectTouch(TouchPhase::Cancelled, start != touchStarts_.end() ? start->second : Vec2{}, id);
     }
 }
 

@@ -155,6 +155,8 @@ private:
     class ScriptHost;
     void pollSdlEvents();
     void pollQuitRequest();
+    /// Cancels every finger still down (the app is leaving the screen).
+    void cancelFingers();
     /// The window was closed or the process was asked to end (SIGINT, SIGTERM).
     void closeBySystem();
     void render();

@@ -102,9 +102,15 @@ protected:
         if (!o) throw std::runtime_error("no object named " + name + " in the state dump");
         return *o;
     }
-    const json& zoom(const json& dump) { return object(dump, "coloringBook")["zoom"]; }
+    // At 1× the dump has no zoom, exactly as before the board could zoom.
     void expectZoom(const json& dump, float scale, Vec2 pan = {0, 0}) {
-        const json& z = zoom(dump);
+        const json& board = object(dump, "coloringBook");
+        if (scale == 1 && pan.x == 0 && pan.y == 0) {
+            EXPECT_FALSE(board.contains("zoom")) << board["zoom"];
+            return;
+        }
+        ASSERT_TRUE(board.contains("zoom"));
+        const json& z = board["zoom"];
         EXPECT_NEAR(z["scale"].get<double>(), scale, 1e-4);
         EXPECT_NEAR(z["pan"][0].get<double>(), pan.x, 1e-3);
         EXPECT_NEAR(z["pan"][1].get<double>(), pan.y, 1e-3);
