@@ -1,5 +1,6 @@
 #include "engine/script/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -105,6 +106,13 @@ struct LineParser {
             Vec2 centre;
             double from, to, ms;
             if (!arity(5) || !point(1, centre) || !num(3, from, true) || !num(4, to, true) || !num(5, ms, true)) {
+                return false;
+            }
+            // The fingers lie half the distance either side of the centre: that too
+            // must stay a float.
+            const double reach = std::fabs(centre.x) + std::max(from, to) / 2;
+            if (reach > std::numeric_limits<float>::max()) {
+                error = "the fingers of '" + w[0] + "' go out of range";
                 return false;
             }
             out = Pinch{centre, from, to, ms};

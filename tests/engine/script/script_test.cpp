@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"pinch 1 2 -3 4 100", "'-3' must not be negative"},
                       InvalidCase{"pinch 1 2 3 4 -250", "'-250' must not be negative"},
                       InvalidCase{"wheel 1 2", "'wheel' takes 3 arguments, got 2"},
+                      InvalidCase{"pinch 3e38 0 3e38 10 0", "the fingers of 'pinch' go out of range"},
+                      InvalidCase{"pinch -3e38 0 10 3e38 0", "the fingers of 'pinch' go out of range"},
                       InvalidCase{"wheel 1 2 inf", "'inf' is not a number"},
                       InvalidCase{"key", "'key' takes 1 argument, got 0"},
                       InvalidCase{"key NoSuchKey", "unknown key 'NoSuchKey'"},
