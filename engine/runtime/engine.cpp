@@ -248,10 +248,11 @@ void Engine::raiseSystemEvent(SystemEvent event) {
 }
 
 void Engine::injectTouch(TouchPhase phase, Vec2 at, int touchId) {
-    if (phase == TouchPhase::Began) touchStarts_[touchId] = at;
-    auto start = touchStarts_.find(touchId);
-    TouchEvent event{phase, at, start != touchStarts_.end() ? start->second : at, touchId, services_->clock.nowMs()};
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touchStarts_.erase(touchId);
+    if (phase == TouchPhase::Began) touches_[touchId].start = at;
+    auto held = touches_.find(touchId);
+    TouchEvent event{phase, at, held != touches_.end() ? held->second.start : at, touchId, services_->clock.nowMs()};
+    if (held != touches_.end()) held->second.last = at;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(touchId);
     services_->stage->dispatchTouch(event);
 }
 
@@ -416,23 +417,16 @@ void Engine::pollSdlEvents() {
             case SDL_FINGERUP: {
                 // Finger positions are fractions of the window.
                 Vec2 at{e.tfinger.x * s.content.width, e.tfinger.y * s.content.height};
-                auto key = std::pair<std::int64_t, std::int64_t>{e.tfinger.touchId, e.tfinger.fingerId};
-                if (e.type == SDL_FINGERDOWN) {
-                    if (fingers_.contains(key)) break;
-                    // The lowest id no finger holds, so ids stay small however long the run.
-                    int id = 1;
-                    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) {
-                        ++id;
-                    }
-                    fingers_[key] = id;
-                    injectTouch(TouchPhase::Began, at, id);
-                    break;
-                }
-                auto finger = fingers_.find(key);
-                if (finger == fingers_.end()) break;  // went down before the window saw it
-                int id = finger->second;
-                if (e.type == SDL_FINGERUP) fingers_.erase(finger);
-                injectTouch(e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, at, id);
+                FingerIds::Key key{e.tfinger.touchId, e.tfinger.fingerId};
+                std::optional<int> id = e.type == SDL_FINGERDOWN ? fingers_.down(key)
+                                        : e.type == SDL_FINGERUP ? fingers_.up(key)
+                                                                 : fingers_.find(key);
+                // A repeated down, or a finger that went down before the window saw it.
+                if (!id) break;
+                auto phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                             : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                      : TouchPhase::Moved;
+                injectTouch(phase, at, *id);
                 break;
             }
             case SDL_KEYDOWN:
@@ -474,11 +468,9 @@ void Engine::pollSdlEvents() {
 void Engine::cancelFingers() {
     // A finger held while the app leaves the screen never reports its lifting: end it
     // now, so that nothing waits for it (a stroke, a pinch, a focused object).
-    auto held = std::move(fingers_);
-    fingers_.clear();
-    for (const auto& [finger, id] : held) {
-        auto start = touchStarts_.find(id);
-        injectTouch(TouchPhase::Cancelled, start != touchStarts_.end() ? start->second : Vec2{}, id);
+    for (int id : fingers_.releaseAll()) {
+        auto held = touches_.find(id);
+        injectTouch(TouchPhase::Cancelled, held != touches_.end() ? held->second.last : Vec2{}, id);
     }
 }
 

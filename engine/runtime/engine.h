@@ -17,6 +17,7 @@
 #include "engine/core/listeners.h"
 #include "engine/core/types.h"
 #include "engine/display/object.h"
+#include "engine/input/fingers.h"
 #include "engine/input/keys.h"
 #include "engine/script/script.h"
 #include "engine/sys/files.h"
@@ -184,9 +185,11 @@ private:
     bool suspended_ = false;
     int exitCode_ = 0;
     bool mouseDown_ = false;
-    std::map<int, Vec2> touchStarts_;
-    /// SDL's (touch device, finger) pairs to our touch ids, 1 and up while down.
-    std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
+    struct HeldTouch {
+        Vec2 start, last;
+    };
+    std::map<int, HeldTouch> touches_;  ///< by touch id, from Began to Ended or Cancelled
+    FingerIds fingers_;
 };
 
 }  // namespace engine
