@@ -185,11 +185,19 @@ TEST_F(ZoomBoardTest, AfterAPinchATapFillsTheRegionShownUnderTheFinger) {
     FAIL() << "no region moved under another by the zoom";
 }
 
-TEST_F(ZoomBoardTest, AStrokeAtTwiceTheSizeIsRecordedInThePicturesOwnPlaces) {
-    ColoringBook& b = open(2);
+struct DrawnPicture {
+    const char* name;
+    int id;
+};
+
+class StrokeAtTwiceTheSize : public ZoomBoardTest, public ::testing::WithParamInterface<DrawnPicture> {};
+
+// A blank canvas zooms too: its picture is the whole box.
+TEST_P(StrokeAtTwiceTheSize, IsRecordedInThePicturesOwnPlaces) {
+    ColoringBook& b = open(GetParam().id);
     pinch(b.pictureBox().centre() + Vec2{30, 20}, 50, 100);
     ASSERT_NEAR(b.zoom().scale(), 2, 1e-3);
-    b.pressModeSwitch();
+    if (b.mode() == ColoringBook::Mode::Fill) b.pressModeSwitch();
     const Vec2 from = b.pictureBox().centre() - Vec2{60, 40}, to = from + Vec2{50, 30};
     touch(TouchPhase::Began, from);
     frame();
@@ -207,6 +215,10 @@ TEST_F(ZoomBoardTest, AStrokeAtTwiceTheSizeIsRecordedInThePicturesOwnPlaces) {
     EXPECT_GT(std::abs(records[0].x - from.x), 5) << "not the screen point";
     EXPECT_EQ(records[1].strokeWidth, FreeDraw::kStartBrushSize) << "sizes stay the brush's";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, StrokeAtTwiceTheSize,
+                         ::testing::Values(DrawnPicture{"aPictureWithRegions", 2}, DrawnPicture{"aBlankCanvas", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZoomBoardTest, ASecondFingerPressingTheToolbarMidStrokeLeavesNoProbeBehind) {
     ColoringBook& b = open(2);
