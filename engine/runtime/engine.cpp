@@ -407,14 +407,20 @@ void Engine::pollSdlEvents() {
                 if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
                 float steps = e.wheel.preciseY;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+                const int mx = e.wheel.mouseX, my = e.wheel.mouseY;  // where the cursor was at the turn
+#else
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
+#endif
                 injectWheel(toContent(mx, my), steps);
                 break;
             }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                // SDL's finger copies of the mouse: the mouse is touch 0 already.
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
                 // Finger positions are fractions of the window.
                 Vec2 at{e.tfinger.x * s.content.width, e.tfinger.y * s.content.height};
                 FingerIds::Key key{e.tfinger.touchId, e.tfinger.fingerId};
