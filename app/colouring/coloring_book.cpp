@@ -67,7 +67,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     }
     const ContentSize area = engine_.content();
 
-    board_ = &view->add<Group>();
+    board_ = &view->add<ZoomingGroup>();
     board_->name = "coloringBook";
     click_ = engine_.loadSound(Folder::Resource, "Resource/Sounds/navigation.mp3");
 
@@ -81,6 +81,15 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
         modelBroken_ = true;
         problems_.push_back("no usable model, so it opens as a blank canvas");
     }
+    // The picture is its canvas fitted into the box, centred; a blank one is the box.
+    engine::Rect picture = box_;
+    if (hasModel()) {
+        const Vec2 c = box_.centre(), half = canvas_ * (scale_ / 2);
+        picture = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
+    }
+    board_->zoom() = BoardZoom(box_, picture);
+    board_->zoomWith(box);
+    for (FrameImage* image : frames_) board_->zoomWith(*image);
 
     auto& catcher = board_->add<RectShape>(area.width, area.height);
     catcher.setAnchor(0, 0);
@@ -91,6 +100,8 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     catcher_ = &catcher;
 
     drawing_ = std::make_unique<FreeDraw>(engine_, undoLog_, FreeDrawParams{.view = board_, .click = click_});
+    board_->zoomWith(drawing_->getDrawGroup());
+    wheelListener_ = engine_.wheel().add([this](const WheelEvent& e) { return onWheel(e); });
     if (!params_.restart) {
         if (auto saved = state_.drawData.find(levelId_); saved != state_.drawData.end()) {
             std::size_t skipped = drawing_->loadDrawing(saved->second);
@@ -144,6 +155,12 @@ ColoringBook::~ColoringBook() {
 
 bool ColoringBook::isBlankLevel() const { return app::isBlankLevel(levelId_, app_.gameConfig().blankLevels); }
 
+const BoardZoom& ColoringBook::zoom() const {
+    // A closed board shows nothing, and nothing of it is zoomed.
+    static const BoardZoom closed;
+    return board_ ? board_->zoom() : closed;
+}
+
 FrameImage* ColoringBook::frame(std::size_t index) const {
     return index >= 1 && index <= frames_.size() ? frames_[index - 1] : nullptr;
 }
@@ -178,7 +195,8 @@ bool ColoringBook::loadModel(int id) {
         return false;
     }
 
-    Vec2 canvas = sheet.canvasSize(1);
+    const Vec2 canvas = sheet.canvasSize(1);
+    canvas_ = canvas;
     scale_ = std::min(box_.width() / canvas.x, box_.height() / canvas.y);
     OutlineDescription scaled = outlines.value().physicsData(scale_);
     sheet_ = std::make_shared<ImageSheet>(texture, sheet.sheet);
@@ -336,12 +354,65 @@ void ColoringBook::setFill(DisplayObject& region, const engine::Color& fill) {
 }
 
 bool ColoringBook::onTouch(const TouchEvent& event) {
-    if (mode_ == Mode::Draw) return drawing_->draw(event, *catcher_);
+    BoardZoom& zoom = board_->zoom();
+    switch (event.phase) {
+        case TouchPhase::Began:
+            // Every finger on the picture stays with the catcher, wherever it goes.
+            if (Stage* stage = catcher_->stage()) stage->setFocus(*catcher_, event.id);
+            fingers_[event.id] = event.position;
+            if (fingers_.size() == 1 && !multiTouch_) {
+                strokeTouch_ = event.id;
+                return stroke(event);
+            }
+            if (fingers_.size() == 2 && !zoom.pinching()) {
+                abandonStroke();
+                multiTouch_ = true;
+                auto first = fingers_.begin(), second = std::next(first);
+                pinchTouches_ = {first->first, second->first};
+                zoom.beginPinch(first->second, second->second);
+            }
+            return true;
+        case TouchPhase::Moved: {
+            if (auto finger = fingers_.find(event.id); finger != fingers_.end()) finger->second = event.position;
+            if (strokeTouch_ == event.id) return stroke(event);
+            if (zoom.pinching() && (event.id == pinchTouches_[0] || event.id == pinchTouches_[1])) {
+                zoom.movePinch(fingers_[pinchTouches_[0]], fingers_[pinchTouches_[1]]);
+            }
+            return true;
+        }
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled:
+            fingers_.erase(event.id);
+            if (zoom.pinching() && (event.id == pinchTouches_[0] || event.id == pinchTouches_[1])) zoom.endPinch();
+            if (fingers_.empty()) multiTouch_ = false;
+            if (strokeTouch_ == event.id) {
+                strokeTouch_.reset();
+                return stroke(event);
+            }
+            // A touch that began elsewhere ends here: nothing of the board's to finish.
+            if (Stage* stage = catcher_->stage()) stage->clearFocus(event.id);
+            return true;
+    }
+    return true;
+}
+
+bool ColoringBook::stroke(const TouchEvent& event) {
+    // Strokes live in the unzoomed picture: the probe meets the bodies there, and the
+    // drawing's records keep their meaning at every zoom.
+    TouchEvent inPicture = event;
+    inPicture.position = board_->zoom().toPicture(event.position);
+    inPicture.start = board_->zoom().toPicture(event.start);
+    if (event.phase == TouchPhase::Began) strokeMode_ = mode_;
+    if (strokeMode_ == Mode::Draw) return drawing_->draw(inPicture, *catcher_);
+    return fillTouch(inPicture);
+}
+
+bool ColoringBook::fillTouch(const TouchEvent& event) {
     Physics& physics = engine_.physics();
     switch (event.phase) {
         case TouchPhase::Began: {
-            if (Stage* stage = catcher_->stage()) stage->setFocus(*catcher_, event.id);
             if (probe_) break;
+            strokeFill_ = ObjectRef();
             auto& probe = board_->add<Circle>(1.0f);
             probe.setPosition(event.position);
             probe.visible = false;
@@ -362,8 +433,36 @@ bool ColoringBook::onTouch(const TouchEvent& event) {
             if (Stage* stage = catcher_->stage()) stage->clearFocus(event.id);
             removeProbe();
             target_.reset();
+            strokeFill_ = ObjectRef();
             break;
     }
+    return true;
+}
+
+void ColoringBook::abandonStroke() {
+    if (!strokeTouch_) return;
+    strokeTouch_.reset();
+    // The fill this stroke made was the start of a pinch, not a choice: take it back,
+    // with its undo entry, when nothing has been logged since.
+    if (DisplayObject* region = strokeFill_.get();
+        region && !undoLog_.empty() && undoLog_.newest().action == Action::Kind::Fill &&
+        undoLog_.newest().object.get() == region) {
+        undoLog_.undo();
+    }
+    strokeFill_ = ObjectRef();
+    removeProbe();
+    target_.reset();
+    drawing_->abandonStroke();
+}
+
+bool ColoringBook::onWheel(const WheelEvent& event) {
+    // Only where a touch would reach the picture: not over the palette, the toolbar,
+    // the scene's buttons or anything laid over the board.
+    Stage* stage = catcher_->stage();
+    if (!stage) return false;
+    std::vector<DisplayObject*> candidates = stage->touchCandidates(event.position);
+    if (candidates.empty() || candidates.front() != catcher_) return false;
+    board_->zoom().zoomAt(event.position, std::pow(BoardZoom::kWheelStep, event.steps));
     return true;
 }
 
@@ -387,6 +486,7 @@ void ColoringBook::onContact(const ObjectRef& region, const Collision& collision
     if (*target_ != image->myID || image->myID == nocolor_ || image->myFill == selected_) return;
     undoLog_.log({.action = Action::Kind::Fill, .object = image->ref(), .fill = image->myFill});
     setFill(*image, selected_);
+    strokeFill_ = image->ref();
 }
 
 void ColoringBook::storeWork() {
@@ -483,6 +583,7 @@ void ColoringBook::destroy() {
     randomTimers_.clear();
     storeWork();
     app_.userData().save();
+    board_->zoom().reset();
     saveThumbnail();
     tearDown();
 }
@@ -497,6 +598,8 @@ void ColoringBook::tearDown() {
     entrance_.clear();
     if (launchTimer_) timers.cancel(*launchTimer_);
     engine_.audio().release(click_);
+    if (wheelListener_) engine_.wheel().remove(*wheelListener_);
+    wheelListener_.reset();
     catcher_->setTouchHandler({});
     if (Stage* stage = catcher_->stage(); stage && stage->focus() == catcher_) stage->clearFocus();
     drawing_->cleanUp();

@@ -8,13 +8,16 @@
 // picture's saved fills and drawing, and on closing stores them and writes the
 // picture's thumbnail.
 
+#include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/colouring/action_handler.h"
+#include "app/colouring/board_zoom.h"
 #include "app/colouring/color_palette.h"
 #include "app/colouring/free_draw.h"
 #include "app/shell/global_state.h"
@@ -81,6 +84,8 @@ public:
     std::size_t frameCount() const { return frames_.size(); }
     FrameImage* frame(std::size_t index) const;  ///< from 1; null when out of range
     engine::Rect pictureBox() const { return box_; }
+    /// How the picture and its drawing are shown just now (1× when the board opens).
+    const BoardZoom& zoom() const;
     const ActionHandler& undoLog() const { return undoLog_; }
     FreeDraw& drawing() { return *drawing_; }
     ColorPalette& palette() { return *palette_; }
@@ -101,6 +106,12 @@ private:
     void startEntrance();
     void buildToolbar();
     bool onTouch(const engine::TouchEvent& event);
+    /// One touch of a one-finger stroke, its points already in picture coordinates.
+    bool stroke(const engine::TouchEvent& event);
+    bool fillTouch(const engine::TouchEvent& event);
+    /// A second finger came down: the running stroke ends leaving no paint.
+    void abandonStroke();
+    bool onWheel(const engine::WheelEvent& event);
     void onContact(const engine::ObjectRef& region, const engine::Collision& collision);
     void setFill(engine::DisplayObject& region, const engine::Color& fill);
     void storeWork();
@@ -115,18 +126,28 @@ private:
     BoardParams params_;
     int levelId_ = 0;
     std::string nocolor_;
-    engine::Group* board_ = nullptr;
+    ZoomingGroup* board_ = nullptr;
     engine::Rect box_;
     std::shared_ptr<engine::ImageSheet> sheet_;
     std::vector<FrameImage*> frames_;
     std::vector<engine::BodyId> bodies_;
     float scale_ = 1;
+    engine::Vec2 canvas_;  // the picture's canvas, pixels of the sheet
     bool modelBroken_ = false;
     engine::DisplayObject* catcher_ = nullptr;
     std::optional<engine::BodyId> probe_;
     std::optional<engine::JointId> joint_;
     engine::ObjectRef probeView_;
     std::optional<std::string> target_;
+    engine::ObjectRef strokeFill_;  // the region the running fill stroke coloured, if any
+    // Touches that began on the picture, at their latest screen points. One finger
+    // fills or draws; once two are down, they zoom and pan until all are lifted.
+    std::map<int, engine::Vec2> fingers_;
+    std::optional<int> strokeTouch_;
+    Mode strokeMode_ = Mode::Fill;  // a stroke ends as it began, whatever the mode is now
+    bool multiTouch_ = false;
+    std::array<int, 2> pinchTouches_{};
+    std::optional<engine::ListenerId> wheelListener_;
     Mode mode_ = Mode::Fill;
     std::vector<engine::TimerId> randomTimers_;
     engine::Color selected_{1, 1, 1};

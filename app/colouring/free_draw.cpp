@@ -241,6 +241,15 @@ void FreeDraw::finishStroke(DisplayObject& catcher, int touchId) {
     objectTable_.clear();
 }
 
+void FreeDraw::abandonStroke() {
+    if (!stroking_) return;
+    stroking_ = false;
+    linePoints_.clear();
+    std::vector<ObjectRef> pieces = std::move(objectTable_);
+    objectTable_.clear();
+    erase(pieces);
+}
+
 void FreeDraw::erase(const std::vector<ObjectRef>& pieces) {
     bool removed = false;
     for (const ObjectRef& ref : pieces) {

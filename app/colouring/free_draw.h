@@ -97,6 +97,10 @@ public:
     std::size_t loadDrawing(const std::vector<DrawingRecord>& records);
     /// Takes pieces off the drawing (undo of a stroke). The one way pieces leave it.
     void erase(const std::vector<engine::ObjectRef>& pieces);
+    /// Ends the running stroke as if it had never been drawn: its pieces leave and
+    /// nothing is logged (a second finger turned it into a pinch). The touch focus
+    /// stays with whoever holds it.
+    void abandonStroke();
     void cleanUp() {}
 
     float brushSize() const { return brushSize_; }

@@ -159,7 +159,8 @@ public:
     script::Runner& runner() { return runner_; }
 
     double nowMs() const override { return engine_.clock().nowMs(); }
-    void touch(TouchPhase phase, Vec2 at) override { engine_.injectTouch(phase, at); }
+    void touch(TouchPhase phase, Vec2 at, int finger) override { engine_.injectTouch(phase, at, finger); }
+    void wheel(Vec2 at, double steps) override { engine_.injectWheel(at, static_cast<float>(steps)); }
     void key(const std::string& name, KeyPhase phase) override {
         // "Escape" in a script is the back key, as it is on the keyboard.
         SDL_Keycode code = name == "back" || name == "deleteBack" ? SDLK_UNKNOWN : SDL_GetKeyFromName(name.c_str());
@@ -246,10 +247,19 @@ void Engine::raiseSystemEvent(SystemEvent event) {
     if (event == SystemEvent::Resume) s.audio->resumeAll();
 }
 
-void Engine::injectTouch(TouchPhase phase, Vec2 at) {
-    if (phase == TouchPhase::Began) touchStart_ = at;
-    TouchEvent event{phase, at, touchStart_, 0, services_->clock.nowMs()};
+void Engine::injectTouch(TouchPhase phase, Vec2 at, int touchId) {
+    if (phase == TouchPhase::Began) touches_[touchId].start = at;
+    auto held = touches_.find(touchId);
+    TouchEvent event{phase, at, held != touches_.end() ? held->second.start : at, touchId, services_->clock.nowMs()};
+    if (held != touches_.end()) held->second.last = at;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(touchId);
     services_->stage->dispatchTouch(event);
+}
+
+void Engine::injectWheel(Vec2 at, float steps) {
+    if (!std::isfinite(steps) || steps == 0) return;
+    WheelEvent event{at, steps};
+    wheel_.dispatchUntilConsumed(event, [&](auto&& call) { return services_->errors.guardValue("wheel", false, call); });
 }
 
 void Engine::injectKey(const std::string& keyName, KeyPhase phase) {
@@ -373,21 +383,58 @@ void Engine::pollSdlEvents() {
             case SDL_QUIT:
                 closeBySystem();
                 break;
+            // A touch screen's fingers come as finger events; SDL's mouse copies of them
+            // would be a second touch 0.
             case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown_ = true;
                     injectTouch(TouchPhase::Began, toContent(e.button.x, e.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 if (mouseDown_) injectTouch(TouchPhase::Moved, toContent(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                     mouseDown_ = false;
                     injectTouch(TouchPhase::Ended, toContent(e.button.x, e.button.y));
                 }
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                float steps = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+                const int mx = e.wheel.mouseX, my = e.wheel.mouseY;  // where the cursor was at the turn
+#else
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+#endif
+                injectWheel(toContent(mx, my), steps);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // SDL's finger copies of the mouse: the mouse is touch 0 already.
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                // Finger positions are fractions of the window.
+                Vec2 at{e.tfinger.x * s.content.width, e.tfinger.y * s.content.height};
+                FingerIds::Key key{e.tfinger.touchId, e.tfinger.fingerId};
+                std::optional<int> id = e.type == SDL_FINGERDOWN ? fingers_.down(key)
+                                        : e.type == SDL_FINGERUP ? fingers_.up(key)
+                                                                 : fingers_.find(key);
+                // A repeated down, or a finger that went down before the window saw it.
+                if (!id) break;
+                auto phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                             : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                      : TouchPhase::Moved;
+                injectTouch(phase, at, *id);
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (!e.key.repeat) {
@@ -395,6 +442,7 @@ void Engine::pollSdlEvents() {
                 }
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
+                cancelFingers();
                 raiseSystemEvent(SystemEvent::Suspend);
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
@@ -402,7 +450,10 @@ void Engine::pollSdlEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 // On the desktop, minimising stands for the app going to the background.
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) raiseSystemEvent(SystemEvent::Suspend);
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    cancelFingers();
+                    raiseSystemEvent(SystemEvent::Suspend);
+                }
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) raiseSystemEvent(SystemEvent::Resume);
                 // The window system may have thrown the shown pixels away.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -417,6 +468,15 @@ void Engine::pollSdlEvents() {
             default:
                 break;
         }
+    }
+}
+
+void Engine::cancelFingers() {
+    // A finger held while the app leaves the screen never reports its lifting: end it
+    // now, so that nothing waits for it (a stroke, a pinch, a focused object).
+    for (int id : fingers_.releaseAll()) {
+        auto held = touches_.find(id);
+        injectTouch(TouchPhase::Cancelled, held != touches_.end() ? held->second.last : Vec2{}, id);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/core/listeners.h"
 #include "engine/core/types.h"
 #include "engine/display/object.h"
+#include "engine/input/fingers.h"
 #include "engine/input/keys.h"
 #include "engine/script/script.h"
 #include "engine/sys/files.h"
@@ -55,6 +57,12 @@ struct ContentSize {
 
 /// Picks the content area from the screen's pixel size (width × height, landscape).
 using ContentRule = std::function<ContentSize(int pixelWidth, int pixelHeight)>;
+
+/// The mouse wheel turned with the cursor at `position` (content units).
+struct WheelEvent {
+    Vec2 position;
+    float steps = 0;  ///< notches, fractions allowed; positive away from the user
+};
 
 struct FrameEvent {
     double timeMs;  ///< the clock's time of this frame
@@ -99,6 +107,8 @@ public:
     Listeners<KeyEvent>& keys() { return keys_; }
     Listeners<FrameEvent>& frames() { return frames_; }
     Listeners<SystemEvent>& systemEvents() { return systemEvents_; }
+    /// Newest listener first, until one consumes the turn.
+    Listeners<WheelEvent>& wheel() { return wheel_; }
 
     ContentSize content() const;
 
@@ -122,7 +132,10 @@ public:
 
     /// Input as if it came from the device (scripts and tests use these). A "back"
     /// key-down that no listener consumes leaves the app (quit(0)), as the platform does.
-    void injectTouch(TouchPhase phase, Vec2 at);
+    /// `touchId` tells fingers apart (0 is the mouse); each finger's `start` is kept
+    /// from its own Began.
+    void injectTouch(TouchPhase phase, Vec2 at, int touchId = 0);
+    void injectWheel(Vec2 at, float steps);
     void injectKey(const std::string& name, KeyPhase phase);
     void raiseSystemEvent(SystemEvent event);
 
@@ -143,6 +156,8 @@ private:
     class ScriptHost;
     void pollSdlEvents();
     void pollQuitRequest();
+    /// Cancels every finger still down (the app is leaving the screen).
+    void cancelFingers();
     /// The window was closed or the process was asked to end (SIGINT, SIGTERM).
     void closeBySystem();
     void render();
@@ -159,6 +174,7 @@ private:
     Listeners<KeyEvent> keys_;
     Listeners<FrameEvent> frames_;
     Listeners<SystemEvent> systemEvents_;
+    Listeners<WheelEvent> wheel_;
     std::function<nlohmann::json()> stateGlobals_;
     std::unique_ptr<ScriptHost> scriptHost_;
     std::optional<std::uint64_t> shownFingerprint_;
@@ -169,7 +185,11 @@ private:
     bool suspended_ = false;
     int exitCode_ = 0;
     bool mouseDown_ = false;
-    Vec2 touchStart_;
+    struct HeldTouch {
+        Vec2 start, last;
+    };
+    std::map<int, HeldTouch> touches_;  ///< by touch id, from Began to Ended or Cancelled
+    FingerIds fingers_;
 };
 
 }  // namespace engine

@@ -36,26 +36,49 @@ bool Runner::runCurrent() {
             if constexpr (std::is_same_v<T, Wait>) {
                 return elapsed >= c.ms;
             } else if constexpr (std::is_same_v<T, Touch>) {
-                host_.touch(c.phase, c.at);
+                host_.touch(c.phase, c.at, c.finger);
                 return true;
             } else if constexpr (std::is_same_v<T, Tap>) {
                 // Down in one frame, up in the next.
                 if (stepFrames_ == 1) {
-                    host_.touch(TouchPhase::Began, c.at);
+                    host_.touch(TouchPhase::Began, c.at, 0);
                     return false;
                 }
-                host_.touch(TouchPhase::Ended, c.at);
+                host_.touch(TouchPhase::Ended, c.at, 0);
                 return true;
             } else if constexpr (std::is_same_v<T, Drag>) {
                 if (stepFrames_ == 1) {
-                    host_.touch(TouchPhase::Began, c.from);
+                    host_.touch(TouchPhase::Began, c.from, 0);
                     return false;
                 }
                 float t = c.ms <= 0 ? 1.0f : static_cast<float>(std::min(1.0, elapsed / c.ms));
                 Vec2 at = c.from + (c.to - c.from) * t;
-                host_.touch(TouchPhase::Moved, at);
+                host_.touch(TouchPhase::Moved, at, 0);
                 if (t < 1) return false;
-                host_.touch(TouchPhase::Ended, c.to);
+                host_.touch(TouchPhase::Ended, c.to, 0);
+                return true;
+            } else if constexpr (std::is_same_v<T, Pinch>) {
+                // Both fingers land in one frame, level with each other, finger 0 on the left.
+                auto fingers = [&](double apart) {
+                    Vec2 half{static_cast<float>(apart / 2), 0};
+                    return std::pair{c.centre - half, c.centre + half};
+                };
+                if (stepFrames_ == 1) {
+                    auto [left, right] = fingers(c.from);
+                    host_.touch(TouchPhase::Began, left, 0);
+                    host_.touch(TouchPhase::Began, right, 1);
+                    return false;
+                }
+                double t = c.ms <= 0 ? 1.0 : std::min(1.0, elapsed / c.ms);
+                auto [left, right] = fingers(c.from + (c.to - c.from) * t);
+                host_.touch(TouchPhase::Moved, left, 0);
+                host_.touch(TouchPhase::Moved, right, 1);
+                if (t < 1) return false;
+                host_.touch(TouchPhase::Ended, left, 0);
+                host_.touch(TouchPhase::Ended, right, 1);
+                return true;
+            } else if constexpr (std::is_same_v<T, Wheel>) {
+                host_.wheel(c.at, c.steps);
                 return true;
             } else if constexpr (std::is_same_v<T, KeyPress>) {
                 host_.key(c.name, KeyPhase::Down);

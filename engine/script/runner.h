@@ -15,7 +15,10 @@ class Host {
 public:
     virtual ~Host() = default;
     virtual double nowMs() const = 0;
-    virtual void touch(TouchPhase phase, Vec2 at) = 0;
+    /// `finger` is the touch id: 0 for the first finger (and the mouse), 1 for a second.
+    virtual void touch(TouchPhase phase, Vec2 at, int finger) = 0;
+    /// The mouse wheel, `steps` notches (positive away from the user), cursor at `at`.
+    virtual void wheel(Vec2 at, double steps) = 0;
     virtual void key(const std::string& name, KeyPhase phase) = 0;
     virtual void system(SystemEvent event) = 0;
     virtual bool screenshot(const std::filesystem::path& file) = 0;

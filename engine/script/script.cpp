@@ -1,5 +1,6 @@
 #include "engine/script/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "engine/input/keys.h"
@@ -33,6 +35,17 @@ Number number(const std::string& text, double& out) {
     // Coordinates become floats (and Box2D's), and a wait beyond that range never ends.
     if (std::fabs(out) > std::numeric_limits<float>::max()) return Number::OutOfRange;
     return Number::Good;
+}
+
+// "down" … "cancel" for the first finger, "down2" … "cancel2" for the second.
+std::optional<TouchPhase> touchPhase(const std::string& command) {
+    std::string base = command;
+    if (!base.empty() && base.back() == '2') base.pop_back();
+    if (base == "down") return TouchPhase::Began;
+    if (base == "move") return TouchPhase::Moved;
+    if (base == "up") return TouchPhase::Ended;
+    if (base == "cancel") return TouchPhase::Cancelled;
+    return std::nullopt;
 }
 
 struct LineParser {
@@ -76,14 +89,10 @@ struct LineParser {
             double ms;
             if (!arity(1) || !num(1, ms, true)) return false;
             out = Wait{ms};
-        } else if (c == "down" || c == "move" || c == "up" || c == "cancel") {
+        } else if (auto phase = touchPhase(c)) {
             Vec2 at;
             if (!arity(2) || !point(1, at)) return false;
-            auto phase = c == "down" ? TouchPhase::Began
-                         : c == "move" ? TouchPhase::Moved
-                         : c == "up"   ? TouchPhase::Ended
-                                       : TouchPhase::Cancelled;
-            out = Touch{phase, at};
+            out = Touch{*phase, at, c.back() == '2' ? 1 : 0};
         } else if (c == "tap") {
             Vec2 at;
             if (!arity(2) || !point(1, at)) return false;
@@ -93,6 +102,25 @@ struct LineParser {
             double ms;
             if (!arity(5) || !point(1, from) || !point(3, to) || !num(5, ms, true)) return false;
             out = Drag{from, to, ms};
+        } else if (c == "pinch") {
+            Vec2 centre;
+            double from, to, ms;
+            if (!arity(5) || !point(1, centre) || !num(3, from, true) || !num(4, to, true) || !num(5, ms, true)) {
+                return false;
+            }
+            // The fingers lie half the distance either side of the centre: that too
+            // must stay a float.
+            const double reach = std::fabs(centre.x) + std::max(from, to) / 2;
+            if (reach > std::numeric_limits<float>::max()) {
+                error = "the fingers of '" + w[0] + "' go out of range";
+                return false;
+            }
+            out = Pinch{centre, from, to, ms};
+        } else if (c == "wheel") {
+            Vec2 at;
+            double steps;
+            if (!arity(3) || !point(1, at) || !num(3, steps)) return false;
+            out = Wheel{at, steps};
         } else if (c == "key" || c == "keydown" || c == "keyup") {
             if (!arity(1)) return false;
             if (!isKeyName(w[1])) {

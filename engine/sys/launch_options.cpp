@@ -286,6 +286,11 @@ each runs when the previous one has finished):
   down X Y | move X Y | up X Y | cancel X Y   one touch phase
   tap X Y                       down, one frame, up
   drag X1 Y1 X2 Y2 MS           down, a move every frame along the line for MS, up
+  down2 X Y | move2 X Y | up2 X Y | cancel2 X Y   one phase of a second finger
+  pinch X Y D1 D2 MS            two fingers centred on X Y, level, moving from D1
+                                to D2 apart in MS, then lifted
+  wheel X Y STEPS               the mouse wheel turned STEPS notches at X Y
+                                (positive away from the user)
   key NAME                      key down then up: back, deleteBack, or an SDL key name
   keydown NAME | keyup NAME     one key phase
   suspend | resume | exit       the system event

@@ -86,7 +86,10 @@ bool ScrollView::onTouch(const TouchEvent& event) {
     Stage* onStage = stage();
     switch (event.phase) {
         case TouchPhase::Began:
+            // A second finger during a drag would make the content jump between them.
+            if (dragging_ && event.id != dragTouch_) return true;
             if (onStage) onStage->setFocus(*this, event.id);
+            dragTouch_ = event.id;
             // A finger catches a moving view; a locked one keeps its scrollTo running.
             if (!locked_) {
                 transitions_.cancelAll(*content_);
@@ -102,6 +105,7 @@ bool ScrollView::onTouch(const TouchEvent& event) {
             return true;
         case TouchPhase::Moved: {
             if (!dragging_) return false;
+            if (event.id != dragTouch_) return true;
             if (!locked_) {
                 Vec2 target = clamp(offsetStart_ + (event.position - touchStart_));
                 double dt = std::max(1.0, event.timeMs - lastMs_);
@@ -118,6 +122,7 @@ bool ScrollView::onTouch(const TouchEvent& event) {
         case TouchPhase::Ended:
         case TouchPhase::Cancelled:
             if (!dragging_) return false;
+            if (event.id != dragTouch_) return true;
             dragging_ = false;
             if (onStage) onStage->clearFocus(event.id);
             // A finger that rested before lifting leaves no momentum.

@@ -67,6 +67,7 @@ private:
     Group* content_;
     bool locked_ = false;
     bool dragging_ = false;
+    int dragTouch_ = 0;  // the one finger a drag follows; others are taken and ignored
     Vec2 touchStart_, offsetStart_;
     Vec2 velocity_;  ///< content units per ms
     Vec2 lastPoint_;

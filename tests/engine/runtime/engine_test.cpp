@@ -20,6 +20,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
 #include "engine/display/shapes.h"
+#include "engine/display/stage.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
 
@@ -249,6 +250,59 @@ TEST_F(HeadlessEngine, ScriptedRunDrivesTouchesThenQuitsWithStartAndExitOnce) {
     EXPECT_EQ(events, (std::vector<std::string>{"applicationStart", "began", "ended", "applicationExit"}));
     EXPECT_GE(engine.clock().nowMs(), 100);
     EXPECT_LT(engine.clock().frameCount(), 20u);
+}
+
+TEST_F(HeadlessEngine, TwoFingersAreTwoTouchesEachWithItsOwnStartAndFocus) {
+    struct Seen {
+        int id;
+        TouchPhase phase;
+        Vec2 start;
+    };
+    std::vector<std::pair<char, Seen>> seen;
+    auto& left = engine.appLayer().add<RectShape>(100, 100);
+    left.setPosition({100, 100});
+    auto& right = engine.appLayer().add<RectShape>(100, 100);
+    right.setPosition({300, 100});
+    for (auto [object, tag] : {std::pair<RectShape*, char>{&left, 'L'}, {&right, 'R'}}) {
+        object->setTouchHandler([&, object, tag](const TouchEvent& e) {
+            seen.push_back({tag, {e.id, e.phase, e.start}});
+            if (e.phase == TouchPhase::Began) engine.stage().setFocus(*object, e.id);
+            return true;
+        });
+    }
+    // Finger 0 holds the left rectangle; finger 1 begins on the right one and
+    // crosses the left one without reaching it.
+    script::ParseResult parsed =
+        script::parse("down 90 100\ndown2 310 100\nmove2 100 100\nmove 95 100\nup2 100 100\nup 95 100\n", "run.script");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    engine.setScript(std::move(parsed.lines));
+    EXPECT_EQ(engine.run(), 0);
+
+    ASSERT_EQ(seen.size(), 6u);
+    const char tags[] = {'L', 'R', 'R', 'L', 'R', 'L'};
+    const int ids[] = {0, 1, 1, 0, 1, 0};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, tags[i]) << "event " << i;
+        EXPECT_EQ(seen[i].second.id, ids[i]) << "event " << i;
+        Vec2 start = ids[i] == 0 ? Vec2{90, 100} : Vec2{310, 100};
+        EXPECT_EQ(seen[i].second.start.x, start.x) << "event " << i;
+    }
+}
+
+TEST_F(HeadlessEngine, TheWheelGoesToTheNewestListenerThatTakesIt) {
+    std::vector<std::string> got;
+    engine.wheel().add([&](const WheelEvent& e) {
+        got.push_back("old " + std::to_string(static_cast<int>(e.steps)));
+        return true;
+    });
+    ListenerId passing = engine.wheel().add([&](const WheelEvent& e) {
+        got.push_back("new at " + std::to_string(static_cast<int>(e.position.x)));
+        return false;
+    });
+    engine.setScript(script::parse("wheel 40 50 3\nwheel 40 50 0\n", "run.script").lines);
+    EXPECT_EQ(engine.run(), 0);
+    engine.wheel().remove(passing);
+    EXPECT_EQ(got, (std::vector<std::string>{"new at 40", "old 3"})) << "a turn of no notches is no event";
 }
 
 TEST_F(HeadlessEngine, ExitCommandRaisesExitOnceAndEndsTheRun) {

@@ -30,11 +30,15 @@ std::string describe(const Command& command) {
                 out << "wait " << c.ms;
             } else if constexpr (std::is_same_v<T, Touch>) {
                 const char* names[] = {"down", "move", "up", "cancel"};
-                out << names[static_cast<int>(c.phase)] << " " << c.at.x << " " << c.at.y;
+                out << names[static_cast<int>(c.phase)] << (c.finger == 1 ? "2" : "") << " " << c.at.x << " " << c.at.y;
             } else if constexpr (std::is_same_v<T, Tap>) {
                 out << "tap " << c.at.x << " " << c.at.y;
             } else if constexpr (std::is_same_v<T, Drag>) {
                 out << "drag " << c.from.x << " " << c.from.y << " " << c.to.x << " " << c.to.y << " " << c.ms;
+            } else if constexpr (std::is_same_v<T, Pinch>) {
+                out << "pinch " << c.centre.x << " " << c.centre.y << " " << c.from << " " << c.to << " " << c.ms;
+            } else if constexpr (std::is_same_v<T, Wheel>) {
+                out << "wheel " << c.at.x << " " << c.at.y << " " << c.steps;
             } else if constexpr (std::is_same_v<T, KeyPress>) {
                 out << "key " << c.name;
             } else if constexpr (std::is_same_v<T, Key>) {
@@ -83,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, ValidLine,
                                            ValidCase{"up 1 2", "up 1 2"}, ValidCase{"cancel 3 4", "cancel 3 4"},
                                            ValidCase{"tap 100 200", "tap 100 200"},
                                            ValidCase{"drag 0 0 100 50 300", "drag 0 0 100 50 300"},
+                                           ValidCase{"down2 10 20", "down2 10 20"},
+                                           ValidCase{"move2 -5 20.25", "move2 -5 20.25"},
+                                           ValidCase{"up2 1 2", "up2 1 2"}, ValidCase{"cancel2 3 4", "cancel2 3 4"},
+                                           ValidCase{"pinch 200 150 40 120 500", "pinch 200 150 40 120 500"},
+                                           ValidCase{"pinch 200 150 120 40 0", "pinch 200 150 120 40 0"},
+                                           ValidCase{"wheel 10 20 -1.5", "wheel 10 20 -1.5"},
                                            ValidCase{"key back", "key back"},
                                            ValidCase{"keydown deleteBack", "keydown deleteBack"},
                                            ValidCase{"keyup a", "keyup a"},
@@ -137,6 +147,16 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"down 1 2 3", "'down' takes 2 arguments, got 3"},
                       InvalidCase{"drag 0 0 10 10", "'drag' takes 5 arguments, got 4"},
                       InvalidCase{"drag 0 0 10 10 -1", "'-1' must not be negative"},
+                      InvalidCase{"down3 1 2", "unknown command 'down3'"},
+                      InvalidCase{"tap2 1 2", "unknown command 'tap2'"},
+                      InvalidCase{"up2 1", "'up2' takes 2 arguments, got 1"},
+                      InvalidCase{"pinch 1 2 3 4", "'pinch' takes 5 arguments, got 4"},
+                      InvalidCase{"pinch 1 2 -3 4 100", "'-3' must not be negative"},
+                      InvalidCase{"pinch 1 2 3 4 -250", "'-250' must not be negative"},
+                      InvalidCase{"wheel 1 2", "'wheel' takes 3 arguments, got 2"},
+                      InvalidCase{"pinch 3e38 0 3e38 10 0", "the fingers of 'pinch' go out of range"},
+                      InvalidCase{"pinch -3e38 0 10 3e38 0", "the fingers of 'pinch' go out of range"},
+                      InvalidCase{"wheel 1 2 inf", "'inf' is not a number"},
                       InvalidCase{"key", "'key' takes 1 argument, got 0"},
                       InvalidCase{"key NoSuchKey", "unknown key 'NoSuchKey'"},
                       InvalidCase{"keydown Back", "unknown key 'Back'"},
@@ -179,12 +199,18 @@ public:
     explicit RecordingHost(Clock& clock) : clock_(clock) {}
 
     double nowMs() const override { return clock_.nowMs(); }
-    void touch(TouchPhase phase, Vec2 at) override {
+    void touch(TouchPhase phase, Vec2 at, int finger) override {
         const char* names[] = {"began", "moved", "ended", "cancelled"};
         std::ostringstream out;
         out << names[static_cast<int>(phase)] << " " << at.x << " " << at.y;
+        if (finger != 0) out << " finger " << finger;
         record(out.str());
         positions.push_back(at);
+    }
+    void wheel(Vec2 at, double steps) override {
+        std::ostringstream out;
+        out << "wheel " << at.x << " " << at.y << " " << steps;
+        record(out.str());
     }
     void key(const std::string& name, KeyPhase phase) override {
         record((phase == KeyPhase::Down ? "keydown " : "keyup ") + name);
@@ -250,6 +276,32 @@ TEST_F(RunnerTest, DragMovesEveryFrameAlongTheLine) {
         EXPECT_NEAR(moves[i].x, 100 * t, 0.01f);
         EXPECT_NEAR(moves[i].y, 100 + 100 * t, 0.01f);
     }
+}
+
+TEST_F(RunnerTest, ASecondFingersPhasesCarryItsOwnTouchId) {
+    runScript("down 1 2\ndown2 3 4\nmove2 5 6\nup2 5 6\nup 1 2\nwheel 7 8 2\n");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"1: began 1 2", "1: began 3 4 finger 1", "1: moved 5 6 finger 1",
+                                                    "1: ended 5 6 finger 1", "1: ended 1 2", "1: wheel 7 8 2",
+                                                    "1: quit 0"}));
+}
+
+TEST_F(RunnerTest, PinchSpreadsTwoLevelFingersAboutTheCentreEveryFrame) {
+    runScript("pinch 100 50 20 80 100\n");  // 100 ms: six frames of moves
+    ASSERT_EQ(host.calls.size(), 2u + 2u * 6u + 2u + 1u);
+    EXPECT_EQ(host.calls[0], "1: began 90 50");
+    EXPECT_EQ(host.calls[1], "1: began 110 50 finger 1");
+    for (std::size_t i = 0; i < 6; ++i) {
+        float apart = 20 + 60 * static_cast<float>(i + 1) / 6;
+        Vec2 left = host.positions[2 + 2 * i], right = host.positions[3 + 2 * i];
+        EXPECT_EQ(host.calls[2 + 2 * i].rfind(std::to_string(i + 2) + ": moved ", 0), 0u) << host.calls[2 + 2 * i];
+        EXPECT_NE(host.calls[3 + 2 * i].find("finger 1"), std::string::npos) << host.calls[3 + 2 * i];
+        EXPECT_NEAR(right.x - left.x, apart, 0.01f);
+        EXPECT_NEAR((right.x + left.x) / 2, 100, 0.01f);
+        EXPECT_EQ(left.y, 50);
+        EXPECT_EQ(right.y, 50);
+    }
+    EXPECT_EQ(host.calls[14], "7: ended 60 50");
+    EXPECT_EQ(host.calls[15], "7: ended 140 50 finger 1");
 }
 
 TEST_F(RunnerTest, WaitCountsOnTheClockAndInstantCommandsShareAFrame) {

@@ -35,8 +35,8 @@ protected:
         return *view;
     }
 
-    bool send(TouchPhase phase, Vec2 at) {
-        return stage.dispatchTouch({phase, at, at, 0, clock.nowMs()});
+    bool send(TouchPhase phase, Vec2 at, int finger = 0) {
+        return stage.dispatchTouch({phase, at, at, finger, clock.nowMs()});
     }
     void frame() {
         clock.advanceFrame();
@@ -105,6 +105,24 @@ TEST_F(ScrollViewTest, DragOnAnEmptyPartOfTheViewScrollsToo) {
 
     drag({200, 140}, {100, 140});
     EXPECT_FLOAT_EQ(bare.contentOffset().x, -100);
+}
+
+TEST_F(ScrollViewTest, ADragFollowsTheFingerThatBeganItWhileASecondOneComesAndGoes) {
+    makeView();
+    send(TouchPhase::Began, {200, 100}, 0);
+    frame();
+    send(TouchPhase::Moved, {180, 100}, 0);
+    frame();
+    EXPECT_TRUE(send(TouchPhase::Began, {60, 100}, 1)) << "the second finger is taken, not passed beneath";
+    send(TouchPhase::Moved, {70, 100}, 1);
+    frame();
+    EXPECT_FLOAT_EQ(view->contentOffset().x, -20) << "the second finger moves nothing";
+    send(TouchPhase::Ended, {70, 100}, 1);
+    send(TouchPhase::Moved, {150, 100}, 0);
+    frame();
+    EXPECT_FLOAT_EQ(view->contentOffset().x, -50) << "the drag goes on after it lifts";
+    send(TouchPhase::Ended, {150, 100}, 0);
+    EXPECT_EQ(drags, (std::vector<std::string>{"began", "ended"}));
 }
 
 TEST_F(ScrollViewTest, LockedViewDoesNotFollowTheFinger) {

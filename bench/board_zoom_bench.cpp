@@ -1,0 +1,134 @@
+// The colouring board while two fingers pinch and pan it, headless on the software
+// renderer at 1136 × 640 pixels: the time of one frame (the fingers' moves, the
+// engine's frame and the drawing of the stage) on picture 2, at 1× with an empty
+// drawing and at 4× with 20,000 drawing pieces (baked into the drawing's render
+// target, which is then drawn magnified), with the ratio to the first row.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/colouring/coloring_book.h"
+#include "app/shell/app.h"
+#include "app/shell/content_area.h"
+#include "engine/core/clock.h"
+#include "engine/display/capture.h"
+#include "engine/display/stage.h"
+#include "engine/runtime/engine.h"
+#include "engine/scene/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One headless app in a folder of its own, with an empty view for the board.
+class Host {
+public:
+    Host() : dir_(fs::temp_directory_path() / ("zoom-bench-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "docs");
+        engine::LaunchOptions options;
+        options.mode = engine::RunMode::Headless;
+        options.documents = dir_ / "docs";
+        options.cache = dir_ / "cache";
+        options.temporary = dir_ / "tmp";
+        options.resources = BENCH_RESOURCE_DIR;
+        options.settingsFile = fs::path(BENCH_SOURCE_DIR) / "res" / "settings.json";
+        options.nowEpochSeconds = 1766000000;
+        engine_ = std::make_unique<engine::Engine>(options, app::appIdentity(), BENCH_RESOURCE_DIR, app::contentAreaFor);
+        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
+        app_ = std::make_unique<app::App>(*engine_, "Start");
+        view_ = &engine_->sceneLayer().add<engine::Group>();
+        app_->state().view = view_->ref();
+    }
+    ~Host() {
+        app_.reset();
+        engine_.reset();
+        fs::remove_all(dir_);
+    }
+    engine::Engine& engine() { return *engine_; }
+    app::App& app() { return *app_; }
+    void runMs(double ms) {
+        for (double t = 0; t < ms; t += engine::Clock::kFrameMs) engine_->frame();
+    }
+
+private:
+    fs::path dir_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<app::App> app_;
+    engine::Group* view_ = nullptr;
+};
+
+Host& host() {
+    static Host instance;
+    return instance;
+}
+
+// Arguments: drawing pieces, and the scale the fingers pinch to (1 or 4).
+void BM_PinchFrame(benchmark::State& state) {
+    Host& h = host();
+    engine::Engine& e = h.engine();
+    h.app().state().levelId = 2;
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+    h.runMs(1000);
+    std::vector<app::DrawingRecord> records;
+    const int pieces = static_cast<int>(state.range(0));
+    for (int i = 0; i < pieces; i += 2) {
+        float x = 80 + static_cast<float>((i * 7) % 400), y = 60 + static_cast<float>((i * 13) % 250);
+        records.push_back({.type = app::DrawingRecord::Type::Line, .startX = x, .startY = y, .endX = x + 3,
+                           .endY = y + 2, .strokeWidth = 10, .fill = {0.9, 0.2, 0.1}});
+        records.push_back({.type = app::DrawingRecord::Type::Circle, .x = x + 3, .y = y + 2, .radius = 5,
+                           .fill = {0.9, 0.2, 0.1}});
+    }
+    board->drawing().loadDrawing(records);
+
+    // Two fingers 20 apart on the picture's centre, spread to the wanted scale.
+    const float scale = static_cast<float>(state.range(1));
+    const engine::Vec2 centre = board->pictureBox().centre();
+    const float apart = 20 * scale;
+    e.injectTouch(engine::TouchPhase::Began, centre - engine::Vec2{10, 0}, 0);
+    e.injectTouch(engine::TouchPhase::Began, centre + engine::Vec2{10, 0}, 1);
+    e.frame();
+    e.injectTouch(engine::TouchPhase::Moved, centre - engine::Vec2{apart / 2, 0}, 0);
+    e.injectTouch(engine::TouchPhase::Moved, centre + engine::Vec2{apart / 2, 0}, 1);
+    e.frame();
+
+    // Every frame the fingers slide a little, so the picture pans (and at 1× holds still).
+    int step = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        engine::Vec2 shift{static_cast<float>(step % 40) - 20, static_cast<float>(step % 30) - 15};
+        ++step;
+        e.injectTouch(engine::TouchPhase::Moved, centre + shift - engine::Vec2{apart / 2, 0}, 0);
+        e.injectTouch(engine::TouchPhase::Moved, centre + shift + engine::Vec2{apart / 2, 0}, 1);
+        e.frame();
+        engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["scale"] = board->zoom().scale();
+    // The 1× empty row runs first; later rows print their cost against it.
+    static double firstMs = 0;
+    if (pieces == 0 && scale == 1) firstMs = ms;
+    if (firstMs > 0) state.counters["ratioTo1xEmpty"] = ms / firstMs;
+
+    e.injectTouch(engine::TouchPhase::Ended, centre, 0);
+    e.injectTouch(engine::TouchPhase::Ended, centre, 1);
+    board.reset();
+    e.frame();
+}
+BENCHMARK(BM_PinchFrame)
+    ->Args({0, 1})
+    ->Args({0, 4})
+    ->Args({20000, 1})
+    ->Args({20000, 4})
+    ->ArgNames({"pieces", "scale"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
