@@ -114,8 +114,9 @@ TEST_F(ZoomBoardTest, ASecondFingerTakesBackTheFillTheStrokeMade) {
     touch(TouchPhase::Ended, b.pictureBox().centre(), 1);
     frame();
     for (const std::string& other : colourable()) EXPECT_EQ(fillOf(other), kWhite) << other;
-    // All fingers up: one finger fills again.
-    tap(*geometry->pointInside(a));
+    // All fingers up: one finger fills again, where the region now shows (the two
+    // fingers moved apart, so the picture is zoomed).
+    tap(screenOf(*geometry->pointInside(a)));
     EXPECT_NE(fillOf(a), kWhite);
 }
 
