@@ -60,7 +60,11 @@ void AdManagerNew::init(bool checkConsent) {
         }
     }
 
-    if (checkConsent) {
+    // Only the house network runs here, which shares nothing with anyone; the consent
+    // prompt is never shown, so a gate waiting for it would keep even that off.
+    if (checkConsent && setup_.kidsSafe) {
+        log.debug(kTag, "Kids-safe build: consent not asked, continuing init with the house network only");
+    } else if (checkConsent) {
         switch (setup_.gdpr.get_consent()) {
             case -1:
                 if (!setup_.gdpr.is_eu()) {
@@ -113,7 +117,12 @@ void AdManagerNew::init(bool checkConsent) {
         if (!entryEnabled(entry)) continue;
         auto& list = waterfall_[key];
         for (const std::string& network : entryNetworks(entry)) {
-            if (networkSupports(key, network)) list.push_back(network);
+            if (!networkSupports(key, network)) continue;
+            if (setup_.kidsSafe && network != "house") {
+                log.debug(kTag, "Kids-safe build: " + network + " left out of the " + key + " waterfall");
+                continue;
+            }
+            list.push_back(network);
         }
     }
     for (const auto& [type, list] : waterfall_) {

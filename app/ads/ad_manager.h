@@ -38,6 +38,8 @@ struct AdManagerSetup {
     std::function<std::optional<std::string>(const nlohmann::json& appId)> appName;
     std::string deviceLocale;
     bool simulator = false;
+    /// The children's build: only the house network runs and no consent is asked.
+    bool kidsSafe = false;
     AdMobIds admobIds;  ///< empty `app`: AdMob cannot start
     std::string applovinSdkKey;  ///< secret
     bool debugDevice = false;

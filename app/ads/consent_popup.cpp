@@ -43,6 +43,8 @@ std::unique_ptr<BubblePopup> createConsentPopup(engine::Engine& engine, App& app
 
 bool consentPromptDue(App& app) {
     const GlobalState& state = app.state();
+    // The children's build runs no network that needs consent and must not ask a child for it.
+    if (app.settings().kidsSafe) return false;
     return app.adManager().getAdConfig().value("enabled", false) == true && !app.gdpr().have_consent() &&
            !state.offlineMode;
 }

@@ -20,7 +20,7 @@ class App;
 std::unique_ptr<BubblePopup> createConsentPopup(engine::Engine& engine, App& app);
 
 /// True when the menu must show the prompt on this entry: the ad configuration is
-/// enabled, consent is missing and the app is online.
+/// enabled, consent is missing and the app is online; never in the kids-safe build.
 bool consentPromptDue(App& app);
 
 /// The menu's whole use of the prompt on entry: when due, dims `view`, shows the prompt

@@ -190,6 +190,12 @@ void AnalyticsClient::send(nlohmann::json params, std::optional<std::uint64_t> p
         platform_.logger.debug("Analytics", "Not initialized or disabled. Not sending to Google");
         return;
     }
+    // Checked before the queues: a hit kept back must not wait there to leave later.
+    if (!platform_.hitsMayLeave) {
+        if (!keptLogged_) platform_.logger.debug("Analytics", "Kids-safe build: hits stay on the device");
+        keptLogged_ = true;
+        return;
+    }
     const std::uint64_t id = payload ? *payload : ++payloadCounter_;
     const double now = platform_.clock.nowMs();
     if (apple_ && !userAgent_) {

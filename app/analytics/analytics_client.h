@@ -42,6 +42,9 @@ struct AnalyticsPlatform {
     std::string appName;         ///< the app's display name and version, from the settings
     std::string appVersion;
     double contentHeight = 320;  ///< the user-agent web view sits one screen above the top
+    /// False: every hit is dropped before it is sent or queued (the kids-safe build
+    /// whose endpoint is not the maker's own collector).
+    bool hitsMayLeave = true;
 };
 
 struct AnalyticsInit {
@@ -130,6 +133,7 @@ private:
     std::optional<double> sessionStartMs_;
     bool debug_ = false;
     bool ignore_ = false;
+    bool keptLogged_ = false;  ///< the kept-on-device line is written once per client
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< result listeners hold it weakly
 };
 

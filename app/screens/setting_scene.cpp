@@ -124,7 +124,8 @@ public:
                                        app_.state().cviSetting = on;
                                        if (auto* bg = background_.get()) bg->visible = !on;
                                    }});
-        } else if (state.showDisableRewardsButton) {
+        } else if (state.showDisableRewardsButton && !app_.settings().kidsSafe) {
+            // The rewards are videos from the ad networks: the children's build says nothing of ads.
             kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = 30, .width = 40},
                                   .text = text.getString(76), .align = engine::TextAlign::Left, .color = white});
             kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = 30, .width = 50},
@@ -148,7 +149,7 @@ public:
         const std::vector<double>& flipTimes = app_.engineConfig().cardFlipTimes;
         if (!flipTimes.empty()) {
             delayOptions_ = delayOptions(flipTimes, text);
-            const bool lower = state.showDisableRewardsButton;
+            const bool lower = state.showDisableRewardsButton && !app_.settings().kidsSafe;
             kit.addLabel(WINDOW, {.name = "delayLabel", .place = {.x = 10, .y = lower ? 45.0f : 30.0f, .width = 60},
                                   .text = delayLabel(state.cardFlipDelaySetting), .align = engine::TextAlign::Left});
             kit.addSlider(WINDOW, {.name = "delaySlider", .place = {.x = 65, .y = lower ? 55.0f : 40.0f, .width = 10},

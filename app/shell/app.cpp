@@ -134,7 +134,14 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                 .files = engine_.files(), .device = device, .logger = *logger_,
                                 .endpoint = settings_.analyticsEndpoint,
                                 .appName = settings_.appName, .appVersion = settings_.appVersion,
-                                .contentHeight = engine_.content().height};
+                                .contentHeight = engine_.content().height,
+                                .hitsMayLeave = analyticsHitsMayLeave(settings_)};
+    if (settings_.kidsSafe) {
+        logger_->debug("App", "Kids-safe build: house promotion only, no consent prompt");
+        if (!analytics.hitsMayLeave) {
+            logger_->warning("Analytics", "kids-safe build without the maker's own collector; no hit leaves the device");
+        }
+    }
     if (!state_.offlineMode && !gameConfig_.googleAnalyticsID.empty()) {
         logger_->debug("Analytics", "Google Analytics for APP enabled: " + gameConfig_.googleAnalyticsID);
         if (state_.googleAnalyticsTestID.empty()) {
@@ -179,6 +186,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
         },
         .deviceLocale = device.locale,
         .simulator = device.isSimulator(),
+        .kidsSafe = settings_.kidsSafe,
         .admobIds = admobIds,
         .applovinSdkKey = settings_.applovinSdkKey,
         .debugDevice = isDebugDevice(),

@@ -1,5 +1,6 @@
 #include "app/shell/settings.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json.h"
@@ -83,12 +84,45 @@ Settings readSettings(const std::filesystem::path& file, const std::function<voi
     } else {
         missing.push_back("dataPolicyUrls");
     }
+    // Absent means the ordinary build (or the build option's choice). Anything else that
+    // is not a boolean counts as on: a children's build with a typo must not start
+    // tracking, while an ordinary build with one merely loses its ads, visibly.
+    if (auto it = doc.find("kidsSafe"); it != doc.end()) {
+        if (it->is_boolean()) {
+            settings.kidsSafe = it->get<bool>();
+        } else {
+            settings.kidsSafe = true;
+            warn("settings file " + file.string() + " has a kidsSafe that is not true or false; "
+                 "taking it as true (no third-party ads, no analytics but the maker's own)");
+        }
+    }
+    if (auto it = doc.find("ownAnalyticsEndpoints"); it != doc.end()) {
+        bool clean = it->is_array();
+        if (clean) {
+            for (auto& url : *it) {
+                if (url.is_string() && !url.get_ref<const std::string&>().empty()) {
+                    settings.ownAnalyticsEndpoints.push_back(url.get<std::string>());
+                } else {
+                    clean = false;
+                }
+            }
+        }
+        // Only the well-formed entries count: an unreadable one names no collector.
+        if (!clean) warn("settings file " + file.string() + " has an ownAnalyticsEndpoints that is not a list of "
+                         "addresses; only its addresses count");
+    }
     if (!missing.empty()) {
         std::string names;
         for (auto& m : missing) names += (names.empty() ? "" : ", ") + m;
         warn("settings file " + file.string() + " lacks or mistypes " + names + "; using the built-in values");
     }
     return settings;
+}
+
+bool analyticsHitsMayLeave(const Settings& settings) {
+    if (!settings.kidsSafe) return true;
+    const auto& own = settings.ownAnalyticsEndpoints;
+    return std::find(own.begin(), own.end(), settings.analyticsEndpoint) != own.end();
 }
 
 }  // namespace app

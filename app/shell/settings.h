@@ -39,9 +39,27 @@ struct Settings {
     std::string promoGoogleAnalyticsID;  ///< the promo property's own production tracking ID
     /// Measurement Protocol collection endpoint (plain HTTP, path "/collect").
     std::string analyticsEndpoint = "http://127.0.0.1:9/collect";
+    /// The build for the stores' children's categories: no third-party ad network,
+    /// no consent prompt, no ad controls, and analytics only to the maker's own collector.
+    bool kidsSafe = kKidsSafeDefault;
+    /// Collection endpoints the maker runs itself, compared with `analyticsEndpoint`
+    /// as whole URLs; only these receive hits in the kids-safe build.
+    std::vector<std::string> ownAnalyticsEndpoints;
+
+#ifdef COLOURING_BOOK_KIDS_SAFE
+    static constexpr bool kKidsSafeDefault = true;
+#else
+    static constexpr bool kKidsSafeDefault = false;
+#endif
 };
 
+/// True when analytics hits may leave the device: always outside the kids-safe build,
+/// inside it only when `analyticsEndpoint` is one of `ownAnalyticsEndpoints`.
+bool analyticsHitsMayLeave(const Settings& settings);
+
 /// Reads `file`; `warn` gets one line per problem (key names only, never values).
+/// A `kidsSafe` that is present but not a boolean counts as on: a slip in a children's
+/// build must not switch tracking and third-party ads on.
 Settings readSettings(const std::filesystem::path& file, const std::function<void(const std::string&)>& warn);
 
 }  // namespace app
