@@ -93,6 +93,13 @@ WidgetWindow::WidgetWindow(FontLibrary& fonts, const WidgetTheme& theme, std::st
                                                   .align = def_.captionAlign,
                                                   .width = std::max(1.0f, width_ - 2 * side),
                                                   .color = theme.captionText});
+        caption.name = "caption";
+        // A caption too long for one line in the bar is set smaller rather than spill
+        // out of it (a long word in one language, a short one in another).
+        for (float size = theme.captionTextSize; caption.height() > captionHeight_ && size > theme.captionTextSize / 2;) {
+            size *= 0.9f;
+            caption.setSize(size);
+        }
         caption.setAnchor(0, 0.5f);
         caption.x = side;
         caption.y = captionHeight_ / 2;

@@ -131,6 +131,23 @@ TEST_F(WidgetKitTest, ModalWindowTakesEveryTouchBehindIt) {
     EXPECT_EQ(touchesBehind, 1) << "the blocker goes with its window";
 }
 
+TEST_F(WidgetKitTest, ALongCaptionIsSetSmallerToStayInItsBar) {
+    WidgetWindow& w = kit.createWindow("W", {.width = 300, .caption = "Réservé aux parents et aux grands-parents",
+                                             .closeButton = true});
+    DisplayObject* caption = childNamed(w, "caption");
+    ASSERT_NE(caption, nullptr);
+    Rect bar = w.contentBounds();
+    bar.y1 = bar.y0 + w.captionHeight();
+    Rect text = caption->contentBounds();
+    EXPECT_GE(text.y0, bar.y0 - 0.5f);
+    EXPECT_LE(text.y1, bar.y1 + 0.5f) << "the caption spills out of its bar";
+
+    WidgetWindow& shortOne = kit.createWindow("S", {.width = 300, .caption = "Parents", .closeButton = true});
+    auto* shortCaption = dynamic_cast<Text*>(childNamed(shortOne, "caption"));
+    ASSERT_NE(shortCaption, nullptr);
+    EXPECT_GT(shortCaption->size(), dynamic_cast<Text*>(caption)->size()) << "a caption that fits keeps its size";
+}
+
 TEST_F(WidgetKitTest, CloseButtonDestroysTheWindowAndCallsOnClose) {
     std::vector<std::string> events;
     WidgetWindow& w = kit.createWindow("W", {.caption = "Hello",
