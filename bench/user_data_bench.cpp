@@ -1,6 +1,7 @@
 // Saving and loading data.json holding 18 pictures with 5,000 drawing records each,
 // beside a raw write (with fsync) and a raw read of the same bytes. Prints medians of
 // several runs and the peak memory a load adds above what the process held before.
+// KEEP_BENCH_FILE=1 leaves the written data.json in place (for profiling a reader).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -124,6 +126,6 @@ int main() {
     std::printf("load peak memory above the process before it: %.1f MB (%.2f x the file; %zu records loaded)\n",
                 static_cast<double>(peak - before) / 1024.0,
                 static_cast<double>(peak - before) * 1024.0 / static_cast<double>(bytes.size()), loadedRecords);
-    std::filesystem::remove_all(root);
+    if (!std::getenv("KEEP_BENCH_FILE")) std::filesystem::remove_all(root); else std::printf("kept %s\n", root.c_str());
     return 0;
 }

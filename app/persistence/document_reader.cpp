@@ -93,7 +93,11 @@ RecordOutcome finish(const PartialRecord& p, DrawingRecord& record) {
 /// The SAX handler for the whole file, in nlohmann's vocabulary of events.
 class Reader {
 public:
-    Reader(DecodedDocument& out, std::size_t depthLimit) : out_(out), depthLimit_(depthLimit) {}
+    /// `decodedDrawing` and `decodedProblems`: "drawData" decoded beforehand, taken in
+    /// place of the null that then stands for it in the text (both null otherwise).
+    Reader(DecodedDocument& out, std::size_t depthLimit, std::map<int, std::vector<DrawingRecord>>* decodedDrawing,
+           Problems* decodedProblems)
+        : out_(out), depthLimit_(depthLimit), decodedDrawing_(decodedDrawing), decodedProblems_(decodedProblems) {}
 
     bool null() { return scalar(Kind::Null, 0, nullptr); }
     bool boolean(bool value) { return scalar(Kind::Boolean, 0, [&] { return json(value); }); }
@@ -181,6 +185,12 @@ private:
                 topType_ = kind == Kind::Null ? "null" : kind == Kind::Boolean ? "boolean" : kind == Kind::Number ? "number" : "string";
                 return false;
             case Mode::Top:
+                if (currentKey_ == "drawData" && decodedDrawing_) {
+                    out_.drawData = std::move(*decodedDrawing_);
+                    out_.drawingProblems = std::move(*decodedProblems_);
+                    decodedDrawing_ = nullptr;
+                    return true;
+                }
                 if (currentKey_ == "drawData") {
                     startDrawing();
                     return drawingScalar(kind, number);
@@ -427,6 +437,8 @@ private:
 
     DecodedDocument& out_;
     std::size_t depthLimit_;
+    std::map<int, std::vector<DrawingRecord>>* decodedDrawing_;
+    Problems* decodedProblems_;
     std::size_t depth_ = 0;
     Mode mode_ = Mode::Start;
     std::string currentKey_;
@@ -509,14 +521,267 @@ struct RapidEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidEvents
     json::string_t text;  ///< reused for every string and key
 };
 
+
+/// "drawData" decoded straight from the text, for files in the shape the writer gives
+/// them: an object of picture ids holding lists of records whose keys are known, whose
+/// numbers are numbers and whose fill is three numbers. It gives up (nullopt) at
+/// anything else, however harmless, and the general reader then decodes the whole
+/// file; so it only has to agree with that reader on what it accepts. Records are
+/// judged by the same finish() and noted under the same names.
+class DrawingShortcut {
+public:
+    struct Decoded {
+        std::size_t begin = 0;  ///< offsets of the value of "drawData"
+        std::size_t end = 0;
+        std::map<int, std::vector<DrawingRecord>> drawings;
+        Problems problems;
+    };
+
+    explicit DrawingShortcut(std::string_view text) : start_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    /// The decoded "drawData" when the file is an object holding it once, in the
+    /// shape above; the values around it are only skipped (the general reader checks
+    /// them).
+    std::optional<Decoded> run() {
+        if (!eat('{') || eat('}')) return std::nullopt;
+        std::optional<Decoded> found;
+        for (;;) {
+            space();
+            std::optional<std::string_view> key = plainString();
+            // A key with escapes might spell "drawData".
+            if (!key || !eat(':')) return std::nullopt;
+            space();
+            if (*key == "drawData") {
+                if (found) return std::nullopt;  // the last would count: left to the general reader
+                found.emplace();
+                found->begin = offset();
+                if (!pictures(*found)) return std::nullopt;
+                found->end = offset();
+            } else if (!skipValue()) {
+                return std::nullopt;
+            }
+            if (eat(',')) continue;
+            if (eat('}')) return found;
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::size_t offset() const { return static_cast<std::size_t>(p_ - start_); }
+
+    void space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool eat(char c) {
+        space();
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+
+    /// A string of printable ASCII without escapes, at the cursor (anything else needs
+    /// the general reader's checks of encoding and escapes).
+    std::optional<std::string_view> plainString() {
+        if (p_ == end_ || *p_ != '"') return std::nullopt;
+        const char* begin = ++p_;
+        auto plain = [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
+        while (p_ < end_ && plain(*p_)) ++p_;
+        if (p_ == end_ || *p_ != '"') return std::nullopt;
+        return std::string_view(begin, static_cast<std::size_t>(p_++ - begin));
+    }
+
+    bool skipString() {
+        for (++p_; p_ < end_; ++p_) {
+            if (*p_ == '\\') {
+                ++p_;
+            } else if (*p_ == '"') {
+                ++p_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Steps over one value by its brackets and quotes alone.
+    bool skipValue() {
+        if (p_ == end_) return false;
+        if (*p_ == '"') return skipString();
+        if (*p_ == '{' || *p_ == '[') {
+            std::size_t depth = 0;
+            while (p_ < end_) {
+                const char c = *p_;
+                if (c == '"') {
+                    if (!skipString()) return false;
+                    continue;
+                }
+                ++p_;
+                if (c == '{' || c == '[') ++depth;
+                if ((c == '}' || c == ']') && --depth == 0) return true;
+            }
+            return false;
+        }
+        const char* begin = p_;
+        while (p_ < end_ && std::string_view(" \t\r\n,:]}").find(*p_) == std::string_view::npos) ++p_;
+        return p_ != begin;
+    }
+
+    /// A number in JSON's grammar, converted as the general reader converts it;
+    /// nullopt for what that reader would refuse or treat specially (too large).
+    std::optional<double> number() {
+        const char* begin = p_;
+        auto digits = [&] {
+            const char* first = p_;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            return static_cast<std::size_t>(p_ - first);
+        };
+        if (p_ < end_ && *p_ == '-') ++p_;
+        if (p_ < end_ && *p_ == '0') {
+            ++p_;
+        } else if (std::size_t whole = digits(); whole == 0 || whole > kMostWholeDigits) {
+            return std::nullopt;
+        }
+        bool integral = true;
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (digits() == 0) return std::nullopt;
+            integral = false;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            bool negative = false;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) negative = *p_++ == '-';
+            const char* first = p_;
+            if (digits() == 0) return std::nullopt;
+            // RapidJSON refuses positive exponents beyond 308 (plus the fraction's digits).
+            int exponent = 0;
+            for (const char* d = first; d < p_ && exponent <= kLargestExponent; ++d) exponent = exponent * 10 + (*d - '0');
+            if (!negative && exponent > kLargestExponent) return std::nullopt;
+            integral = false;
+        }
+        double value = 0;
+        if (integral) {
+            std::int64_t whole = 0;
+            if (auto [stop, error] = std::from_chars(begin, p_, whole); error == std::errc() && stop == p_) {
+                return static_cast<double>(whole);
+            }
+            std::uint64_t positive = 0;
+            if (auto [stop, error] = std::from_chars(begin, p_, positive); error == std::errc() && stop == p_) {
+                return static_cast<double>(positive);
+            }
+        }
+        auto [stop, error] = std::from_chars(begin, p_, value);
+        if (error != std::errc() || stop != p_ || !std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+
+    /// The object of pictures, each a list of records.
+    bool pictures(Decoded& found) {
+        if (!eat('{')) return false;
+        if (eat('}')) return true;
+        do {
+            space();
+            std::optional<std::string_view> key = plainString();
+            if (!key) return false;
+            std::optional<int> id = pictureIdFromKey(*key);
+            if (!id || !eat(':') || !eat('[')) return false;
+            std::vector<DrawingRecord>& records = found.drawings[*id];
+            records.clear();  // the last of repeated ids counts, as in the general reader
+            if (eat(']')) continue;
+            std::size_t index = 0;
+            do {
+                PartialRecord partial;
+                if (!record(partial)) return false;
+                DrawingRecord decoded;
+                RecordOutcome outcome = finish(partial, decoded);
+                if (outcome == RecordOutcome::Drawn) records.push_back(decoded);
+                if (outcome == RecordOutcome::Wrong) {
+                    found.problems.note(indexed(indexed("drawData", static_cast<std::size_t>(*id)), index));
+                }
+                ++index;
+            } while (eat(','));
+            if (!eat(']')) return false;
+        } while (eat(','));
+        return eat('}');
+    }
+
+    bool record(PartialRecord& partial) {
+        if (!eat('{')) return false;
+        if (eat('}')) return true;
+        do {
+            space();
+            std::optional<std::string_view> key = plainString();
+            if (!key || !eat(':')) return false;
+            space();
+            if (*key == "type") {
+                std::optional<std::string_view> name = plainString();
+                if (!name) return false;
+                partial.type = Found::Good;
+                partial.typeName.assign(*name);
+            } else if (*key == "fill") {
+                if (!eat('[')) return false;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    if (i > 0 && !eat(',')) return false;
+                    space();
+                    std::optional<double> component = number();
+                    if (!component) return false;
+                    partial.fillComponents[i] = *component;
+                }
+                if (!eat(']')) return false;
+                const bool sound = std::all_of(partial.fillComponents.begin(), partial.fillComponents.end(),
+                                               [](double c) { return c >= 0 && c <= 1; });
+                partial.fill = sound ? Found::Good : Found::Wrong;
+                partial.fillCount = 3;
+            } else if (std::optional<Slot> slot = numberSlot(*key)) {
+                std::optional<double> value = number();
+                if (!value) return false;
+                partial.numbers[*slot] = *value;
+                partial.found[*slot] = Found::Good;
+            } else {
+                return false;
+            }
+        } while (eat(','));
+        return eat('}');
+    }
+
+    /// Longer whole parts RapidJSON refuses as too big (and the general reader's
+    /// conversion handles alone).
+    static constexpr std::size_t kMostWholeDigits = 300;
+    static constexpr int kLargestExponent = 308;
+
+    const char* start_;
+    const char* p_;
+    const char* end_;
+};
+
 }  // namespace
 
-DecodedDocument readDocument(std::string_view text, std::size_t depthLimit) {
+DecodedDocument readDocument(std::string_view text, std::size_t depthLimit, DrawingDecoding decoding) {
+    // The deepest level inside "drawData": the file, pictures, records, a record, a fill.
+    constexpr std::size_t kDrawingDepth = 5;
+    std::optional<DrawingShortcut::Decoded> shortcut;
+    if (decoding == DrawingDecoding::Shortcut && depthLimit >= kDrawingDepth) shortcut = DrawingShortcut(text).run();
+    // The general reader then sees null in place of the drawing, which it takes from
+    // the shortcut; offsets past it are moved back to the file's own.
+    std::string rest;
+    std::string_view general = text;
+    auto fileOffset = [&](std::size_t offset) {
+        if (!shortcut || offset <= shortcut->begin) return offset;
+        return offset + (shortcut->end - shortcut->begin) - std::string_view("null").size();
+    };
+    if (shortcut) {
+        rest.reserve(text.size() - (shortcut->end - shortcut->begin) + 4);
+        rest.append(text.substr(0, shortcut->begin)).append("null").append(text.substr(shortcut->end));
+        general = rest;
+    }
+
     DecodedDocument out;
-    Reader reader(out, depthLimit);
+    Reader reader(out, depthLimit, shortcut ? &shortcut->drawings : nullptr, shortcut ? &shortcut->problems : nullptr);
     RapidEvents events(reader);
     rapidjson::Reader parser;
-    rapidjson::MemoryStream bytes(text.data(), text.size());
+    rapidjson::MemoryStream bytes(general.data(), general.size());
     // Numbers as text, converted by std::from_chars: every number must come back
     // exactly as it was written, or a load and a save would change the file, and
     // RapidJSON 1.1's own full-precision conversion reads out of bounds on a long run
@@ -526,11 +791,11 @@ DecodedDocument readDocument(std::string_view text, std::size_t depthLimit) {
     const bool parsed = !result.IsError();
     if (result.IsError() && reader.error()) {
         // Stopped by a number the handler refused: the offset is the parser's.
-        reader.failAt(engine::JsonError{.kind = reader.error()->kind, .byte = result.Offset()});
+        reader.failAt(engine::JsonError{.kind = reader.error()->kind, .byte = fileOffset(result.Offset())});
     } else if (result.IsError() && result.Code() != rapidjson::kParseErrorTermination) {
         auto kind = result.Code() == rapidjson::kParseErrorNumberTooBig ? engine::JsonError::Kind::NumberOutOfRange
                                                                          : engine::JsonError::Kind::Syntax;
-        reader.failAt(engine::JsonError{.kind = kind, .byte = result.Offset()});
+        reader.failAt(engine::JsonError{.kind = kind, .byte = fileOffset(result.Offset())});
     }
     auto fail = [&](std::string why) {
         DecodedDocument failed;

@@ -28,8 +28,14 @@ struct DecodedDocument {
     Problems drawingProblems;
 };
 
-/// Decodes `text`; never throws for any input.
-DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit);
+/// How "drawData" is decoded: by a shortcut for files in the writer's shape (the
+/// general reader stepping in for anything else), or by the general reader alone (for
+/// tests that hold the two against each other).
+enum class DrawingDecoding { Shortcut, GeneralOnly };
+
+/// Decodes `text`; never throws for any input. Both decodings give the same result.
+DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit,
+                             DrawingDecoding decoding = DrawingDecoding::Shortcut);
 
 /// Sets every saved field of `state` from a decoded (not undecodable) file: its value,
 /// or the fallback when the key is missing, null or of the wrong kind. Returns what
