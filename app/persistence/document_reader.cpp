@@ -632,48 +632,72 @@ private:
     /// nullopt for what that reader would refuse or treat specially (too large).
     std::optional<double> number() {
         const char* begin = p_;
+        const bool negative = p_ < end_ && *p_ == '-';
+        if (negative) ++p_;
+        // The digits before and after the point as one integer, while it is exact.
+        std::uint64_t digitValue = 0;
+        std::size_t digitCount = 0;
         auto digits = [&] {
             const char* first = p_;
-            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            for (; p_ < end_ && static_cast<unsigned char>(*p_ - '0') < 10; ++p_) {
+                if (digitCount++ < kExactDigits) digitValue = digitValue * 10 + static_cast<unsigned>(*p_ - '0');
+            }
             return static_cast<std::size_t>(p_ - first);
         };
-        if (p_ < end_ && *p_ == '-') ++p_;
         if (p_ < end_ && *p_ == '0') {
             ++p_;
+            ++digitCount;
         } else if (std::size_t whole = digits(); whole == 0 || whole > kMostWholeDigits) {
             return std::nullopt;
         }
-        bool integral = true;
+        std::size_t fraction = 0;
         if (p_ < end_ && *p_ == '.') {
             ++p_;
-            if (digits() == 0) return std::nullopt;
-            integral = false;
+            fraction = digits();
+            if (fraction == 0) return std::nullopt;
         }
+        bool exponentPart = false;
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             ++p_;
-            bool negative = false;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) negative = *p_++ == '-';
+            bool negativeExponent = false;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) negativeExponent = *p_++ == '-';
             const char* first = p_;
-            if (digits() == 0) return std::nullopt;
+            while (p_ < end_ && static_cast<unsigned char>(*p_ - '0') < 10) ++p_;
+            if (p_ == first) return std::nullopt;
             // RapidJSON refuses positive exponents beyond 308 (plus the fraction's digits).
             int exponent = 0;
             for (const char* d = first; d < p_ && exponent <= kLargestExponent; ++d) exponent = exponent * 10 + (*d - '0');
-            if (!negative && exponent > kLargestExponent) return std::nullopt;
-            integral = false;
+            if (!negativeExponent && exponent > kLargestExponent) return std::nullopt;
+            exponentPart = true;
+        }
+        const bool exact = !exponentPart && digitCount <= kExactDigits;
+        if (exact && fraction == 0) {
+            // What the general reader's conversion through std::int64_t gives ("-0" is 0).
+            const auto whole = static_cast<std::int64_t>(digitValue);
+            return static_cast<double>(negative ? -whole : whole);
+        }
+        if (exact && digitValue <= kExactIntegers && fraction < kPowersOfTen.size()) {
+            // Both operands exact, so the one rounding of the division is the correctly
+            // rounded value std::from_chars gives.
+            const double value = static_cast<double>(digitValue) / kPowersOfTen[fraction];
+            return negative ? -value : value;
+        }
+        // Drawings repeat each point (a dot's centre starts and ends segments).
+        RecentNumber* recent = nullptr;
+        if (exact) {
+            const auto shape = static_cast<std::uint32_t>(fraction << 1 | (negative ? 1 : 0)) + 1;
+            recent = &recent_[(digitValue * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+            if (recent->shape == shape && recent->digits == digitValue) return recent->value;
+            recent->shape = shape;
+            recent->digits = digitValue;
         }
         double value = 0;
-        if (integral) {
-            std::int64_t whole = 0;
-            if (auto [stop, error] = std::from_chars(begin, p_, whole); error == std::errc() && stop == p_) {
-                return static_cast<double>(whole);
-            }
-            std::uint64_t positive = 0;
-            if (auto [stop, error] = std::from_chars(begin, p_, positive); error == std::errc() && stop == p_) {
-                return static_cast<double>(positive);
-            }
-        }
         auto [stop, error] = std::from_chars(begin, p_, value);
-        if (error != std::errc() || stop != p_ || !std::isfinite(value)) return std::nullopt;
+        if (error != std::errc() || stop != p_ || !std::isfinite(value)) {
+            if (recent) recent->shape = 0;
+            return std::nullopt;
+        }
+        if (recent) recent->value = value;
         return value;
     }
 
@@ -750,6 +774,20 @@ private:
     /// conversion handles alone).
     static constexpr std::size_t kMostWholeDigits = 300;
     static constexpr int kLargestExponent = 308;
+    /// Digits that always fit a std::uint64_t (and a std::int64_t).
+    static constexpr std::size_t kExactDigits = 18;
+    static constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+    static constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr unsigned kRecentBits = 9;
+
+    struct RecentNumber {
+        std::uint64_t digits = 0;
+        std::uint32_t shape = 0;  ///< the count of fraction digits and the sign; 0 for an empty slot
+        double value = 0;
+    };
+    std::array<RecentNumber, std::size_t{1} << kRecentBits> recent_{};
 
     const char* start_;
     const char* p_;

@@ -27,6 +27,7 @@ void expectSame(const DecodedDocument& fast, const DecodedDocument& general) {
             const auto& others = general.drawData->at(id);
             for (std::size_t i = 0; i < records.size() && i < others.size(); ++i) {
                 EXPECT_EQ(std::signbit(records[i].x), std::signbit(others[i].x)) << id << "/" << i;
+                EXPECT_EQ(records[i].y, others[i].y) << id << "/" << i;
             }
         }
     }
@@ -90,6 +91,14 @@ TEST(DocumentReaderTest, TheShortcutAgreesWithTheGeneralReader) {
         {"past exact integers", circleAt("9007199254740993.5")},
         {"the edge of exact powers", circleAt("1e23")},
         {"a subnormal", circleAt("4.9e-324")},
+        {"eighteen digits", circleAt("999999.999999999999")},
+        {"the largest whole numbers", circleAt("9223372036854775807")},
+        {"the smallest whole number", circleAt("-9223372036854775808")},
+        {"the largest unsigned number", circleAt("18446744073709551615")},
+        {"a fraction after eighteen digits", circleAt("123456789012345678.5")},
+        {"the same digits in other places",
+         fileWithDrawing(R"({"6":[{"fill":[0,0,0],"radius":5,"type":"circle","x":1.2345678901234567,"y":12.345678901234567},)"
+                         R"({"fill":[0,0,0],"radius":5,"type":"circle","x":-1.2345678901234567,"y":1.2345678901234567}]})")},
         {"a leading zero", circleAt("01")},
         {"a bare point", circleAt("1.")},
         {"a bare exponent", circleAt("1e")},
