@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include <rapidjson/memorystream.h>
@@ -701,34 +703,126 @@ private:
         return value;
     }
 
-    /// The object of pictures, each a list of records.
+    /// Pictures in the order of the text, with what was wrong in them.
+    struct Pictures {
+        std::vector<std::pair<int, std::vector<DrawingRecord>>> list;
+        Problems problems;
+    };
+    enum class Reach { Stop, End, Failed };
+
+    DrawingShortcut(const char* start, const char* at, const char* end) : start_(start), p_(at), end_(end) {}
+
+    /// The object of pictures, each a list of records. A long one is decoded in parts
+    /// side by side (see splitPoints); they are used only when each part ends exactly
+    /// where the next begins, so that together they read the text as one pass would.
     bool pictures(Decoded& found) {
         if (!eat('{')) return false;
         if (eat('}')) return true;
-        do {
+        space();
+        const std::vector<const char*> starts = splitPoints(p_);
+        const std::size_t count = starts.size();
+        std::vector<Pictures> parts(count);
+        std::vector<Reach> reached(count, Reach::Failed);
+        std::vector<const char*> ends(count, nullptr);
+        decodeSideBySide(count, [&](std::size_t k) {
+            try {
+                DrawingShortcut part(start_, starts[k], end_);
+                reached[k] = part.picturesUpTo(k + 1 < count ? starts[k + 1] : nullptr, parts[k]);
+                ends[k] = part.p_;
+            } catch (...) {
+                reached[k] = Reach::Failed;  // decoded again in one go below
+            }
+        });
+        std::size_t last = 0;
+        while (last < count && reached[last] == Reach::Stop) ++last;
+        // Parts split off past the end of the object are left unused.
+        if (last == count || reached[last] != Reach::End) {
+            if (count == 1) return false;
+            parts.clear();
+            parts.emplace_back();
+            p_ = starts[0];
+            if (picturesUpTo(nullptr, parts[0]) != Reach::End) return false;
+            last = 0;
+            ends[0] = p_;
+        }
+        for (std::size_t k = 0; k <= last; ++k) {
+            for (auto& [id, records] : parts[k].list) found.drawings[id] = std::move(records);
+            found.problems.append(parts[k].problems);
+        }
+        p_ = ends[last];
+        return true;
+    }
+
+    /// Where parts of the pictures may begin: the first picture, then about every
+    /// kBytesPerPart, the next place that looks like the start of a picture (the end of
+    /// a record and of a list, then a key). A wrong guess only costs time.
+    std::vector<const char*> splitPoints(const char* from) const {
+        const auto size = static_cast<std::size_t>(end_ - from);
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t count = std::min({cores, kMostParts, size / kBytesPerPart + 1});
+        constexpr std::string_view kBetweenPictures = "}],\"";
+        const std::string_view rest(from, size);
+        std::vector<const char*> starts{from};
+        for (std::size_t k = 1; k < count; ++k) {
+            const std::size_t found = rest.find(kBetweenPictures, size / count * k);
+            if (found == std::string_view::npos) break;
+            const char* next = from + found + kBetweenPictures.size() - 1;
+            if (next > starts.back()) starts.push_back(next);
+        }
+        return starts;
+    }
+
+    /// Runs decode(0) here and decode(k) for every other part on a thread of its own,
+    /// and returns when all are done. A thread that cannot start runs its part here.
+    template <typename Decode>
+    static void decodeSideBySide(std::size_t count, Decode decode) {
+        std::vector<std::thread> workers;
+        workers.reserve(count);
+        for (std::size_t k = 1; k < count; ++k) {
+            try {
+                workers.emplace_back([&decode, k] { decode(k); });
+            } catch (const std::system_error&) {
+                decode(k);
+            }
+        }
+        decode(0);
+        for (std::thread& worker : workers) worker.join();
+    }
+
+    /// Pictures from the cursor to `stop` (where a later part begins), or to the end of
+    /// the object.
+    Reach picturesUpTo(const char* stop, Pictures& into) {
+        for (;;) {
+            if (!picture(into)) return Reach::Failed;
+            if (!eat(',')) return eat('}') ? Reach::End : Reach::Failed;
             space();
-            std::optional<std::string_view> key = plainString();
-            if (!key) return false;
-            std::optional<int> id = pictureIdFromKey(*key);
-            if (!id || !eat(':') || !eat('[')) return false;
-            std::vector<DrawingRecord>& records = found.drawings[*id];
-            records.clear();  // the last of repeated ids counts, as in the general reader
-            if (eat(']')) continue;
-            std::size_t index = 0;
-            do {
-                PartialRecord partial;
-                if (!record(partial)) return false;
-                DrawingRecord decoded;
-                RecordOutcome outcome = finish(partial, decoded);
-                if (outcome == RecordOutcome::Drawn) records.push_back(decoded);
-                if (outcome == RecordOutcome::Wrong) {
-                    found.problems.note(indexed(indexed("drawData", static_cast<std::size_t>(*id)), index));
-                }
-                ++index;
-            } while (eat(','));
-            if (!eat(']')) return false;
+            if (stop && p_ >= stop) return p_ == stop ? Reach::Stop : Reach::Failed;
+        }
+    }
+
+    /// One picture, `"id": [records]`, at the cursor.
+    bool picture(Pictures& into) {
+        std::optional<std::string_view> key = plainString();
+        if (!key) return false;
+        std::optional<int> id = pictureIdFromKey(*key);
+        if (!id || !eat(':') || !eat('[')) return false;
+        // A repeated id replaces the earlier list when the parts are joined, as in the
+        // general reader.
+        std::vector<DrawingRecord>& records = into.list.emplace_back(*id, std::vector<DrawingRecord>{}).second;
+        if (eat(']')) return true;
+        std::size_t index = 0;
+        do {
+            PartialRecord partial;
+            if (!record(partial)) return false;
+            DrawingRecord decoded;
+            RecordOutcome outcome = finish(partial, decoded);
+            if (outcome == RecordOutcome::Drawn) records.push_back(decoded);
+            if (outcome == RecordOutcome::Wrong) {
+                into.problems.note(indexed(indexed("drawData", static_cast<std::size_t>(*id)), index));
+            }
+            ++index;
         } while (eat(','));
-        return eat('}');
+        return eat(']');
     }
 
     bool record(PartialRecord& partial) {
@@ -781,6 +875,10 @@ private:
                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     static constexpr unsigned kRecentBits = 9;
+    /// Parts of the pictures decoded side by side: at most this many, and about this
+    /// long (a thread costs tens of microseconds; a megabyte takes about one millisecond).
+    static constexpr std::size_t kMostParts = 8;
+    static constexpr std::size_t kBytesPerPart = std::size_t{1} << 20;
 
     struct RecentNumber {
         std::uint64_t digits = 0;
