@@ -833,12 +833,13 @@ private:
             std::optional<std::string_view> key = plainString();
             if (!key || !eat(':')) return false;
             space();
-            if (*key == "type") {
+            const std::size_t field = fieldOf(*key);
+            if (field == kTypeField) {
                 std::optional<std::string_view> name = plainString();
                 if (!name) return false;
                 partial.type = Found::Good;
                 partial.typeName.assign(*name);
-            } else if (*key == "fill") {
+            } else if (field == kFillField) {
                 if (!eat('[')) return false;
                 for (std::size_t i = 0; i < 3; ++i) {
                     if (i > 0 && !eat(',')) return false;
@@ -852,16 +853,36 @@ private:
                                                [](double c) { return c >= 0 && c <= 1; });
                 partial.fill = sound ? Found::Good : Found::Wrong;
                 partial.fillCount = 3;
-            } else if (std::optional<Slot> slot = numberSlot(*key)) {
+            } else if (field < kNumberSlots) {
                 std::optional<double> value = number();
                 if (!value) return false;
-                partial.numbers[*slot] = *value;
-                partial.found[*slot] = Found::Good;
+                partial.numbers[field] = *value;
+                partial.found[field] = Found::Good;
             } else {
                 return false;
             }
         } while (eat(','));
         return eat('}');
+    }
+
+    static constexpr std::size_t kTypeField = kNumberSlots;
+    static constexpr std::size_t kFillField = kNumberSlots + 1;
+    static constexpr std::size_t kUnknownField = kNumberSlots + 2;
+
+    /// The slot a record's key names (or kTypeField, kFillField, kUnknownField): told
+    /// apart by length and ends, then checked whole.
+    static std::size_t fieldOf(std::string_view key) {
+        static constexpr std::array<std::string_view, kUnknownField> kNames{
+            "x", "y", "radius", "startX", "startY", "endX", "endY", "strokeWidth", "type", "fill"};
+        std::size_t guess = kUnknownField;
+        switch (key.size()) {
+            case 1: guess = key[0] == 'x' ? X : Y; break;
+            case 4: guess = key[0] == 't' ? kTypeField : key[0] == 'f' ? kFillField : key[3] == 'X' ? EndX : EndY; break;
+            case 6: guess = key[0] == 'r' ? Radius : key[5] == 'X' ? StartX : StartY; break;
+            case 11: guess = StrokeWidth; break;
+            default: return kUnknownField;
+        }
+        return key == kNames[guess] ? guess : kUnknownField;
     }
 
     /// Longer whole parts RapidJSON refuses as too big (and the general reader's
