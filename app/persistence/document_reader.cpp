@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <system_error>
 #include <thread>
@@ -630,6 +632,22 @@ private:
         return p_ != begin;
     }
 
+    /// Eight bytes read in memory order (little-endian) are all ASCII digits.
+    static bool eightDigits(std::uint64_t bytes) {
+        return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+               0x3333333333333333;
+    }
+
+    /// The number eight such digits spell, by pairs, fours, then all eight at once.
+    static std::uint64_t valueOfEightDigits(std::uint64_t bytes) {
+        constexpr std::uint64_t kLowBytes = 0x000000FF000000FF;
+        constexpr std::uint64_t kHundredAndMillion = 100 + (1'000'000ull << 32);
+        constexpr std::uint64_t kOneAndTenThousand = 1 + (10'000ull << 32);
+        bytes -= 0x3030303030303030;
+        bytes = bytes * 10 + (bytes >> 8);
+        return (((bytes & kLowBytes) * kHundredAndMillion) + (((bytes >> 16) & kLowBytes) * kOneAndTenThousand)) >> 32;
+    }
+
     /// A number in JSON's grammar, converted as the general reader converts it;
     /// nullopt for what that reader would refuse or treat specially (too large).
     std::optional<double> number() {
@@ -640,11 +658,23 @@ private:
         std::uint64_t digitValue = 0;
         std::size_t digitCount = 0;
         auto digits = [&] {
-            const char* first = p_;
-            for (; p_ < end_ && static_cast<unsigned char>(*p_ - '0') < 10; ++p_) {
-                if (digitCount++ < kExactDigits) digitValue = digitValue * 10 + static_cast<unsigned>(*p_ - '0');
+            const char* p = p_;
+            const char* first = p;
+            if constexpr (std::endian::native == std::endian::little) {
+                while (end_ - p >= 8 && digitCount + 8 <= kExactDigits) {
+                    std::uint64_t eight = 0;
+                    std::memcpy(&eight, p, 8);
+                    if (!eightDigits(eight)) break;
+                    digitValue = digitValue * 100'000'000 + valueOfEightDigits(eight);
+                    digitCount += 8;
+                    p += 8;
+                }
             }
-            return static_cast<std::size_t>(p_ - first);
+            for (; p < end_ && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+                if (digitCount++ < kExactDigits) digitValue = digitValue * 10 + static_cast<unsigned>(*p - '0');
+            }
+            p_ = p;
+            return static_cast<std::size_t>(p - first);
         };
         if (p_ < end_ && *p_ == '0') {
             ++p_;
