@@ -738,13 +738,13 @@ private:
         std::vector<std::pair<int, std::vector<DrawingRecord>>> list;
         Problems problems;
     };
-    enum class Reach { Stop, End, Failed };
+    enum class Reach { Stop, Overshot, End, Failed };
 
     DrawingShortcut(const char* start, const char* at, const char* end) : start_(start), p_(at), end_(end) {}
 
     /// The object of pictures, each a list of records. A long one is decoded in parts
-    /// side by side (see splitPoints); they are used only when each part ends exactly
-    /// where the next begins, so that together they read the text as one pass would.
+    /// side by side (see splitPoints); a part is used only when the one before it ended
+    /// exactly where it begins, so that together they read the text as one pass would.
     bool pictures(Decoded& found) {
         if (!eat('{')) return false;
         if (eat('}')) return true;
@@ -760,21 +760,21 @@ private:
                 reached[k] = part.picturesUpTo(k + 1 < count ? starts[k + 1] : nullptr, parts[k]);
                 ends[k] = part.p_;
             } catch (...) {
-                reached[k] = Reach::Failed;  // decoded again in one go below
+                reached[k] = Reach::Failed;  // the general reader takes over
             }
         });
+        // The last part has no stop, so the walk ends at a part that reached the end of
+        // the pictures (any after it began past their end and are left unused), failed
+        // (it began where the one before it stopped, so the text is at fault), or went
+        // past the next part's start (that guess fell inside a record; it goes on alone).
         std::size_t last = 0;
-        while (last < count && reached[last] == Reach::Stop) ++last;
-        // Parts split off past the end of the object are left unused.
-        if (last == count || reached[last] != Reach::End) {
-            if (count == 1) return false;
-            parts.clear();
-            parts.emplace_back();
-            p_ = starts[0];
-            if (picturesUpTo(nullptr, parts[0]) != Reach::End) return false;
-            last = 0;
-            ends[0] = p_;
+        while (last + 1 < count && reached[last] == Reach::Stop) ++last;
+        if (reached[last] == Reach::Overshot) {
+            DrawingShortcut rest(start_, ends[last], end_);
+            reached[last] = rest.picturesUpTo(nullptr, parts[last]);
+            ends[last] = rest.p_;
         }
+        if (reached[last] != Reach::End) return false;
         for (std::size_t k = 0; k <= last; ++k) {
             for (auto& [id, records] : parts[k].list) found.drawings[id] = std::move(records);
             found.problems.append(parts[k].problems);
@@ -826,7 +826,7 @@ private:
             if (!picture(into)) return Reach::Failed;
             if (!eat(',')) return eat('}') ? Reach::End : Reach::Failed;
             space();
-            if (stop && p_ >= stop) return p_ == stop ? Reach::Stop : Reach::Failed;
+            if (stop && p_ >= stop) return p_ == stop ? Reach::Stop : Reach::Overshot;
         }
     }
 

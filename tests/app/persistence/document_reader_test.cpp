@@ -148,28 +148,35 @@ TEST(DocumentReaderTest, DamagedFilesDecodeAlike) {
 // wrong records in late parts and look-alikes after the drawing must change nothing.
 TEST(DocumentReaderTest, ALongDrawingDecodesAsInOnePass) {
     const std::string lookAlike = R"({"type":"x}],","x":1})";  // another type: dropped silently
-    auto picture = [&](int id, int records, int wrongEvery) {
+    auto picture = [&](int id, int records, int wrongEvery, bool lookAlikes) {
         std::string text = "\"" + std::to_string(id) + "\":[";
         for (int i = 0; i < records; ++i) {
             if (i > 0) text += ",";
-            text += i % 3 == 0 ? lookAlike : i % wrongEvery == 0 ? R"({"type":"circle","x":1})" : i % 2 ? kLine : kCircle;
+            text += lookAlikes && i % 3 == 0 ? lookAlike
+                    : i % wrongEvery == 0    ? R"({"type":"circle","x":1})"
+                    : i % 2                  ? kLine
+                                             : kCircle;
         }
         return text + "]";
     };
-    std::string drawing = "{";
-    for (int id = 1; id <= 40; ++id) {
-        if (id > 1) drawing += ",";
-        drawing += picture(id % 30 + 1, 1000, id % 7 + 5);  // ids 2..30 then again 1..11
-    }
-    drawing += "}";
+    auto drawing = [&](bool lookAlikes) {
+        std::string text = "{";
+        for (int id = 1; id <= 40; ++id) {
+            if (id > 1) text += ",";
+            text += picture(id % 30 + 1, 1000, id % 7 + 5, lookAlikes);  // ids 2..30 then again 1..11
+        }
+        return text + "}";
+    };
+    const std::string plain = drawing(false);
     // Pictures in all but name: a part split off here decodes, and must be left unused.
     std::string lookAlikes = R"("zLater":{)";
     for (int i = 1; i <= 20000; ++i) lookAlikes += (i > 1 ? ",\"" : "\"") + std::to_string(i) + "\":[" + kCircle + "]";
     lookAlikes += "}";
     const std::vector<Reading> readings{
-        {"pictures only", fileWithDrawing(drawing)},
-        {"look-alikes after the drawing", fileWithDrawing(drawing, lookAlikes)},
-        {"a fault late in the drawing", fileWithDrawing(drawing.substr(0, drawing.size() - 9) + "\"x\"]}")},
+        {"pictures only", fileWithDrawing(plain)},
+        {"look-alikes inside records", fileWithDrawing(drawing(true))},
+        {"look-alikes after the drawing", fileWithDrawing(plain, lookAlikes)},
+        {"a fault late in the drawing", fileWithDrawing(plain.substr(0, plain.size() - 9) + "\"x\"]}")},
     };
     for (const Reading& reading : readings) {
         SCOPED_TRACE(reading.name);
