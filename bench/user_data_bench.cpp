@@ -122,8 +122,9 @@ int main() {
     for (const auto& [id, records] : state.drawData) loadedRecords += records.size();
     double load = medianMs([&] { store.load(); });
     double decode = medianMs([&] { auto file = app::readDocument(bytes); });
-    double decodeGeneral =
-        medianMs([&] { auto file = app::readDocument(bytes, engine::kJsonDepthLimit, app::DrawingDecoding::GeneralOnly); });
+    double decodeGeneral = medianMs([&] {
+        auto file = app::readDocument(bytes, engine::kJsonDepthLimit, app::DrawingDecoding::GeneralOnly);
+    });
 
     std::printf("data.json: %d pictures x %d drawing points, %.1f MB\n", kPictures, kPointsPerPicture,
                 static_cast<double>(bytes.size()) / 1e6);

@@ -525,7 +525,6 @@ struct RapidEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidEvents
     json::string_t text;  ///< reused for every string and key
 };
 
-
 /// "drawData" decoded straight from the text, for files in the shape the writer gives
 /// them: an object of picture ids holding lists of records whose keys are known, whose
 /// numbers are numbers and whose fill is three numbers. It gives up (nullopt) at
@@ -541,7 +540,8 @@ public:
         Problems problems;
     };
 
-    explicit DrawingShortcut(std::string_view text) : start_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    explicit DrawingShortcut(std::string_view text)
+        : start_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     /// The decoded "drawData" when the file is an object holding it once, in the
     /// shape above; the values around it are only skipped (the general reader checks
@@ -698,7 +698,9 @@ private:
             if (p_ == first) return std::nullopt;
             // RapidJSON refuses positive exponents beyond 308 (plus the fraction's digits).
             int exponent = 0;
-            for (const char* d = first; d < p_ && exponent <= kLargestExponent; ++d) exponent = exponent * 10 + (*d - '0');
+            for (const char* d = first; d < p_ && exponent <= kLargestExponent; ++d) {
+                exponent = exponent * 10 + (*d - '0');
+            }
             if (!negativeExponent && exponent > kLargestExponent) return std::nullopt;
             exponentPart = true;
         }
@@ -907,7 +909,9 @@ private:
         std::size_t guess = kUnknownField;
         switch (key.size()) {
             case 1: guess = key[0] == 'x' ? X : Y; break;
-            case 4: guess = key[0] == 't' ? kTypeField : key[0] == 'f' ? kFillField : key[3] == 'X' ? EndX : EndY; break;
+            case 4:
+                guess = key[0] == 't' ? kTypeField : key[0] == 'f' ? kFillField : key[3] == 'X' ? EndX : EndY;
+                break;
             case 6: guess = key[0] == 'r' ? Radius : key[5] == 'X' ? StartX : StartY; break;
             case 11: guess = StrokeWidth; break;
             default: return kUnknownField;

@@ -34,7 +34,8 @@ void expectSame(const DecodedDocument& fast, const DecodedDocument& general) {
     EXPECT_EQ(fast.drawingProblems.warning("data.json"), general.drawingProblems.warning("data.json"));
 }
 
-const std::string kCircle = R"({"fill":[1,0.5,0],"radius":5,"type":"circle","x":141.1764705882353,"y":123.07692307692307})";
+const std::string kCircle =
+    R"({"fill":[1,0.5,0],"radius":5,"type":"circle","x":141.1764705882353,"y":123.07692307692307})";
 const std::string kLine =
     R"({"endX":139.54050503802355,"endY":121.99075644378824,"fill":[0.2,0.4,0.6],"startX":141.1764705882353,)"
     R"("startY":123.07692307692307,"strokeWidth":10,"type":"line"})";
@@ -97,8 +98,10 @@ TEST(DocumentReaderTest, TheShortcutAgreesWithTheGeneralReader) {
         {"the largest unsigned number", circleAt("18446744073709551615")},
         {"a fraction after eighteen digits", circleAt("123456789012345678.5")},
         {"the same digits in other places",
-         fileWithDrawing(R"({"6":[{"fill":[0,0,0],"radius":5,"type":"circle","x":1.2345678901234567,"y":12.345678901234567},)"
-                         R"({"fill":[0,0,0],"radius":5,"type":"circle","x":-1.2345678901234567,"y":1.2345678901234567}]})")},
+         fileWithDrawing(R"({"6":[{"fill":[0,0,0],"radius":5,"type":"circle",)"
+                         R"("x":1.2345678901234567,"y":12.345678901234567},)"
+                         R"({"fill":[0,0,0],"radius":5,"type":"circle",)"
+                         R"("x":-1.2345678901234567,"y":1.2345678901234567}]})")},
         {"a leading zero", circleAt("01")},
         {"a bare point", circleAt("1.")},
         {"a bare exponent", circleAt("1e")},
