@@ -862,10 +862,13 @@ private:
         if (eat('}')) return true;
         do {
             space();
-            std::optional<std::string_view> key = plainString();
-            if (!key || !eat(':')) return false;
+            std::size_t field = writtenKey();
+            if (field == kUnknownField) {
+                std::optional<std::string_view> key = plainString();
+                if (!key || !eat(':')) return false;
+                field = fieldOf(*key);
+            }
             space();
-            const std::size_t field = fieldOf(*key);
             if (field == kTypeField) {
                 std::optional<std::string_view> name = plainString();
                 if (!name) return false;
@@ -917,6 +920,32 @@ private:
             default: return kUnknownField;
         }
         return key == kNames[guess] ? guess : kUnknownField;
+    }
+
+    /// A record key as the writer writes it (`"name":`), told by a letter or two and
+    /// one comparison, and stepped over; kUnknownField, the cursor unmoved, for any
+    /// other text (which the general path of record() then reads).
+    std::size_t writtenKey() {
+        constexpr std::ptrdiff_t kLongest = 16;
+        if (end_ - p_ < kLongest) return kUnknownField;
+        auto take = [this](const auto& text, std::size_t field) {
+            constexpr std::size_t length = sizeof text - 1;
+            if (std::memcmp(p_, text, length) != 0) return kUnknownField;
+            p_ += length;
+            return field;
+        };
+        switch (p_[1]) {
+            case 'x': return take("\"x\":", X);
+            case 'y': return take("\"y\":", Y);
+            case 'r': return take("\"radius\":", Radius);
+            case 't': return take("\"type\":", kTypeField);
+            case 'f': return take("\"fill\":", kFillField);
+            case 'e': return p_[4] == 'X' ? take("\"endX\":", EndX) : take("\"endY\":", EndY);
+            case 's':
+                if (p_[2] != 't' || p_[3] != 'a') return take("\"strokeWidth\":", StrokeWidth);
+                return p_[6] == 'X' ? take("\"startX\":", StartX) : take("\"startY\":", StartY);
+            default: return kUnknownField;
+        }
     }
 
     /// Longer whole parts RapidJSON refuses as too big (and the general reader's
