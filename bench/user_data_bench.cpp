@@ -1,6 +1,7 @@
 // Saving and loading data.json holding 18 pictures with 5,000 drawing records each,
 // beside a raw write (with fsync) and a raw read of the same bytes. Prints medians of
 // several runs and the peak memory a load adds above what the process held before.
+// KEEP_BENCH_FILE=1 leaves the written data.json in place (for profiling a reader).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,13 +9,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/persistence/document_reader.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/config.h"
 #include "engine/sys/files.h"
@@ -104,6 +108,7 @@ int main() {
     state.drawData = drawings();
 
     double save = medianMs([&] { store.save(); });
+    double makeText = medianMs([&] { auto text = store.text(); });
     const std::string bytes = engine::readWholeFile(root / "docs" / "data.json").value_or("");
     double write = medianMs([&] { rawWrite(root / "docs" / "raw.json", bytes); });
     double read = medianMs([&] { auto text = engine::readWholeFile(root / "docs" / "raw.json"); });
@@ -116,14 +121,21 @@ int main() {
     std::size_t loadedRecords = 0;
     for (const auto& [id, records] : state.drawData) loadedRecords += records.size();
     double load = medianMs([&] { store.load(); });
+    double decode = medianMs([&] { auto file = app::readDocument(bytes); });
+    double decodeGeneral = medianMs([&] {
+        auto file = app::readDocument(bytes, engine::kJsonDepthLimit, app::DrawingDecoding::GeneralOnly);
+    });
 
     std::printf("data.json: %d pictures x %d drawing points, %.1f MB\n", kPictures, kPointsPerPicture,
                 static_cast<double>(bytes.size()) / 1e6);
     std::printf("save  %8.2f ms   raw write+fsync %8.2f ms   ratio %.2f\n", save, write, save / write);
+    std::printf("      of which the text %8.2f ms\n", makeText);
     std::printf("load  %8.2f ms   raw read        %8.2f ms   ratio %.2f\n", load, read, load / read);
+    std::printf("      decoding alone %8.2f ms (the general reader alone: %.2f ms; %u cores)\n", decode, decodeGeneral,
+                std::thread::hardware_concurrency());
     std::printf("load peak memory above the process before it: %.1f MB (%.2f x the file; %zu records loaded)\n",
                 static_cast<double>(peak - before) / 1024.0,
                 static_cast<double>(peak - before) * 1024.0 / static_cast<double>(bytes.size()), loadedRecords);
-    std::filesystem::remove_all(root);
+    if (!std::getenv("KEEP_BENCH_FILE")) std::filesystem::remove_all(root); else std::printf("kept %s\n", root.c_str());
     return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The SAX reader of data.json: decodes drawing records as they arrive and keeps the
+// The reader of data.json: decodes drawing records as they arrive and keeps the
 // file's other values (small) as JSON for the field table. A file of 180,000 drawing
 // records never exists as a document tree.
 
@@ -28,8 +28,14 @@ struct DecodedDocument {
     Problems drawingProblems;
 };
 
-/// Decodes `text`; never throws for any input.
-DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit);
+/// How "drawData" is decoded: by a shortcut for files in the writer's shape (the
+/// general reader stepping in for anything else), or by the general reader alone (for
+/// tests that hold the two against each other).
+enum class DrawingDecoding { Shortcut, GeneralOnly };
+
+/// Decodes `text`; never throws for any input. Both decodings give the same result.
+DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit,
+                             DrawingDecoding decoding = DrawingDecoding::Shortcut);
 
 /// Sets every saved field of `state` from a decoded (not undecodable) file: its value,
 /// or the fallback when the key is missing, null or of the wrong kind. Returns what
@@ -42,6 +48,13 @@ Problems applyDocument(DecodedDocument&& file, GlobalState& state, const FieldCo
 // a nlohmann tree of a 16 MB file cost more than three times reading it, and peaked at
 // several times its size. Drawing records have a fixed shape, so they are decoded
 // straight into DrawingRecord; everything else keeps the shape-agnostic path.
+//
+// Why a shortcut beside the SAX reader: almost all of a big file is drawing records
+// as the writer wrote them, and RapidJSON's events for them (keys and numbers as text,
+// one call each) cost twenty times the read. The shortcut scans that shape directly,
+// a long drawing in parts on several threads (joined before readDocument returns), and
+// gives up at the first thing outside it; the SAX reader, which keeps every rule for
+// odd files (depth, encoding, wrong entries, offsets), then decodes the file alone.
 //
 //     app::DecodedDocument file = app::readDocument(text);
 //     if (file.undecodable) warn(*file.undecodable);
