@@ -21,9 +21,12 @@ test: build
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 
-# Fuzz targets in a build of their own (clang, libFuzzer, ASan); each runs FUZZ_SECONDS.
+# Fuzz targets (fuzz/) in a build of their own: clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer. Each target runs FUZZ_SECONDS, FUZZ_JOBS targets at once:
+# `make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=4 JOBS=6`. `make test` replays their seeds.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 # clang 16: clang 14 lacks what libstdc++ 12 needs for std::source_location.
 FUZZ_CC ?= clang-16
 FUZZ_CXX ?= clang++-16
@@ -32,7 +35,7 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
 	  -DCOLOURING_BOOK_FUZZ=ON -DCOLOURING_BOOK_TESTS=OFF -DCOLOURING_BOOK_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
-	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run $(FUZZ_BUILD)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(BUILD)

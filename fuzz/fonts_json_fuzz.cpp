@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return path;
     }();
-    fuzz::writeFile(folder / "fonts.json", std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::writeFile(folder / "fonts.json", fuzz::text(data, size));
     engine::FontLibrary fonts(folder, 1);
     for (const char* language : {"en", "ja", "ko", "zh_cn", "zh_tw"}) {
         fonts.setLanguage(language);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const app::FieldContext context{
         .configuredLevels = catalogue, .nowSeconds = 1'700'000'000, .newIdentifier = [] { return std::string("id"); }};
 
-    app::DecodedDocument file = app::readDocument(std::string_view(reinterpret_cast<const char*>(data), size));
+    app::DecodedDocument file = app::readDocument(fuzz::text(data, size));
     if (file.undecodable) return 0;
     app::GlobalState state;
     for (const app::SavedField& field : app::savedFields()) field.setDefault(state, context);

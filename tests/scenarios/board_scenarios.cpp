@@ -5,6 +5,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -53,11 +54,17 @@ struct Board {
 
 class BoardScenario : public ::testing::Test {
 protected:
+    // The folder is this process's own: two runs of one test at once (a repeated
+    // test beside a whole-suite run on the same build) must not clear or overwrite
+    // each other's documents. A failed run keeps its folder for inspection.
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work = fs::path(SCENARIO_WORK_DIR) / info->name();
+        work = fs::path(SCENARIO_WORK_DIR) / (std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(work);
         fs::create_directories(work / "documents");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(work);
     }
 
     /// Region A: a colourable region a straight stroke from empty space reaches

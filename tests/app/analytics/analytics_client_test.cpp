@@ -310,6 +310,9 @@ TEST_F(AnalyticsTest, SessionsFollowApplicationEventsUnlessIgnored) {
     auto app = make(AnalyticsKind::App);
     app->init(live());
     app->applicationEvent(engine::SystemEvent::Start);
+    // The start hit gets its answer before the session's 65 s pass: a hit still in
+    // flight by then would count as timed out and be sent a second time.
+    ASSERT_TRUE(settled(*app));
     clock.advanceBy(65400);
     app->applicationEvent(engine::SystemEvent::Suspend);
     app->setIgnore(true);

@@ -10,7 +10,7 @@
 #include "app/promo/promo_loader.h"
 #include "app/promo/promo_utils.h"
 #include "engine/anim/timers.h"
-#include "tests/fuzz_targets/fuzz_env.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -53,10 +53,13 @@ void exerciseLists(app::PromoInfo& info, app::ImageCache& images, app::GlobalSta
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace app;
-    engine::Files& files = fuzz::fuzzFiles();
-    static bool bundled = files.replace(engine::Folder::Resource, PromoLoader::kBundleFile, kBundle);
+    engine::Files& files = ::fuzz::files();
+    static bool bundled = [&] {
+        std::filesystem::create_directories(::fuzz::scratch() / "res/Promo/Bundle/Images");
+        return files.replace(engine::Folder::Resource, PromoLoader::kBundleFile, kBundle);
+    }();
     (void)bundled;
-    files.replace(engine::Folder::Cache, PromoLoader::kCachedFile, std::string(reinterpret_cast<const char*>(data), size));
+    files.replace(engine::Folder::Cache, PromoLoader::kCachedFile, std::string(::fuzz::text(data, size)));
 
     engine::Clock clock(engine::ClockMode::Virtual, 1766000000);
     engine::UnhandledErrors errors;
@@ -67,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.Market = "google";
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);
-    PromoData promoData(state, files, fuzz::quietLogger());
-    PromoInfo info(state, fuzz::quietLogger(), promoData, random, PromoDevice{});
+    PromoData promoData(state, files, ::fuzz::quietLogger());
+    PromoInfo info(state, ::fuzz::quietLogger(), promoData, random, PromoDevice{});
     PromoLoader loader(state, info, promoData, PromoConfig{},
                        PromoLoaderPlatform{.analytics = {.http = http, .clock = clock, .timers = timers, .files = files,
-                                                         .device = device, .logger = fuzz::quietLogger(),
+                                                         .device = device, .logger = ::fuzz::quietLogger(),
                                                          .endpoint = "http://127.0.0.1:9/collect"},
                                            .dayOfMonth = [] { return 17; }});
     loader.init();

@@ -11,7 +11,7 @@
 #include "app/promo/promo_data.h"
 #include "app/promo/promo_info.h"
 #include "app/screens/more_games_scene.h"
-#include "tests/fuzz_targets/fuzz_env.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace app;
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GlobalState state;
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);
-    PromoData promoData(state, fuzz::fuzzFiles(), fuzz::quietLogger());
-    PromoInfo info(state, fuzz::quietLogger(), promoData, random, PromoDevice{});
+    PromoData promoData(state, ::fuzz::files(), ::fuzz::quietLogger());
+    PromoInfo info(state, ::fuzz::quietLogger(), promoData, random, PromoDevice{});
     info.setConfig(document);
     engine::InstalledApps installed({"com.example.installed"});
     for (const char* market : {"google", "amazon", "apple", "samsung"}) {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int perRow : {4, 2}) {
             for (bool interstitial : {false, true}) {
                 state.promoLastGame = perRow;
-                MoreGamesPlan plan = planMoreGames(info, state, fuzz::quietLogger(),
+                MoreGamesPlan plan = planMoreGames(info, state, ::fuzz::quietLogger(),
                                                    {.contentWidth = 568, .iconsPerRow = perRow, .iconSize = 80,
                                                     .titleBottom = 40, .actAsInterstitial = interstitial,
                                                     .market = market, .ownPackage = state.packageName,
