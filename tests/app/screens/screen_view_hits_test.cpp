@@ -12,6 +12,7 @@
 #include "app/screens/scene_names.h"
 #include "app/shell/app.h"
 #include "engine/display/stage.h"
+#include "engine/net/http.h"
 #include "engine/scene/scene.h"
 #include "tests/app/analytics/collector.h"
 #include "tests/app/shell/headless_app.h"
@@ -51,8 +52,14 @@ protected:
     template <class P>
     bool frameUntil(P done) {
         for (int i = 0; i < 3000 && !done(); ++i) {
+            // The virtual clock must not run ahead of the local collector: a hit left
+            // unanswered for ten virtual seconds is sent again, and a busy machine would
+            // then see it twice. So answers in flight are waited for in real time first.
+            for (int spin = 0; spin < 2000 && run.engine().http().inFlight() > 0; ++spin) {
+                run.engine().http().poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             run.engine().frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
