@@ -186,7 +186,15 @@ private:
     script::Runner runner_;
 };
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    // Scenes and display objects go first: their destructors unhook themselves from the
+    // key, frame, system and wheel listener lists (members declared after services_, so
+    // otherwise gone by then) and may still use the clock and timers.
+    scriptHost_.reset();
+    services_->scenes.reset();
+    if (services_->stage) services_->stage->flush();
+    services_->stage.reset();
+}
 
 void Engine::setScript(std::vector<script::Line> lines) { scriptHost_ = std::make_unique<ScriptHost>(*this, std::move(lines)); }
 
