@@ -111,16 +111,8 @@ void BM_BoardFrame(benchmark::State& state) {
     auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
     h.runMs(1000);
     // Strokes across the picture: dots and segments as a finger makes them.
-    std::vector<app::DrawingRecord> records;
     const int pieces = static_cast<int>(state.range(0));
-    for (int i = 0; i < pieces; i += 2) {
-        float x = 80 + static_cast<float>((i * 7) % 400), y = 60 + static_cast<float>((i * 13) % 250);
-        records.push_back({.type = app::DrawingRecord::Type::Line, .startX = x, .startY = y, .endX = x + 3,
-                           .endY = y + 2, .strokeWidth = 10, .fill = {0.9, 0.2, 0.1}});
-        records.push_back({.type = app::DrawingRecord::Type::Circle, .x = x + 3, .y = y + 2, .radius = 5,
-                           .fill = {0.9, 0.2, 0.1}});
-    }
-    board->drawing().loadDrawing(records);
+    board->drawing().loadDrawing(bench::strokePieces(pieces));
     engine::Engine& e = h.engine();
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/app.h"
 #include "app/shell/content_area.h"
+#include "app/shell/global_state.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
 #include "engine/runtime/engine.h"
@@ -60,9 +62,22 @@ private:
     std::unique_ptr<app::App> app_;
 };
 
+/// `pieces` drawing records across the picture, dots and segments in turn as a finger makes them.
+inline std::vector<app::DrawingRecord> strokePieces(int pieces) {
+    std::vector<app::DrawingRecord> records;
+    for (int i = 0; i < pieces; i += 2) {
+        float x = 80 + static_cast<float>((i * 7) % 400), y = 60 + static_cast<float>((i * 13) % 250);
+        records.push_back({.type = app::DrawingRecord::Type::Line, .startX = x, .startY = y, .endX = x + 3,
+                           .endY = y + 2, .strokeWidth = 10, .fill = {0.9, 0.2, 0.1}});
+        records.push_back({.type = app::DrawingRecord::Type::Circle, .x = x + 3, .y = y + 2, .radius = 5,
+                           .fill = {0.9, 0.2, 0.1}});
+    }
+    return records;
+}
+
 }  // namespace bench
 
 // Why: the board, zoom and grid benchmarks each built this same app by hand; one
-// copy keeps their launch options (clock, settings, folders) alike.
+// copy keeps their launch options (clock, settings, folders) and their drawing alike.
 //
 //     bench::HeadlessApp& host() { static bench::HeadlessApp h("board-bench", true); return h; }
