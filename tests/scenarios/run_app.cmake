@@ -40,3 +40,12 @@ function(run_app)
   set(app_out "${out}" PARENT_SCOPE)
   set(app_err "${err}" PARENT_SCOPE)
 endfunction()
+
+# Stops the check with MESSAGE when the run left state files or screenshots in
+# WORK_DIR: a run refused before its script should leave none.
+function(expect_nothing_ran message)
+  file(GLOB left_behind ${WORK_DIR}/*.json ${WORK_DIR}/*.png)
+  if(left_behind)
+    message(FATAL_ERROR "${message}: ${left_behind}")
+  endif()
+endfunction()
