@@ -5,7 +5,6 @@
 // target, which is then drawn magnified), with the ratio to the first row.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +13,7 @@
 
 #include "app/colouring/coloring_book.h"
 #include "app/shell/app.h"
-#include "app/shell/content_area.h"
+#include "bench/headless_app.h"
 #include "engine/core/clock.h"
 #include "engine/display/capture.h"
 #include "engine/display/stage.h"
@@ -25,46 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One headless app in a folder of its own, with an empty view for the board.
-class Host {
-public:
-    Host() : dir_(fs::temp_directory_path() / ("zoom-bench-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "docs");
-        engine::LaunchOptions options;
-        options.mode = engine::RunMode::Headless;
-        options.documents = dir_ / "docs";
-        options.cache = dir_ / "cache";
-        options.temporary = dir_ / "tmp";
-        options.resources = BENCH_RESOURCE_DIR;
-        options.settingsFile = fs::path(BENCH_SOURCE_DIR) / "res" / "settings.json";
-        options.nowEpochSeconds = 1766000000;
-        engine_ = std::make_unique<engine::Engine>(options, app::appIdentity(), BENCH_RESOURCE_DIR, app::contentAreaFor);
-        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
-        app_ = std::make_unique<app::App>(*engine_, "Start");
-        view_ = &engine_->sceneLayer().add<engine::Group>();
-        app_->state().view = view_->ref();
-    }
-    ~Host() {
-        app_.reset();
-        engine_.reset();
-        fs::remove_all(dir_);
-    }
-    engine::Engine& engine() { return *engine_; }
-    app::App& app() { return *app_; }
-    void runMs(double ms) {
-        for (double t = 0; t < ms; t += engine::Clock::kFrameMs) engine_->frame();
-    }
-
-private:
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<app::App> app_;
-    engine::Group* view_ = nullptr;
-};
+using Host = bench::HeadlessApp;
 
 Host& host() {
-    static Host instance;
+    static Host instance("zoom-bench", true);
     return instance;
 }
 
@@ -75,16 +38,8 @@ void BM_PinchFrame(benchmark::State& state) {
     h.app().state().levelId = 2;
     auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
     h.runMs(1000);
-    std::vector<app::DrawingRecord> records;
     const int pieces = static_cast<int>(state.range(0));
-    for (int i = 0; i < pieces; i += 2) {
-        float x = 80 + static_cast<float>((i * 7) % 400), y = 60 + static_cast<float>((i * 13) % 250);
-        records.push_back({.type = app::DrawingRecord::Type::Line, .startX = x, .startY = y, .endX = x + 3,
-                           .endY = y + 2, .strokeWidth = 10, .fill = {0.9, 0.2, 0.1}});
-        records.push_back({.type = app::DrawingRecord::Type::Circle, .x = x + 3, .y = y + 2, .radius = 5,
-                           .fill = {0.9, 0.2, 0.1}});
-    }
-    board->drawing().loadDrawing(records);
+    board->drawing().loadDrawing(bench::strokePieces(pieces));
 
     // Two fingers 20 apart on the picture's centre, spread to the wanted scale.
     const float scale = static_cast<float>(state.range(1));

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/software_canvas.h"
 #include "engine/core/errors.h"
 #include "engine/display/capture.h"
 #include "engine/display/image.h"
@@ -45,8 +46,10 @@ namespace {
 using namespace engine;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPixelWidth = 1136, kPixelHeight = 640;
-constexpr float kContentWidth = 568, kContentHeight = 320;
+using bench::kContentHeight;
+using bench::kContentWidth;
+using bench::kPixelHeight;
+using bench::kPixelWidth;
 constexpr int kPointsPerStroke = 200;
 
 enum class Mode { Live, LiveBlended, Baked };
@@ -85,15 +88,11 @@ class Board {
 public:
     Board(int pieces, Mode mode, bool picture)
         : mode_(mode),
-          folder_(std::filesystem::temp_directory_path() / ("drawing-bench-" + std::to_string(::getpid()))),
-          surface_(SDL_CreateRGBSurfaceWithFormat(0, kPixelWidth, kPixelHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
-          renderer_(SDL_CreateSoftwareRenderer(surface_)),
-          stage_(kContentWidth, kContentHeight, kPixelWidth, kPixelHeight, errors_),
-          textures_(*renderer_, stage_.pixelsPerUnit()) {
-        Group& root = stage_.root();
+          canvas_("drawing-bench", SDL_PIXELFORMAT_ARGB8888) {
+        Group& root = canvas_.stage.root();
         if (picture) {
-            std::filesystem::create_directories(folder_);
-            auto& image = root.add<Image>(textures_.load(writePicturePng(folder_)));
+            std::filesystem::create_directories(canvas_.folder);
+            auto& image = root.add<Image>(canvas_.textures.load(writePicturePng(canvas_.folder)));
             image.setAnchor(0, 0);
             image.setFillColor({0.95f, 0.9f, 0.7f, 1});
         }
@@ -101,7 +100,7 @@ public:
         pieces_ = &drawing_->add<Group>();
         addStrokes(*pieces_, pieces);
         if (mode == Mode::Baked) {
-            baked_ = &drawing_->add<RenderTarget>(textures_,
+            baked_ = &drawing_->add<RenderTarget>(canvas_.textures,
                                                   RenderTargetDef{.width = kContentWidth, .height = kContentHeight});
             baked_->setAnchor(0, 0);
             // The pieces stay in the tree, as the drawing keeps them, but are not drawn.
@@ -111,29 +110,19 @@ public:
             bakeMs_ = msSince(start);
         }
     }
-    ~Board() {
-        stage_.root().removeAll();
-        stage_.flush();
-        textures_.clear();
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(surface_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     void frame() {
         if (mode_ == Mode::LiveBlended) {
             // renderStage's steps, with the slower way for opaque geometry.
-            SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
-            SDL_RenderClear(renderer_);
-            RenderContext context(*renderer_, stage_.pixelsPerUnit());
-            context.textures = &textures_;
+            SDL_SetRenderDrawColor(canvas_.renderer, 255, 255, 255, 255);
+            SDL_RenderClear(canvas_.renderer);
+            RenderContext context(*canvas_.renderer, canvas_.stage.pixelsPerUnit());
+            context.textures = &canvas_.textures;
             context.opaqueGeometry = OpaqueGeometry::Blend;
-            stage_.root().draw(context, stage_.contentToPixels(), 1);
+            canvas_.stage.root().draw(context, canvas_.stage.contentToPixels(), 1);
         } else {
-            renderStage(stage_, textures_, Color::white(), 0);
+            renderStage(canvas_.stage, canvas_.textures, Color::white(), 0);
         }
-        SDL_RenderPresent(renderer_);
+        SDL_RenderPresent(canvas_.renderer);
     }
     /// Redraws the whole target from the pieces, as an undo does; milliseconds.
     double rebake() {
@@ -182,12 +171,7 @@ private:
     }
 
     Mode mode_;
-    std::filesystem::path folder_;
-    UnhandledErrors errors_;
-    SDL_Surface* surface_;
-    SDL_Renderer* renderer_;
-    Stage stage_;
-    TextureCache textures_;
+    bench::SoftwareCanvas canvas_;
     Group* drawing_ = nullptr;
     Group* pieces_ = nullptr;
     RenderTarget* baked_ = nullptr;

@@ -6,14 +6,13 @@
 //   (touch dispatch, scrolling and animation; headless frames draw nothing).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "app/shell/app.h"
-#include "app/shell/content_area.h"
 #include "app/widgets/page_view.h"
+#include "bench/headless_app.h"
 #include "engine/runtime/engine.h"
 #include "engine/display/stage.h"
 #include "engine/scene/scene.h"
@@ -22,40 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One headless app in a folder of its own.
-class Host {
-public:
-    Host() : dir_(fs::temp_directory_path() / ("grid-bench-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "docs");
-        engine::LaunchOptions options;
-        options.mode = engine::RunMode::Headless;
-        options.documents = dir_ / "docs";
-        options.cache = dir_ / "cache";
-        options.temporary = dir_ / "tmp";
-        options.resources = BENCH_RESOURCE_DIR;
-        options.settingsFile = fs::path(BENCH_SOURCE_DIR) / "res" / "settings.json";
-        options.nowEpochSeconds = 1766000000;
-        engine_ = std::make_unique<engine::Engine>(options, app::appIdentity(), BENCH_RESOURCE_DIR, app::contentAreaFor);
-        engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
-        app_ = std::make_unique<app::App>(*engine_, "Start");
-    }
-    ~Host() {
-        app_.reset();
-        engine_.reset();
-        fs::remove_all(dir_);
-    }
-    engine::Engine& engine() { return *engine_; }
-    app::App& app() { return *app_; }
-
-private:
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<app::App> app_;
-};
+using Host = bench::HeadlessApp;
 
 Host& host() {
-    static Host instance;
+    static Host instance("grid-bench", false);
     return instance;
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/software_canvas.h"
 #include "engine/core/errors.h"
 #include "engine/display/capture.h"
 #include "engine/display/image.h"
@@ -30,8 +31,8 @@ namespace {
 
 using namespace engine;
 
-constexpr int kPixelWidth = 1136, kPixelHeight = 640;
-constexpr float kContentWidth = 568, kContentHeight = 320;
+using bench::kContentHeight;
+using bench::kContentWidth;
 
 // A soft-edged white disc of 48 × 48 pixels (24 units at 2x), the kind of picture a
 // tint is made for.
@@ -56,14 +57,10 @@ std::filesystem::path writeDiscPng(const std::filesystem::path& folder) {
 class Screen {
 public:
     Screen(int images, int circles, bool tinted, bool turned, Uint32 canvasFormat)
-        : folder_(std::filesystem::temp_directory_path() / ("render-bench-" + std::to_string(::getpid()))),
-          surface_(SDL_CreateRGBSurfaceWithFormat(0, kPixelWidth, kPixelHeight, 32, canvasFormat)),
-          renderer_(SDL_CreateSoftwareRenderer(surface_)),
-          stage_(kContentWidth, kContentHeight, kPixelWidth, kPixelHeight, errors_),
-          textures_(*renderer_, stage_.pixelsPerUnit()) {
-        std::filesystem::create_directories(folder_);
-        auto disc = textures_.load(writeDiscPng(folder_));
-        Group& root = stage_.root();
+        : canvas_("render-bench", canvasFormat) {
+        std::filesystem::create_directories(canvas_.folder);
+        auto disc = canvas_.textures.load(writeDiscPng(canvas_.folder));
+        Group& root = canvas_.stage.root();
         for (int i = 0; i < images; ++i) {
             auto& image = root.add<Image>(disc);
             image.setPosition(spot(i, images));
@@ -78,19 +75,9 @@ public:
         }
         objects_ = root.numChildren();
     }
-    ~Screen() {
-        stage_.root().removeAll();
-        stage_.flush();
-        textures_.clear();
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(surface_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     void frame(double nowMs) {
-        renderStage(stage_, textures_, Color{0.9f, 0.9f, 1, 1}, nowMs);
-        SDL_RenderPresent(renderer_);
+        renderStage(canvas_.stage, canvas_.textures, Color{0.9f, 0.9f, 1, 1}, nowMs);
+        SDL_RenderPresent(canvas_.renderer);
     }
     std::size_t objects() const { return objects_; }
 
@@ -105,12 +92,7 @@ private:
                 0.4f + 0.1f * static_cast<float>(i % 3), 1};
     }
 
-    std::filesystem::path folder_;
-    UnhandledErrors errors_;
-    SDL_Surface* surface_;
-    SDL_Renderer* renderer_;
-    Stage stage_;
-    TextureCache textures_;
+    bench::SoftwareCanvas canvas_;
     std::size_t objects_ = 0;
 };
 

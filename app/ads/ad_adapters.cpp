@@ -28,7 +28,54 @@ void complete(AdCompletion& completion, std::optional<bool> value) {
     once(value);
 }
 
+/// The start's outcome, told once: an error before it fails it, the "init" event
+/// marks the network started and succeeds it.
+void settleStart(const AdEvent& e, AdStartResult& result, bool& started) {
+    if (e.isError && result) {
+        auto once = std::move(result);
+        result = nullptr;
+        once(false);
+    }
+    if (e.phase == "init") {
+        started = true;
+        if (result) {
+            auto once = std::move(result);
+            result = nullptr;
+            once(true);
+        }
+    }
+}
+
+/// A full-screen ad closed: an interstitial completes with false, a rewarded video
+/// with whether its reward was skipped, which then resets for the next one.
+void completeFullScreen(AdCompletion& completion, const std::string& adType, bool& rewardSkipped) {
+    if (!completion) return;
+    const bool value = adType == "interstitial" ? false : rewardSkipped;
+    if (adType != "interstitial") rewardSkipped = true;
+    complete(completion, value);
+}
+
 }  // namespace
+
+bool AdLoadBookkeeping::begin(const std::string& adType, AdLoadListener listener) {
+    if (inFlight_[adType]) return false;
+    inFlight_[adType] = true;
+    ++outstanding_;
+    listener_ = std::move(listener);
+    return true;
+}
+
+void AdLoadBookkeeping::end(const std::string& network, const std::string& adType, bool success) {
+    inFlight_[adType] = false;
+    // Every accepted load ends here once, so the count falls with each result,
+    // also for the reloads after a close that have no listener.
+    if (outstanding_ > 0) --outstanding_;
+    if (listener_) listener_(network, adType, success);
+}
+
+void AdLoadBookkeeping::forgetListenerWhenIdle() {
+    if (outstanding_ == 0) listener_ = nullptr;
+}
 
 std::string admobSampleUnit(const std::string& market, const std::string& adType) {
     const bool google = market == "google";
@@ -48,7 +95,7 @@ AdMobAdapter::AdMobAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext cont
 
 void AdMobAdapter::init(AdMobIds ids, AdStartResult result, bool designedForFamilies) {
     ids_ = std::move(ids);
-    inFlight_.clear();
+    loads_.clearInFlight();
     ready_["interstitial"] = false;
     rewardSkipped_ = true;
     result_ = std::move(result);
@@ -69,39 +116,20 @@ void AdMobAdapter::init(AdMobIds ids, AdStartResult result, bool designedForFami
 }
 
 void AdMobAdapter::onEvent(const AdEvent& e) {
-    if (e.isError && result_) {
-        auto result = std::move(result_);
-        result_ = nullptr;
-        result(false);
-    }
-    if (e.phase == "init") {
-        started_ = true;
-        if (result_) {
-            auto result = std::move(result_);
-            result_ = nullptr;
-            result(true);
-        }
-    } else if (e.phase == "reward") {
+    settleStart(e, result_, started_);
+    if (e.phase == "reward") {
         rewardSkipped_ = false;
     } else if (e.phase == "closed") {
         ignoreAnalytics(context_, false);
         ready_[e.type] = false;
         load(e.type, nullptr, nullptr);
-        if (completion_) {
-            const bool value = e.type == "interstitial" ? false : rewardSkipped_;
-            if (e.type != "interstitial") rewardSkipped_ = true;
-            complete(completion_, value);
-        }
+        completeFullScreen(completion_, e.type, rewardSkipped_);
     } else if (e.phase == "loaded" || e.phase == "failed") {
         const bool ok = e.phase == "loaded";
         if (ok) ready_[e.type] = true;
-        inFlight_[e.type] = false;
-        // Every accepted load ends here once, so the count falls with each result,
-        // also for the reloads after a close that have no listener.
-        if (outstanding_ > 0) --outstanding_;
-        if (listener_) listener_("admob", e.type, ok);
+        loads_.end("admob", e.type, ok);
     }
-    if (outstanding_ == 0) listener_ = nullptr;
+    loads_.forgetListenerWhenIdle();
     logResponse(context_.logger, "Admob: Response ", e);
 }
 
@@ -120,14 +148,11 @@ void AdMobAdapter::load(const std::string& adType, const nlohmann::json&, AdLoad
         context_.logger.error(kTag, "Admob: No ID found for loading ad type " + adType);
         return;
     }
-    if (inFlight_[adType]) {
+    if (!loads_.begin(adType, std::move(listener))) {
         context_.logger.debug(kTag, "Admob: Ignoring cache request, already in progress");
         return;
     }
     context_.logger.debug(kTag, "Admob: Loading ad unit " + unit);
-    inFlight_[adType] = true;
-    ++outstanding_;
-    listener_ = std::move(listener);
     plugin_->load(adType, {{"adUnitId", unit},
                            {"childSafe", families_},
                            {"designedForFamilies", families_},
@@ -152,34 +177,17 @@ void AppLovinAdapter::init(AdStartResult result) {
 }
 
 void AppLovinAdapter::onEvent(const AdEvent& e) {
-    if (e.isError && result_) {
-        auto result = std::move(result_);
-        result_ = nullptr;
-        result(false);
-    }
-    if (e.phase == "init") {
-        started_ = true;
-        if (result_) {
-            auto result = std::move(result_);
-            result_ = nullptr;
-            result(true);
-        }
-    } else if (e.phase == "playbackEnded") {
+    settleStart(e, result_, started_);
+    if (e.phase == "playbackEnded") {
         rewardSkipped_ = false;
     } else if (e.phase == "hidden") {
         ignoreAnalytics(context_, false);
         load(e.type, nullptr, nullptr);
-        if (completion_) {
-            const bool value = e.type == "interstitial" ? false : rewardSkipped_;
-            if (e.type != "interstitial") rewardSkipped_ = true;
-            complete(completion_, value);
-        }
+        completeFullScreen(completion_, e.type, rewardSkipped_);
     } else if (e.phase == "loaded" || e.phase == "failed") {
-        inFlight_[e.type] = false;
-        if (outstanding_ > 0) --outstanding_;
-        if (listener_) listener_("applovin", e.type, e.phase == "loaded");
+        loads_.end("applovin", e.type, e.phase == "loaded");
     }
-    if (outstanding_ == 0) listener_ = nullptr;
+    loads_.forgetListenerWhenIdle();
     logResponse(context_.logger, "Applovin: Response ", e);
 }
 
@@ -187,14 +195,11 @@ bool AppLovinAdapter::isLoaded(const std::string& adType) const { return plugin_
 
 void AppLovinAdapter::load(const std::string& adType, const nlohmann::json&, AdLoadListener listener) {
     if (!started_) return;
-    if (inFlight_[adType]) {
+    if (!loads_.begin(adType, std::move(listener))) {
         context_.logger.debug(kTag, "Applovin: Ignoring cache request, already in progress");
         return;
     }
     context_.logger.debug(kTag, "Applovin: Caching " + adType);
-    inFlight_[adType] = true;
-    ++outstanding_;
-    listener_ = std::move(listener);
     plugin_->load(adType, nullptr);
 }
 
@@ -217,19 +222,8 @@ void KidozAdapter::init(const std::string& publisherID, const std::string& secur
 }
 
 void KidozAdapter::onEvent(const AdEvent& e) {
-    if (e.isError && result_) {
-        auto result = std::move(result_);
-        result_ = nullptr;
-        result(false);
-    }
-    if (e.phase == "init") {
-        started_ = true;
-        if (result_) {
-            auto result = std::move(result_);
-            result_ = nullptr;
-            result(true);
-        }
-    } else if (e.phase == "closed") {
+    settleStart(e, result_, started_);
+    if (e.phase == "closed") {
         if (fullScreen(e.type)) {
             ignoreAnalytics(context_, false);
             load(e.type, nullptr, nullptr);

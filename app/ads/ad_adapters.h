@@ -33,6 +33,26 @@ struct AdapterContext {
     std::function<void(std::function<void()> closed)> showMoreGames;
 };
 
+/// The loads a counting network has asked for: which ad types are in flight, how many
+/// results are still due, and the listener of the latest load, dropped once none is due.
+class AdLoadBookkeeping {
+public:
+    /// False when a load of `adType` is already in flight; otherwise counts it and
+    /// takes `listener` (possibly empty) as the one told of results from now on.
+    bool begin(const std::string& adType, AdLoadListener listener);
+    /// A load of `adType` ended; tells the listener as `network`.
+    void end(const std::string& network, const std::string& adType, bool success);
+    /// Drops the listener when no result is due; called after every plug-in event.
+    void forgetListenerWhenIdle();
+    /// Forgets which types are in flight (a new start), keeping the count and listener.
+    void clearInFlight() { inFlight_.clear(); }
+
+private:
+    std::map<std::string, bool> inFlight_;
+    AdLoadListener listener_;
+    int outstanding_ = 0;
+};
+
 class AdNetworkAdapter {
 public:
     virtual ~AdNetworkAdapter() = default;
@@ -70,15 +90,14 @@ private:
     std::unique_ptr<AdPlugin> plugin_;
     AdapterContext context_;
     AdMobIds ids_;
-    std::map<std::string, bool> inFlight_, ready_;
+    std::map<std::string, bool> ready_;
+    AdLoadBookkeeping loads_;
     bool rewardSkipped_ = true;
     bool families_ = false;
     bool consent_ = false;
     bool started_ = false;
     bool startRequested_ = false;
     AdStartResult result_;
-    AdLoadListener listener_;
-    int outstanding_ = 0;
 };
 
 class AppLovinAdapter : public AdNetworkAdapter {
@@ -97,12 +116,10 @@ private:
     std::unique_ptr<AdPlugin> plugin_;
     AdapterContext context_;
     std::string sdkKey_;
-    std::map<std::string, bool> inFlight_;
+    AdLoadBookkeeping loads_;
     bool rewardSkipped_ = true;
     bool started_ = false;
     AdStartResult result_;
-    AdLoadListener listener_;
-    int outstanding_ = 0;
 };
 
 class KidozAdapter : public AdNetworkAdapter {

@@ -20,25 +20,18 @@
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
 #include "tests/app/colouring/picture_geometry.h"
+#include "scenario_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using engine::Vec2;
+using scenario::object;
+using scenario::readFile;
+std::string text(Vec2 p) { return scenario::text(p); }
 
 constexpr int kScreenW = 1136, kScreenH = 640;
-
-std::string text(Vec2 p) {
-    std::ostringstream out;
-    out << p.x << ' ' << p.y;
-    return out.str();
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Everything a script needs to know about the board on the default screen.
 struct Board {
@@ -58,9 +51,7 @@ protected:
     // test beside a whole-suite run on the same build) must not clear or overwrite
     // each other's documents. A failed run keeps its folder for inspection.
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work = fs::path(SCENARIO_WORK_DIR) / (std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(work);
+        work = scenario::freshWorkFolder(true);
         fs::create_directories(work / "documents");
     }
     void TearDown() override {
@@ -107,45 +98,22 @@ protected:
         for (int c = 1; c <= 16; ++c) values["@TILE" + std::to_string(c) + "@"] = text(board.tile(c));
         values["@D1@"] = text({board.box.x0 + 10, board.box.y0 + 30});
         values["@D2@"] = text({board.box.x0 + 60, board.box.y0 + 80});
-        std::string script = readFile(fs::path(SCENARIO_DIR) / (templateName + ".script.in"));
-        // Values may hold placeholders themselves (a list of taps): fill until none is left.
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (auto& [key, value] : values) {
-                for (std::size_t at; (at = script.find(key)) != std::string::npos; changed = true) {
-                    script.replace(at, key.size(), value);
-                }
-            }
-        }
+        // Values may hold placeholders themselves (a list of taps).
+        std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
         std::ofstream(work / "board.script") << script;
-        std::string command = "cd '" + work.string() + "' && '" APP_BINARY "' --headless --picture " +
-                              std::to_string(picture) + " --script board.script --screen " + std::to_string(kScreenW) +
-                              "x" + std::to_string(kScreenH) +
-                              " --documents documents --cache cache --temp temp --now 1766000000 > output.txt 2>&1";
-        int status = std::system(command.c_str());
+        int status = scenario::runApp(work,
+                                      "--headless --picture " + std::to_string(picture) +
+                                          " --script board.script --screen " + std::to_string(kScreenW) + "x" +
+                                          std::to_string(kScreenH) +
+                                          " --documents documents --cache cache --temp temp --now 1766000000",
+                                      "output.txt");
         ASSERT_EQ(status, 0) << readFile(work / "output.txt");
     }
 
     json state(const std::string& file) { return json::parse(readFile(work / file)); }
     json savedFile() { return json::parse(readFile(work / "documents" / "data.json")); }
 
-    static const json* find(const json& node, const std::string& name) {
-        if (node.is_object() && node.value("name", "") == name) return &node;
-        const json* children = node.is_array() ? &node : nullptr;
-        if (node.is_object() && node.contains("children")) children = &node["children"];
-        if (children && children->is_array()) {
-            for (const json& c : *children) {
-                if (const json* hit = find(c, name)) return hit;
-            }
-        }
-        return nullptr;
-    }
-    const json& object(const json& dump, const std::string& name) {
-        const json* o = find(dump["display"], name);
-        if (!o) throw std::runtime_error("no object named " + name + " in the state dump");
-        return *o;
-    }
     bool tinted(const json& dump, const std::string& frame, const engine::Color& c) {
         const json& colour = object(dump, frame)["color"];
         const double wanted[3] = {c.r, c.g, c.b};

@@ -11,27 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "scenario_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-const json* find(const json& node, const std::string& name) {
-    if (node.is_object() && node.value("name", "") == name) return &node;
-    const json* children = node.is_array() ? &node : nullptr;
-    if (node.is_object() && node.contains("children")) children = &node["children"];
-    if (children && children->is_array()) {
-        for (const json& c : *children) {
-            if (const json* hit = find(c, name)) return hit;
-        }
-    }
-    return nullptr;
-}
+using scenario::find;
+using scenario::readFile;
 
 /// Whether `object` can be seen: shown, not transparent, and at least partly on screen.
 bool showing(const json* object, const json& dump) {
@@ -51,17 +38,17 @@ std::string centreOf(const json& object) {
 class ConsentScenario : public ::testing::Test {
 protected:
     void SetUp() override {
-        work = fs::path(SCENARIO_WORK_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = scenario::freshWorkFolder();
     }
     /// Runs `script` in the work folder; the documents folder carries over between runs.
     void run(const std::string& script) {
         std::ofstream(work / "run.script") << script;
-        std::string command = "cd '" + work.string() + "' && '" APP_BINARY
-                              "' --headless --script run.script --locale de_DE --documents documents --cache cache"
-                              " --temp temp --now 1766000000 > output.txt 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(work / "output.txt");
+        ASSERT_EQ(scenario::runApp(work,
+                                   "--headless --script run.script --locale de_DE --documents documents --cache cache"
+                                   " --temp temp --now 1766000000",
+                                   "output.txt"),
+                  0)
+            << readFile(work / "output.txt");
     }
     json state(const std::string& file) { return json::parse(readFile(work / file)); }
 

@@ -23,29 +23,21 @@
 #include "app/shell/content_area.h"
 #include "engine/display/sheet_description.h"
 #include "tests/app/colouring/picture_geometry.h"
+#include "scenario_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using engine::Vec2;
+using scenario::readFile;
+std::string text(Vec2 p) { return scenario::text(p); }
 
 constexpr int kScreenW = 1136, kScreenH = 640;
 constexpr int kPicture = 2;
 const char* const kNocolor = "2_14";
 // The gate's number buttons on this screen: 1 and 2 on its first row.
 const Vec2 kGateButton1{208, 145}, kGateButton2{284, 145};
-
-std::string text(Vec2 p) {
-    std::ostringstream out;
-    out << p.x << ' ' << p.y;
-    return out.str();
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::size_t occurrences(const std::string& haystack, const std::string& needle) {
     std::size_t count = 0;
@@ -81,13 +73,7 @@ bool near(const std::array<int, 4>& a, const std::array<int, 4>& b) {
 class GalleryScenario : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        work = fs::path(SCENARIO_WORK_DIR) / name;
-        fs::remove_all(work);
+        work = scenario::freshWorkFolder();
         fs::create_directories(work / "documents");
         fs::create_directories(work / "home");
 
@@ -131,19 +117,16 @@ protected:
             {"@GATE_RIGHT@", text(kGateButton2)},
             {"@GATE_WRONG@", text(kGateButton1)},
         };
-        std::string script = readFile(fs::path(SCENARIO_DIR) / (templateName + ".script.in"));
-        for (auto& [key, value] : values) {
-            for (std::size_t at; (at = script.find(key)) != std::string::npos;) script.replace(at, key.size(), value);
-        }
+        std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
         std::ofstream(work / "gallery.script") << script;
-        std::string command = "cd '" + work.string() + "' && env -u XDG_PICTURES_DIR -u XDG_CONFIG_HOME HOME='" +
-                              (work / "home").string() + "' " + environment + " '" APP_BINARY "' --headless --picture " +
-                              std::to_string(kPicture) + " --script gallery.script --screen " +
-                              std::to_string(kScreenW) + "x" + std::to_string(kScreenH) +
-                              " --documents documents --cache cache --temp temp --now 1766000000"
-                              " --device-id 0000000000000001 > output.txt 2>&1";
-        int status = std::system(command.c_str());
+        int status = scenario::runApp(
+            work,
+            "--headless --picture " + std::to_string(kPicture) + " --script gallery.script --screen " +
+                std::to_string(kScreenW) + "x" + std::to_string(kScreenH) +
+                " --documents documents --cache cache --temp temp --now 1766000000 --device-id 0000000000000001",
+            "output.txt",
+            "env -u XDG_PICTURES_DIR -u XDG_CONFIG_HOME HOME='" + (work / "home").string() + "' " + environment + " ");
         ASSERT_EQ(status, 0) << readFile(work / "output.txt");
         output = readFile(work / "output.txt");
     }

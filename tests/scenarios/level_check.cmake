@@ -9,6 +9,7 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run_app.cmake)
 
 foreach(required BINARY SCRIPT WORK_DIR MODE)
   if(NOT DEFINED ${required})
@@ -16,29 +17,22 @@ foreach(required BINARY SCRIPT WORK_DIR MODE)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR}/documents)
+fresh_work_dir(DOCUMENTS)
 if(DEFINED SAVED_THUMBNAIL)
   file(COPY_FILE ${SAVED_THUMBNAIL} ${WORK_DIR}/documents/level_${SAVED_ID}.png)
 endif()
-execute_process(
-  COMMAND ${BINARY} --headless --start-scene LevelScene ${EXTRA_ARGS} --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --now 1700000000 --locale en_US
-  WORKING_DIRECTORY ${WORK_DIR}
-  RESULT_VARIABLE exit_code
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err
-  TIMEOUT 100)
+run_app(TIMEOUT 100 ARGS --start-scene LevelScene ${EXTRA_ARGS} --script ${SCRIPT} --documents ${WORK_DIR}/documents
+        --cache ${WORK_DIR}/cache --temp ${WORK_DIR}/tmp --now 1700000000 --locale en_US)
+set(exit_code "${app_exit}")
+set(out "${app_out}")
+set(err "${app_err}")
 if(MODE STREQUAL "refused")
   # The command line names something the app cannot start with: exit code 2 and a
   # message naming it, before anything runs.
   if(NOT exit_code STREQUAL "2" OR NOT err MATCHES "${EXPECT_ERROR}")
     message(FATAL_ERROR "expected exit code 2 and '${EXPECT_ERROR}', got '${exit_code}'\n${err}")
   endif()
-  file(GLOB left_behind ${WORK_DIR}/*.json ${WORK_DIR}/*.png)
-  if(left_behind)
-    message(FATAL_ERROR "the script ran: ${left_behind}")
-  endif()
+  expect_nothing_ran("the script ran")
   return()
 endif()
 if(NOT exit_code STREQUAL "0")

@@ -7,19 +7,11 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run_app.cmake)
 
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR}/documents)
-execute_process(
-  COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale de_CH --device-id 0000000000000001
-  WORKING_DIRECTORY ${WORK_DIR}
-  RESULT_VARIABLE result
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the app exited with ${result}:\n${output}")
-endif()
+fresh_work_dir(DOCUMENTS)
+run_app(CHECKED ARGS --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
+        --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale de_CH --device-id 0000000000000001)
 
 # Sets VAR to the text of the first display object named NAME in the state file's
 # tree, or to "" when there is none.

@@ -5,19 +5,11 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run_app.cmake)
 
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR}/documents)
-execute_process(
-  COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale en_US
-  WORKING_DIRECTORY ${WORK_DIR}
-  RESULT_VARIABLE result
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the app exited with ${result}:\n${output}")
-endif()
+fresh_work_dir(DOCUMENTS)
+run_app(CHECKED ARGS --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
+        --temp ${WORK_DIR}/tmp --screen 1136x640 --now 1766000000 --locale en_US)
 
 # Sets VAR to the number of display objects named NAME in the state text.
 function(count_named var state name)

@@ -27,17 +27,14 @@ foreach(required BINARY SCRIPT WORK_DIR SCREEN MODE)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/run_app.cmake)
+fresh_work_dir()
 # Relative files in the script (screenshot, state) land in the working folder.
-execute_process(
-  COMMAND ${BINARY} --headless --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
-          --temp ${WORK_DIR}/tmp --screen ${SCREEN} --now 1700000000 --locale en_GB
-  WORKING_DIRECTORY ${WORK_DIR}
-  RESULT_VARIABLE exit_code
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err
-  TIMEOUT 100)
+run_app(TIMEOUT 100 ARGS --script ${SCRIPT} --documents ${WORK_DIR}/documents --cache ${WORK_DIR}/cache
+        --temp ${WORK_DIR}/tmp --screen ${SCREEN} --now 1700000000 --locale en_GB)
+set(exit_code "${app_exit}")
+set(out "${app_out}")
+set(err "${app_err}")
 
 if(MODE STREQUAL "malformed")
   if(NOT exit_code STREQUAL "2")
@@ -48,10 +45,7 @@ if(MODE STREQUAL "malformed")
   if(at EQUAL -1)
     message(FATAL_ERROR "the error should name ${script_name}:${BAD_LINE}, stderr was:\n${err}")
   endif()
-  file(GLOB left_behind ${WORK_DIR}/*.json ${WORK_DIR}/*.png)
-  if(left_behind)
-    message(FATAL_ERROR "lines before the bad one ran: ${left_behind}")
-  endif()
+  expect_nothing_ran("lines before the bad one ran")
   return()
 endif()
 

@@ -19,33 +19,25 @@
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
 #include "tests/app/colouring/picture_geometry.h"
+#include "scenario_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using engine::Vec2;
+using scenario::object;
+using scenario::readFile;
+std::string text(Vec2 p) { return scenario::text(p); }
 
 constexpr int kScreenW = 1136, kScreenH = 640;
 constexpr int kPicture = 2;
 const char* const kNocolor = "2_14";
 
-std::string text(Vec2 p) {
-    std::ostringstream out;
-    out << p.x << ' ' << p.y;
-    return out.str();
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class ZoomScenario : public ::testing::Test {
 protected:
     void SetUp() override {
-        work = fs::path(SCENARIO_WORK_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work);
+        work = scenario::freshWorkFolder();
         fs::create_directories(work / "documents");
         geometry = app::test::PictureGeometry::load(TEST_RESOURCE_DIR, kPicture, area);
         ASSERT_TRUE(geometry);
@@ -69,39 +61,20 @@ protected:
     }
 
     void run(const std::string& templateName) {
-        std::string script = readFile(fs::path(SCENARIO_DIR) / (templateName + ".script.in"));
-        for (auto& [key, value] : values) {
-            for (std::size_t at; (at = script.find(key)) != std::string::npos;) script.replace(at, key.size(), value);
-        }
+        std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
         std::ofstream(work / (templateName + ".script")) << script;
-        std::string command = "cd '" + work.string() + "' && '" APP_BINARY "' --headless --picture " +
-                              std::to_string(kPicture) + " --script " + templateName + ".script --screen " +
-                              std::to_string(kScreenW) + "x" + std::to_string(kScreenH) +
-                              " --documents documents --cache cache --temp temp --now 1766000000 > " + templateName +
-                              ".txt 2>&1";
-        int status = std::system(command.c_str());
+        int status = scenario::runApp(work,
+                                      "--headless --picture " + std::to_string(kPicture) + " --script " +
+                                          templateName + ".script --screen " + std::to_string(kScreenW) + "x" +
+                                          std::to_string(kScreenH) +
+                                          " --documents documents --cache cache --temp temp --now 1766000000",
+                                      templateName + ".txt");
         ASSERT_EQ(status, 0) << readFile(work / (templateName + ".txt"));
     }
 
     json state(const std::string& file) { return json::parse(readFile(work / file)); }
 
-    static const json* find(const json& node, const std::string& name) {
-        if (node.is_object() && node.value("name", "") == name) return &node;
-        const json* children = node.is_array() ? &node : nullptr;
-        if (node.is_object() && node.contains("children")) children = &node["children"];
-        if (children && children->is_array()) {
-            for (const json& c : *children) {
-                if (const json* hit = find(c, name)) return hit;
-            }
-        }
-        return nullptr;
-    }
-    const json& object(const json& dump, const std::string& name) {
-        const json* o = find(dump["display"], name);
-        if (!o) throw std::runtime_error("no object named " + name + " in the state dump");
-        return *o;
-    }
     // At 1× the dump has no zoom, exactly as before the board could zoom.
     void expectZoom(const json& dump, float scale, Vec2 pan = {0, 0}) {
         const json& board = object(dump, "coloringBook");

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -56,26 +57,15 @@ struct ServedRequest {
     }
 };
 
-enum class Behaviour {
-    Respond,      ///< the whole response at once
-    Hang,         ///< reads the request, answers nothing until the client goes away
-    CloseEarly,   ///< announces the whole body, sends `cutAt` bytes of it and closes
-    PauseMidBody  ///< sends the body in parts split at `pausesAt`, waiting for release() before each further part
-};
-
-struct Route {
-    int status = 200;
-    std::string body{};
-    std::vector<std::pair<std::string, std::string>> headers{};  ///< extra headers, e.g. Location
-    Behaviour behaviour = Behaviour::Respond;
-    std::size_t cutAt = 0;
-    std::vector<std::size_t> pausesAt{};
-    std::size_t answerWhenArrived = 0;  ///< answer only once this many requests for the path have come in
-};
-
-class LocalHttpServer {
+/// The part every test server shares: a socket listening on 127.0.0.1 (a free port),
+/// an accepting thread, and one thread per connection that runs `serve` on it and
+/// then closes it. Stopping cuts every open connection and waits for the threads.
+class LoopbackServer {
 public:
-    LocalHttpServer() {
+    /// Runs on each connection's thread (several may run at once); the socket closes when it returns.
+    using Serve = std::function<void(int fd)>;
+
+    explicit LoopbackServer(Serve serve) : serve_(std::move(serve)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (listener_ < 0) throw std::runtime_error("test server: no socket");
         int yes = 1;
@@ -94,25 +84,21 @@ public:
         port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
+    ~LoopbackServer() { stop(); }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    ~LocalHttpServer() {
+    /// Stops accepting, shuts every open connection down and joins all threads; once only.
+    void stop() {
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) return;
             stopping_ = true;
             for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
         }
-        changed_.notify_all();
         acceptor_.join();
         for (auto& worker : workers_) worker.join();
         ::close(listener_);
-    }
-
-    LocalHttpServer(const LocalHttpServer&) = delete;
-    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
-
-    void route(std::string path, Route route) {
-        std::lock_guard lock(mutex_);
-        routes_[std::move(path)] = std::move(route);
     }
 
     std::uint16_t port() const { return port_; }
@@ -120,58 +106,8 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + std::string(pathAndQuery);
     }
 
-    std::vector<ServedRequest> requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    std::size_t arrivals(const std::string& path) const {
-        std::lock_guard lock(mutex_);
-        auto it = arrivals_.find(path);
-        return it == arrivals_.end() ? 0 : it->second;
-    }
-    /// Hanging connections that ended because the client closed them.
-    std::size_t clientsGone() const { return clientsGone_; }
-
-    /// Lets every paused response send its next part.
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            ++released_;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    void acceptLoop() {
-        while (true) {
-            {
-                std::lock_guard lock(mutex_);
-                if (stopping_) return;
-            }
-            pollfd waiting{listener_, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0) continue;
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) continue;
-            std::lock_guard lock(mutex_);
-            if (stopping_) {
-                ::close(fd);
-                return;
-            }
-            open_.insert(fd);
-            workers_.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    void serve(int fd) {
-        ServedRequest request;
-        if (readRequest(fd, request)) answer(fd, request);
-        {
-            std::lock_guard lock(mutex_);
-            open_.erase(fd);
-        }
-        ::close(fd);
-    }
-
+    /// Reads one request: its head, then as much body as Content-Length says. False
+    /// when the connection ends first or the request line is malformed.
     static bool readRequest(int fd, ServedRequest& request) {
         std::string data;
         std::size_t headerEnd;
@@ -206,6 +142,7 @@ private:
         return true;
     }
 
+    /// Appends what one recv brings; false when the peer closed or the read failed.
     static bool receiveSome(int fd, std::string& into) {
         char buffer[16384];
         const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -221,6 +158,120 @@ private:
             data.remove_prefix(static_cast<std::size_t>(sent));
         }
         return true;
+    }
+
+    /// Ends a response: no more to send, and lets the client read everything before the socket closes.
+    static void finish(int fd) {
+        ::shutdown(fd, SHUT_WR);
+        std::string ignored;
+        while (receiveSome(fd, ignored)) {
+        }
+    }
+
+private:
+    void acceptLoop() {
+        while (true) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+            }
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0) continue;
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                ::close(fd);
+                return;
+            }
+            open_.insert(fd);
+            workers_.emplace_back([this, fd] {
+                serve_(fd);
+                {
+                    std::lock_guard guard(mutex_);
+                    open_.erase(fd);
+                }
+                ::close(fd);
+            });
+        }
+    }
+
+    Serve serve_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::set<int> open_;
+};
+
+enum class Behaviour {
+    Respond,      ///< the whole response at once
+    Hang,         ///< reads the request, answers nothing until the client goes away
+    CloseEarly,   ///< announces the whole body, sends `cutAt` bytes of it and closes
+    PauseMidBody  ///< sends the body in parts split at `pausesAt`, waiting for release() before each further part
+};
+
+struct Route {
+    int status = 200;
+    std::string body{};
+    std::vector<std::pair<std::string, std::string>> headers{};  ///< extra headers, e.g. Location
+    Behaviour behaviour = Behaviour::Respond;
+    std::size_t cutAt = 0;
+    std::vector<std::size_t> pausesAt{};
+    std::size_t answerWhenArrived = 0;  ///< answer only once this many requests for the path have come in
+};
+
+class LocalHttpServer {
+public:
+    LocalHttpServer() : core_([this](int fd) { serve(fd); }) {}
+
+    ~LocalHttpServer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        core_.stop();
+    }
+
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    void route(std::string path, Route route) {
+        std::lock_guard lock(mutex_);
+        routes_[std::move(path)] = std::move(route);
+    }
+
+    std::uint16_t port() const { return core_.port(); }
+    std::string url(std::string_view pathAndQuery) const { return core_.url(pathAndQuery); }
+
+    std::vector<ServedRequest> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::size_t arrivals(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        auto it = arrivals_.find(path);
+        return it == arrivals_.end() ? 0 : it->second;
+    }
+    /// Hanging connections that ended because the client closed them.
+    std::size_t clientsGone() const { return clientsGone_; }
+
+    /// Lets every paused response send its next part.
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            ++released_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void serve(int fd) {
+        ServedRequest request;
+        if (LoopbackServer::readRequest(fd, request)) answer(fd, request);
     }
 
     void answer(int fd, const ServedRequest& request) {
@@ -239,7 +290,7 @@ private:
 
         if (route.behaviour == Behaviour::Hang) {
             std::string ignored;
-            while (receiveSome(fd, ignored)) {
+            while (LoopbackServer::receiveSome(fd, ignored)) {
             }
             if (!stopping()) ++clientsGone_;
             return;
@@ -249,30 +300,26 @@ private:
                            "Content-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n";
         for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
         head += "\r\n";
-        if (!sendAll(fd, head)) return;
+        if (!LoopbackServer::sendAll(fd, head)) return;
 
         std::string_view body = route.body;
         if (route.behaviour == Behaviour::CloseEarly) {
-            sendAll(fd, body.substr(0, route.cutAt));
+            LoopbackServer::sendAll(fd, body.substr(0, route.cutAt));
             return;
         }
         std::size_t sent = 0;
         if (route.behaviour == Behaviour::PauseMidBody) {
             for (std::size_t part = 0; part < route.pausesAt.size(); ++part) {
                 const std::size_t until = std::min(route.pausesAt[part], body.size());
-                if (!sendAll(fd, body.substr(sent, until - sent))) return;
+                if (!LoopbackServer::sendAll(fd, body.substr(sent, until - sent))) return;
                 sent = until;
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stopping_ || released_ > part; });
                 if (stopping_) return;
             }
         }
-        sendAll(fd, body.substr(sent));
-        ::shutdown(fd, SHUT_WR);
-        // Lets the client read everything before the socket closes.
-        std::string ignored;
-        while (receiveSome(fd, ignored)) {
-        }
+        LoopbackServer::sendAll(fd, body.substr(sent));
+        LoopbackServer::finish(fd);
     }
 
     bool stopping() const {
@@ -280,20 +327,15 @@ private:
         return stopping_;
     }
 
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::thread acceptor_;
-    std::vector<std::thread> workers_;
-
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
     std::size_t released_ = 0;
-    std::set<int> open_;
     std::map<std::string, Route> routes_;
     std::map<std::string, std::size_t> arrivals_;
     std::vector<ServedRequest> requests_;
     std::atomic<std::size_t> clientsGone_ = 0;
+    LoopbackServer core_;  // last: its threads use everything above
 };
 
 }  // namespace engine::net::test
