@@ -108,8 +108,8 @@ engine::ObjectRef BubblePopup::makeButton(engine::Group& into, const PopupButton
             if (hadFocus) stage.clearFocus(e.id);
             const bool inside = me->contentBounds().contains(e.position);
             if (hadFocus && inside && e.phase == engine::TouchPhase::Ended) {
-                const PopupButton& look = isRight ? def_.right : def_.left;
-                if (look.onPress) look.onPress(*this);
+                const PopupButton& pressed = isRight ? def_.right : def_.left;
+                if (pressed.onPress) pressed.onPress(*this);
             }
         }
         return true;

@@ -115,7 +115,9 @@ TEST_P(OutsideRegion, RecordsLevelTwoInEveryMarket) {
     EXPECT_EQ(plugins.contains("admob"), thirdParty);
     // The promotion tile keeps its entry where no network starts.
     EXPECT_EQ(ads.getConfigForAdType("levelScene").value("appId", 0), 82);
-    if (!thirdParty) EXPECT_TRUE(logged("App configured for " + state.Market + ", third-party ads disabled!!!"));
+    if (!thirdParty) {
+        EXPECT_TRUE(logged("App configured for " + state.Market + ", third-party ads disabled!!!"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Markets, OutsideRegion, ::testing::Values("google", "amazon", "apple"),

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"asWideAsTheBoxStays", kTall, 4, {10, -290}, 4, {0, -290}},
                       ClampCase{"wideAxisPansBothWays", kWide, 3, {-500, 20}, 3, {-400, 20}},
                       ClampCase{"wideAndTallAt4x", kWide, 4, {700, -200}, 4, {600, -100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BoardZoom, NonFiniteValuesLeaveTheZoomAsItIs) {
     BoardZoom zoom(kBox, kWide);

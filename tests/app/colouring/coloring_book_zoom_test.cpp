@@ -167,7 +167,7 @@ TEST_P(SecondFingerOnADrawing, RemovesTheRunningStrokeAndLogsNothing) {
 INSTANTIATE_TEST_SUITE_P(Strokes, SecondFingerOnADrawing,
                          ::testing::Values(StrokeLength{"aDot", 0}, StrokeLength{"aShortStroke", 20},
                                            StrokeLength{"aStrokeLongEnoughToBake", 400}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ZoomBoardTest, AfterAPinchATapFillsTheRegionShownUnderTheFinger) {
     ColoringBook& b = open(2);
@@ -180,7 +180,9 @@ TEST_F(ZoomBoardTest, AfterAPinchATapFillsTheRegionShownUnderTheFinger) {
         if (!b.pictureBox().contains(shown) || geometry->regionAt(shown) == name) continue;
         tap(shown);
         EXPECT_NE(fillOf(name), kWhite) << name;
-        if (auto under = geometry->regionAt(shown)) EXPECT_EQ(fillOf(*under), kWhite) << *under;
+        if (auto under = geometry->regionAt(shown)) {
+            EXPECT_EQ(fillOf(*under), kWhite) << *under;
+        }
         return;
     }
     FAIL() << "no region moved under another by the zoom";
@@ -219,7 +221,7 @@ TEST_P(StrokeAtTwiceTheSize, IsRecordedInThePicturesOwnPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StrokeAtTwiceTheSize,
                          ::testing::Values(DrawnPicture{"aPictureWithRegions", 2}, DrawnPicture{"aBlankCanvas", 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ZoomBoardTest, ASecondFingerPressingTheToolbarMidStrokeLeavesNoProbeBehind) {
     ColoringBook& b = open(2);

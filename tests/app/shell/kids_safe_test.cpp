@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"ownWithAStrayEntry",
                     std::string(R"(, "kidsSafe": true, "ownAnalyticsEndpoints": [7, ")") + kEndpoint + "\"]", true,
                     true, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(KidsSafeSettingFile, TheShippedSampleIsTheOrdinaryBuild) {
     Settings settings =
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"kidsSafeWithOwnCollector", {{"kidsSafe", true}, {"ownAnalyticsEndpoints", "own"}}, true,
                               false},
                       RunCase{"mistyped", {{"kidsSafe", "yes"}}, false, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct PromptCase {
     std::string name;
@@ -213,7 +213,7 @@ TEST_P(KidsSafePrompt, ARegionUserWithoutADecisionIsAskedOnlyInTheOrdinaryBuild)
 
 INSTANTIATE_TEST_SUITE_P(Table, KidsSafePrompt,
                          ::testing::Values(PromptCase{"ordinary", false}, PromptCase{"kidsSafe", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 class KidsSafeSettingsWindow : public KidsSafeApp, public ::testing::WithParamInterface<PromptCase> {};
 
@@ -242,7 +242,7 @@ TEST_P(KidsSafeSettingsWindow, HasNoAdControl) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KidsSafeSettingsWindow,
                          ::testing::Values(PromptCase{"ordinary", false}, PromptCase{"kidsSafe", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace app::test
