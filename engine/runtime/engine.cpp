@@ -342,7 +342,8 @@ void Engine::waitForWork(std::chrono::steady_clock::time_point frameStart, bool 
     constexpr double kLongestIdleMs = 100;
     quietFrames_ = presented ? 0 : quietFrames_ + 1;
     bool wantsFrames = frames_.size() > 0 || s.transitions->count() > 0 || s.http->inFlight() > 0 ||
-                       (scriptHost_ && !scriptHost_->runner().finished()) || quietFrames_ < kSettleFrames;
+                       (scriptHost_ && !scriptHost_->runner().finished()) || quietFrames_ < kSettleFrames ||
+                       heldEvent_.has_value();
     auto until = frameStart + microseconds(16667);
     if (!wantsFrames) {
         double waitMs = kLongestIdleMs;
@@ -378,104 +379,137 @@ void Engine::closeBySystem() {
 }
 
 void Engine::pollSdlEvents() {
+    std::vector<int> begun;  // touches that began in this frame's events
+    // A touch that begins and ends between two frames (a quick click, a light tap) would
+    // be over before any frame ran on it: no physics step would see its probe. Its end
+    // waits for the next frame, as a script's tap does, and later events wait behind it.
+    auto endsATouchBegunNow = [&](const SDL_Event& e) {
+        auto began = [&](int id) { return std::find(begun.begin(), begun.end(), id) != begun.end(); };
+        if (e.type == SDL_MOUSEBUTTONUP && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            return mouseDown_ && began(0);
+        }
+        if (e.type == SDL_FINGERUP && e.tfinger.touchId != SDL_MOUSE_TOUCHID) {
+            auto id = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId});
+            return id && began(*id);
+        }
+        return false;
+    };
+    SDL_Event e;
+    if (heldEvent_) {
+        e = *heldEvent_;
+        heldEvent_.reset();
+        handleSdlEvent(e, begun);
+    }
+    while (SDL_PollEvent(&e)) {
+        if (endsATouchBegunNow(e)) {
+            heldEvent_ = e;
+            break;
+        }
+        handleSdlEvent(e, begun);
+    }
+}
+
+Vec2 Engine::windowToContent(int px, int py) const {
     Services& s = *services_;
     int ww = 1, wh = 1;
     if (s.window) SDL_GetWindowSize(s.window, &ww, &wh);
-    auto toContent = [&](int px, int py) {
-        return Vec2{static_cast<float>(px) * s.content.width / static_cast<float>(ww),
-                    static_cast<float>(py) * s.content.height / static_cast<float>(wh)};
-    };
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                closeBySystem();
-                break;
-            // A touch screen's fingers come as finger events; SDL's mouse copies of them
-            // would be a second touch 0.
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    mouseDown_ = true;
-                    injectTouch(TouchPhase::Began, toContent(e.button.x, e.button.y));
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (mouseDown_) injectTouch(TouchPhase::Moved, toContent(e.motion.x, e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;
-                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-                    mouseDown_ = false;
-                    injectTouch(TouchPhase::Ended, toContent(e.button.x, e.button.y));
-                }
-                break;
-            case SDL_MOUSEWHEEL: {
-                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-                float steps = e.wheel.preciseY;
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+    return Vec2{static_cast<float>(px) * s.content.width / static_cast<float>(std::max(ww, 1)),
+                static_cast<float>(py) * s.content.height / static_cast<float>(std::max(wh, 1))};
+}
+
+void Engine::handleSdlEvent(const SDL_Event& e, std::vector<int>& begun) {
+    Services& s = *services_;
+    auto toContent = [this](int px, int py) { return windowToContent(px, py); };
+    switch (e.type) {
+        case SDL_QUIT:
+            closeBySystem();
+            break;
+        // A touch screen's fingers come as finger events; SDL's mouse copies of them
+        // would be a second touch 0.
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                mouseDown_ = true;
+                injectTouch(TouchPhase::Began, toContent(e.button.x, e.button.y));
+                begun.push_back(0);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (mouseDown_) injectTouch(TouchPhase::Moved, toContent(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                injectTouch(TouchPhase::Ended, toContent(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float steps = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-                const int mx = e.wheel.mouseX, my = e.wheel.mouseY;  // where the cursor was at the turn
+            const int mx = e.wheel.mouseX, my = e.wheel.mouseY;  // where the cursor was at the turn
 #else
-                int mx = 0, my = 0;
-                SDL_GetMouseState(&mx, &my);
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
 #endif
-                injectWheel(toContent(mx, my), steps);
-                break;
+            injectWheel(toContent(mx, my), steps);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // SDL's finger copies of the mouse: the mouse is touch 0 already.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            // Finger positions are fractions of the window.
+            Vec2 at{e.tfinger.x * s.content.width, e.tfinger.y * s.content.height};
+            FingerIds::Key key{e.tfinger.touchId, e.tfinger.fingerId};
+            std::optional<int> id = e.type == SDL_FINGERDOWN ? fingers_.down(key)
+                                    : e.type == SDL_FINGERUP ? fingers_.up(key)
+                                                             : fingers_.find(key);
+            // A repeated down, or a finger that went down before the window saw it.
+            if (!id) break;
+            auto phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                         : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                  : TouchPhase::Moved;
+            injectTouch(phase, at, *id);
+            if (phase == TouchPhase::Began) begun.push_back(*id);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!e.key.repeat) {
+                injectKey(keyName(e.key.keysym.sym), e.type == SDL_KEYDOWN ? KeyPhase::Down : KeyPhase::Up);
             }
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                // SDL's finger copies of the mouse: the mouse is touch 0 already.
-                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-                // Finger positions are fractions of the window.
-                Vec2 at{e.tfinger.x * s.content.width, e.tfinger.y * s.content.height};
-                FingerIds::Key key{e.tfinger.touchId, e.tfinger.fingerId};
-                std::optional<int> id = e.type == SDL_FINGERDOWN ? fingers_.down(key)
-                                        : e.type == SDL_FINGERUP ? fingers_.up(key)
-                                                                 : fingers_.find(key);
-                // A repeated down, or a finger that went down before the window saw it.
-                if (!id) break;
-                auto phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
-                             : e.type == SDL_FINGERUP ? TouchPhase::Ended
-                                                      : TouchPhase::Moved;
-                injectTouch(phase, at, *id);
-                break;
-            }
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (!e.key.repeat) {
-                    injectKey(keyName(e.key.keysym.sym), e.type == SDL_KEYDOWN ? KeyPhase::Down : KeyPhase::Up);
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            cancelFingers();
+            raiseSystemEvent(SystemEvent::Suspend);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            raiseSystemEvent(SystemEvent::Resume);
+            break;
+        case SDL_WINDOWEVENT:
+            // On the desktop, minimising stands for the app going to the background.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 cancelFingers();
                 raiseSystemEvent(SystemEvent::Suspend);
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                raiseSystemEvent(SystemEvent::Resume);
-                break;
-            case SDL_WINDOWEVENT:
-                // On the desktop, minimising stands for the app going to the background.
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    cancelFingers();
-                    raiseSystemEvent(SystemEvent::Suspend);
-                }
-                if (e.window.event == SDL_WINDOWEVENT_RESTORED) raiseSystemEvent(SystemEvent::Resume);
-                // The window system may have thrown the shown pixels away.
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
-                    mustPresent_ = true;
-                }
-                break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
+            }
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) raiseSystemEvent(SystemEvent::Resume);
+            // The window system may have thrown the shown pixels away.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 mustPresent_ = true;
-                break;
-            default:
-                break;
-        }
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            mustPresent_ = true;
+            break;
+        default:
+            break;
     }
 }
 

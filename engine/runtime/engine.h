@@ -4,6 +4,8 @@
 // native services) and runs the frame loop. The app reaches the platform only
 // through it.
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/listeners.h"
 #include "engine/core/types.h"
@@ -155,6 +158,8 @@ private:
     struct Services;
     class ScriptHost;
     void pollSdlEvents();
+    void handleSdlEvent(const SDL_Event& e, std::vector<int>& begun);
+    Vec2 windowToContent(int px, int py) const;
     void pollQuitRequest();
     /// Cancels every finger still down (the app is leaving the screen).
     void cancelFingers();
@@ -177,6 +182,7 @@ private:
     Listeners<WheelEvent> wheel_;
     std::function<nlohmann::json()> stateGlobals_;
     std::unique_ptr<ScriptHost> scriptHost_;
+    std::optional<SDL_Event> heldEvent_;  ///< an event that waits for the next frame
     std::optional<std::uint64_t> shownFingerprint_;
     bool mustPresent_ = true;
     int quietFrames_ = 0;

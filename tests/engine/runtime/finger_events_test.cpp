@@ -76,6 +76,26 @@ protected:
     std::vector<std::string> seen;
 };
 
+// A click or a tap quicker than a frame: its end comes a frame after its start, so a
+// frame (and the physics step in it) runs on every touch, as a script's tap does.
+TEST_F(WindowInput, ATouchThatBeginsAndEndsBetweenTwoFramesEndsAFrameLater) {
+    auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    };
+    mouse(SDL_MOUSEBUTTONDOWN, 120, 80);
+    mouse(SDL_MOUSEBUTTONUP, 120, 80);
+    finger(SDL_FINGERDOWN, 5, 700001, 0.5f, 0.5f);
+    engine->frame();
+    EXPECT_EQ(seen, std::vector<std::string>{"began 0 at 120,80"}) << "the rest waits behind the end";
+    engine->frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"began 0 at 120,80", "ended 0 at 120,80", "began 1 at 240,160"}));
+}
+
 TEST_F(WindowInput, FingersAreTouchesOfTheirOwnAndTheMouseCopiesAreDropped) {
     finger(SDL_FINGERDOWN, 5, 700001, 0.25f, 0.5f);
     SDL_Event copy{};
@@ -91,6 +111,7 @@ TEST_F(WindowInput, FingersAreTouchesOfTheirOwnAndTheMouseCopiesAreDropped) {
     finger(SDL_FINGERUP, 5, 999999, 0.5f, 0.5f);  // never went down here
     finger(SDL_FINGERUP, 5, 700002, 0.75f, 0.25f);
     engine->frame();
+    engine->frame();  // finger 2 went down and up between two frames: its end comes a frame later
     EXPECT_EQ(seen, (std::vector<std::string>{"began 1 at 120,160", "began 2 at 360,160", "moved 1 at 144,160",
                                               "ended 2 at 360,80"}));
 }
