@@ -31,7 +31,9 @@
 
 namespace {
 
-constexpr const char* kAppUsage = "  --picture ID          open the colouring board straight on picture ID (1 to 18)\n";
+constexpr const char* kAppUsage =
+    "\nOptions of the colouring book:\n"
+    "  --picture ID          open the colouring board straight on picture ID (1 to 18)\n";
 
 // The app's own options come out of the command line before the engine reads it.
 struct AppOptions {
@@ -81,8 +83,8 @@ int main(int argc, char** argv) {
     const engine::LaunchOptions& options = parsed.value();
     if (options.helpRequested) {
         std::fputs(engine::launchUsage("colouring-book").c_str(), stdout);
-        std::fputs(app::helpText(COLOURING_BOOK_RESOURCE_DIR).c_str(), stdout);
         std::fputs(kAppUsage, stdout);
+        std::fputs(app::helpText(COLOURING_BOOK_RESOURCE_DIR).c_str(), stdout);
         return 0;
     }
     // Without resources the app would show an empty screen and seem broken.
