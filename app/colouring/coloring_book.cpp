@@ -281,25 +281,25 @@ void ColoringBook::buildToolbar() {
     const float size = kToolbarButton * static_cast<float>(state_.buttonHeight);
     const float right = engine_.device().safeArea.right;
     auto place = [&](std::size_t k) { return area.width - right - size * kToolbarPlaces[k]; };
-    struct Spec {
+    struct ToolbarButton {
         std::size_t place;
         const char* image;
         const char* name;
         void (ColoringBook::*action)();
     };
-    const std::array<Spec, 3> specs{{{0, "Resource/Images/Buttons/freehand.png", "freehand", &ColoringBook::pressModeSwitch},
-                                     {1, "Resource/Images/Buttons/auto-color.png", "autoColor",
-                                      &ColoringBook::pressRandomColouring},
-                                     {3, "Resource/Images/Buttons/undo.png", "undo", &ColoringBook::pressUndo}}};
-    for (const Spec& spec : specs) {
+    const std::array<ToolbarButton, 3> toolbar{
+        {{0, "Resource/Images/Buttons/freehand.png", "freehand", &ColoringBook::pressModeSwitch},
+         {1, "Resource/Images/Buttons/auto-color.png", "autoColor", &ColoringBook::pressRandomColouring},
+         {3, "Resource/Images/Buttons/undo.png", "undo", &ColoringBook::pressUndo}}};
+    for (const ToolbarButton& entry : toolbar) {
         auto& button = board_->add<ImageButton>(ButtonDef{
-            .defaultImage = engine_.loadTexture(Folder::Resource, spec.image),
+            .defaultImage = engine_.loadTexture(Folder::Resource, entry.image),
             .width = size,
             .height = size,
-            .onRelease = [this, action = spec.action] { clickAnd(action); }});
+            .onRelease = [this, action = entry.action] { clickAnd(action); }});
         button.setAnchor(0, 0);
-        button.setPosition({place(spec.place), 0});
-        button.name = spec.name;
+        button.setPosition({place(entry.place), 0});
+        button.name = entry.name;
         buttons_.push_back(&button);
     }
     if (!hasModel()) buttons_[1]->alpha = 0;  // hidden: transparent objects take no touches

@@ -65,14 +65,14 @@ std::optional<std::string> textField(const nlohmann::json& record, const char* k
     return it->get<std::string>();
 }
 
-struct GroupSpec {
+struct AppGroup {
     std::string header;
     std::vector<nlohmann::json> ids;
 };
 
 /// The groups of the document, each entry checked; unusable entries are logged and left out.
-std::vector<GroupSpec> readGroups(const nlohmann::json& groups, const Logger& logger) {
-    std::vector<GroupSpec> out;
+std::vector<AppGroup> readGroups(const nlohmann::json& groups, const Logger& logger) {
+    std::vector<AppGroup> out;
     if (groups.is_null()) return out;
     if (!groups.is_array()) {
         logger.warning("Promo", "'moregames.groups' is not a list, showing one list");
@@ -83,7 +83,7 @@ std::vector<GroupSpec> readGroups(const nlohmann::json& groups, const Logger& lo
             logger.warning("Promo", "A group of 'moregames.groups' is not a list, skipped");
             continue;
         }
-        GroupSpec spec;
+        AppGroup shown;
         bool first = true;
         for (const nlohmann::json& entry : group) {
             if (!entry.is_object() || !entry.contains("id")) {
@@ -93,15 +93,15 @@ std::vector<GroupSpec> readGroups(const nlohmann::json& groups, const Logger& lo
             if (first) {
                 auto header = entry.find("group");
                 if (header != entry.end() && header->is_string()) {
-                    spec.header = header->get<std::string>();
+                    shown.header = header->get<std::string>();
                 } else if (header != entry.end()) {
                     logger.warning("Promo", "A group header that is not a text, shown without one");
                 }
                 first = false;
             }
-            spec.ids.push_back(entry["id"]);
+            shown.ids.push_back(entry["id"]);
         }
-        if (!spec.ids.empty()) out.push_back(std::move(spec));
+        if (!shown.ids.empty()) out.push_back(std::move(shown));
     }
     return out;
 }
@@ -155,11 +155,11 @@ MoreGamesPlan planMoreGames(PromoInfo& info, GlobalState& state, const Logger& l
         plan.apps.push_back(std::move(app));
     };
 
-    std::vector<GroupSpec> groups = readGroups(info.getValue("moregames.groups"), logger);
+    std::vector<AppGroup> groups = readGroups(info.getValue("moregames.groups"), logger);
     if (!groups.empty()) {
         plan.groupMode = true;
         int count = 0;
-        for (const GroupSpec& group : groups) {
+        for (const AppGroup& group : groups) {
             // The header waits for the group's first app that is shown.
             std::optional<std::string> pending = group.header;
             for (const nlohmann::json& id : group.ids) add(id, ++count, pending);
