@@ -23,13 +23,11 @@ using nlohmann::json;
 class PromoStartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        json settings = {{"packageName", "com.example.dinocolouring"},
+        run.useSettings({{"packageName", "com.example.dinocolouring"},
                          {"googleAnalyticsID", "UA-5-1"},
                          {"googleAnalyticsTestID", "UA-5-2"},
                          {"promoGoogleAnalyticsID", "UA-5-3"},
-                         {"analyticsEndpoint", collector.endpoint()}};
-        std::ofstream(run.dir() / "settings.json") << settings.dump();
-        run.options.settingsFile = run.dir() / "settings.json";
+                         {"analyticsEndpoint", collector.endpoint()}});
         // A document fetched by an earlier run names this machine's promo server.
         std::filesystem::create_directories((*run.options.cache));
         std::ofstream((*run.options.cache) / "promoConfig.json") << promoDocument(server.urlBase()).dump();

@@ -50,26 +50,9 @@ protected:
         scenes.gotoScene(kMenuSceneName);
         run(100);
     }
-    void run(double ms) {
-        for (double t = 0; t < ms; t += engine::Clock::kFrameMs) headless.engine().frame();
-    }
-    engine::DisplayObject* named(const std::string& name, engine::Group* from = nullptr) {
-        engine::Group& group = from ? *from : headless.engine().stage().root();
-        for (std::size_t i = 0; i < group.numChildren(); ++i) {
-            engine::DisplayObject& child = group.child(i);
-            if (child.name == name) return &child;
-            if (auto* inner = dynamic_cast<engine::Group*>(&child)) {
-                if (auto* found = named(name, inner)) return found;
-            }
-        }
-        return nullptr;
-    }
-    void tap(engine::Vec2 at) {
-        headless.engine().injectTouch(engine::TouchPhase::Began, at);
-        headless.engine().frame();
-        headless.engine().injectTouch(engine::TouchPhase::Ended, at);
-        headless.engine().frame();
-    }
+    void run(double ms) { headless.runMs(ms); }
+    engine::DisplayObject* named(const std::string& name) { return headless.named(name); }
+    void tap(engine::Vec2 at) { headless.tap(at); }
     /// True when the promo icon shows the shipped promo image `file` (textures are shared by file).
     bool iconShows(const std::string& file) {
         auto* icon = dynamic_cast<engine::Image*>(named("promoIcon"));

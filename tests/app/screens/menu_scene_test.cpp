@@ -35,26 +35,9 @@ protected:
         scenes.gotoScene(kMenuSceneName);
         run(100);
     }
-    void run(double ms) {
-        for (double t = 0; t < ms; t += 1000.0 / 60) headless.engine().frame();
-    }
-    engine::DisplayObject* named(const std::string& name, engine::Group* from = nullptr) {
-        engine::Group& group = from ? *from : headless.engine().stage().root();
-        for (std::size_t i = 0; i < group.numChildren(); ++i) {
-            engine::DisplayObject& child = group.child(i);
-            if (child.name == name) return &child;
-            if (auto* inner = dynamic_cast<engine::Group*>(&child)) {
-                if (auto* found = named(name, inner)) return found;
-            }
-        }
-        return nullptr;
-    }
-    void tap(engine::Vec2 at) {
-        headless.engine().injectTouch(engine::TouchPhase::Began, at);
-        headless.engine().frame();
-        headless.engine().injectTouch(engine::TouchPhase::Ended, at);
-        headless.engine().frame();
-    }
+    void run(double ms) { headless.runMs(ms); }
+    engine::DisplayObject* named(const std::string& name) { return headless.named(name); }
+    void tap(engine::Vec2 at) { headless.tap(at); }
     void tapNamed(const std::string& name) {
         auto* object = named(name);
         ASSERT_NE(object, nullptr) << name;

@@ -25,13 +25,11 @@ using nlohmann::json;
 class ScreenViewHitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        json settings = {{"packageName", "com.example.dinocolouring"},
+        run.useSettings({{"packageName", "com.example.dinocolouring"},
                          {"googleAnalyticsID", "UA-5-1"},
                          {"googleAnalyticsTestID", "UA-5-2"},
                          {"promoGoogleAnalyticsID", "UA-5-3"},
-                         {"analyticsEndpoint", collector.endpoint()}};
-        std::ofstream(run.dir() / "settings.json") << settings.dump();
-        run.options.settingsFile = run.dir() / "settings.json";
+                         {"analyticsEndpoint", collector.endpoint()}});
         run.options.screen = {568, 320};
         std::ifstream in(std::string(TEST_RESOURCE_DIR) + "/Promo/Bundle/promoConfig.json");
         document = json::parse(in);

@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/shell/app.h"
+#include "engine/core/clock.h"
+#include "engine/display/stage.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
 
@@ -45,6 +49,36 @@ public:
         engine_ = std::make_unique<engine::Engine>(options, appIdentity(), TEST_RESOURCE_DIR, nullptr);
         engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
         app_ = std::make_unique<App>(*engine_, "Start");
+    }
+
+    /// Starts with a settings file of its own holding `settings` instead of the sample.
+    void useSettings(const nlohmann::json& settings) {
+        std::ofstream(dir_ / "settings.json") << settings.dump();
+        options.settingsFile = dir_ / "settings.json";
+    }
+
+    /// Runs frames for `ms` of the virtual clock.
+    void runMs(double ms) {
+        for (double t = 0; t < ms; t += engine::Clock::kFrameMs) engine_->frame();
+    }
+    /// A touch down, one frame, up and one frame, at `at` (content units).
+    void tap(engine::Vec2 at) {
+        engine_->injectTouch(engine::TouchPhase::Began, at);
+        engine_->frame();
+        engine_->injectTouch(engine::TouchPhase::Ended, at);
+        engine_->frame();
+    }
+    /// The first object named `name`, depth first from `from` (the stage's root when null).
+    engine::DisplayObject* named(const std::string& name, engine::Group* from = nullptr) {
+        engine::Group& group = from ? *from : engine_->stage().root();
+        for (std::size_t i = 0; i < group.numChildren(); ++i) {
+            engine::DisplayObject& child = group.child(i);
+            if (child.name == name) return &child;
+            if (auto* inner = dynamic_cast<engine::Group*>(&child)) {
+                if (auto* found = named(name, inner)) return found;
+            }
+        }
+        return nullptr;
     }
 
     const std::filesystem::path& dir() const { return dir_; }

@@ -106,8 +106,7 @@ protected:
         json settings = json::parse(sample);
         settings["analyticsEndpoint"] = collector.endpoint();
         settings.update(extra);
-        std::ofstream(run.dir() / "settings.json") << settings.dump();
-        run.options.settingsFile = run.dir() / "settings.json";
+        run.useSettings(settings);
         run.options.platform = engine::Platform::Android;
         run.options.runAs = engine::RunAs::Device;
         run.options.locale = locale;
