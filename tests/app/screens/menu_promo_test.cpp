@@ -59,13 +59,7 @@ protected:
         auto path = headless.engine().files().path(engine::Folder::Resource, "Promo/Bundle/Images/" + file);
         return icon && path && icon->texture() && icon->texture() == headless.engine().textures().load(*path);
     }
-    std::vector<std::string> openedUrls() {
-        std::vector<std::string> urls;
-        for (const engine::Recorded& r : headless.engine().native().recorded()) {
-            if (r.call == engine::NativeCall::OpenUrl) urls.push_back(r.arguments.at(0));
-        }
-        return urls;
-    }
+    std::vector<std::string> openedUrls() { return headless.openedUrls(); }
 
     test::HeadlessApp headless;
     json document;

@@ -10,12 +10,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/shell/app.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene.h"
+#include "engine/sys/native.h"
 
 namespace app::test {
 
@@ -79,6 +81,15 @@ public:
             }
         }
         return nullptr;
+    }
+
+    /// The links the app asked the native services to open, in order.
+    std::vector<std::string> openedUrls() {
+        std::vector<std::string> urls;
+        for (const engine::Recorded& r : engine_->native().recorded()) {
+            if (r.call == engine::NativeCall::OpenUrl) urls.push_back(r.arguments.at(0));
+        }
+        return urls;
     }
 
     const std::filesystem::path& dir() const { return dir_; }

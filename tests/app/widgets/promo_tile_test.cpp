@@ -73,13 +73,7 @@ protected:
         e.injectTouch(engine::TouchPhase::Ended, to);
         e.frame();
     }
-    std::vector<std::string> openedUrls() {
-        std::vector<std::string> urls;
-        for (const engine::Recorded& r : headless.engine().native().recorded()) {
-            if (r.call == engine::NativeCall::OpenUrl) urls.push_back(r.arguments.at(0));
-        }
-        return urls;
-    }
+    std::vector<std::string> openedUrls() { return headless.openedUrls(); }
 
     test::HeadlessApp headless;
     json document;
