@@ -14,13 +14,14 @@
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "engine/anim/easing.h"
-#include "engine/anim/transitions.h"
+#include "engine/anim/scoped.h"
 #include "engine/audio/audio.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
 #include "engine/display/texture.h"
+#include "engine/core/subscription.h"
 #include "engine/input/keys.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/device.h"
@@ -304,14 +305,12 @@ public:
         app_.logger().dump("Core", "Enter Scene");
         if (AnalyticsClient* promo = app_.state().PromoAnalytics) promo->customSessionControlEvent("enter");
         if (!keyListener_) {
-            keyListener_ = engine_.keys().add([this](const engine::KeyEvent& event) { return onKey(event); });
+            keyListener_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& event) { return onKey(event); });
         }
     }
 
     void willHide() override {
-        for (engine::TransitionId id : popIns_) engine_.transitions().cancel(id);
         popIns_.clear();
-        if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_.reset();
         if (AnalyticsClient* promo = app_.state().PromoAnalytics) {
             promo->event("Statistics", "OtherApps", "", plan_.filteredOut);
@@ -327,7 +326,6 @@ public:
     }
 
     void destroy() override {
-        if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_.reset();
         app_.logger().dump("Core", "Destroy Scene");
     }
@@ -447,11 +445,11 @@ private:
 
         for (const engine::ObjectRef& ref : parts) {
             if (engine::DisplayObject* part = ref.get()) {
-                popIns_.push_back(engine_.transitions().from(
-                    *part, {.to = {{"xScale", 0.001f}, {"yScale", 0.001f}},
-                            .timeMs = kPopInMs,
-                            .delayMs = kPopInStepMs * entry.count,
-                            .easing = engine::easing::outBack}));
+                popIns_.emplace_back(engine_.transitions(),
+                                     engine_.transitions().from(*part, {.to = {{"xScale", 0.001f}, {"yScale", 0.001f}},
+                                                                        .timeMs = kPopInMs,
+                                                                        .delayMs = kPopInStepMs * entry.count,
+                                                                        .easing = engine::easing::outBack}));
             }
         }
         icon.setTouchHandler([this, &icon, iconTarget](const engine::TouchEvent& e) { return onAppTouch(icon, *iconTarget, e); });
@@ -572,8 +570,8 @@ private:
     engine::ObjectRef tracking_;
     bool closePressed_ = false;
     MoreGamesPlan plan_;
-    std::vector<engine::TransitionId> popIns_;
-    std::optional<engine::ListenerId> keyListener_;
+    std::vector<engine::ScopedTransition> popIns_;
+    engine::Subscription keyListener_;
 };
 
 }  // namespace
