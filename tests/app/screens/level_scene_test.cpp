@@ -8,7 +8,9 @@
 
 #include <numeric>
 
+#include "app/rating/bubble_popup.h"
 #include "engine/anim/timers.h"
+#include "engine/core/clock.h"
 #include "engine/ui/button.h"
 #include "engine/ui/widget_kit.h"
 #include "tests/app/widgets/grid_run.h"
@@ -22,6 +24,30 @@ engine::ImageButton* button(test::GridRun& grid, const std::string& name) {
         if (view.child(i).name == name) return dynamic_cast<engine::ImageButton*>(&view.child(i));
     }
     return nullptr;
+}
+
+TEST(LevelScene, ARatingPopupOnTheWayBackKeepsTheButtonsOffUntilItHasGone) {
+    test::GridRun grid;
+    grid.start({}, false);
+    grid.registerEmptyScene("MenuScene");
+    grid.state().noRatingSecondsPlayed = 400;
+    grid.engine().clock().advanceBy(121'000);
+    grid.goToLevelScene();
+    grid.waitMs(1200);
+    engine::Group& view = grid.engine().scenes().scene(kLevelSceneName)->view();
+    BubblePopup* popup = nullptr;
+    for (std::size_t i = 0; i < view.numChildren(); ++i) {
+        if (auto* p = dynamic_cast<BubblePopup*>(&view.child(i))) popup = p;
+    }
+    ASSERT_NE(popup, nullptr) << "due: 521 unrated seconds, 121 s into the run";
+    ASSERT_EQ(popup->phase(), BubblePopup::Phase::In);
+    EXPECT_FALSE(button(grid, "backArrow")->enabled);
+    EXPECT_FALSE(button(grid, "settingsButton")->enabled);
+
+    grid.tap(popup->leftButton()->contentBounds().centre());
+    grid.waitMs(1200);
+    EXPECT_TRUE(button(grid, "backArrow")->enabled) << "No took the popup away";
+    EXPECT_TRUE(button(grid, "settingsButton")->enabled);
 }
 
 TEST(LevelScene, FromTheMenuTheStripGlidesInWhileButtonsAndTapsWait) {
