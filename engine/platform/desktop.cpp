@@ -5,7 +5,6 @@
 #include <sys/utsname.h>
 
 #include <csignal>
-
 #include <memory>
 #include <system_error>
 
