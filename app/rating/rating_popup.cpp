@@ -1,6 +1,7 @@
 #include "app/rating/rating_popup.h"
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "app/analytics/analytics_client.h"
 #include "app/localisation/translation.h"
@@ -27,16 +28,42 @@ RatingCharacter ratingCharacterAt(std::int64_t epochSeconds) {
     return ratingCharacter(local.tm_mon + 1, local.tm_mday);
 }
 
+RatingFacts ratingFacts(engine::Engine& engine, App& app) {
+    const GlobalState& state = app.state();
+    const std::string& configured = app.engineConfig().ratingPopup;
+    return {.now = engine.clock().epochWholeSeconds(),
+            .ratingTimeStamp = state.ratingTimeStamp,
+            .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
+            .numberOfLaunches = state.numberOfLaunches,
+            .rateApp = state.rateApp,
+            .market = state.Market,
+            .offlineMode = state.offlineMode,
+            .popupScene = configured.empty() ? "menuScene" : configured};
+}
+
 RatingDecision levelSceneRatingDue(const RatingFacts& f) {
     RatingDecision d;
     d.elapsedSeconds = f.now - f.ratingTimeStamp;
     d.unratedSeconds = f.noRatingSecondsPlayed + static_cast<double>(d.elapsedSeconds);
-    d.show = d.unratedSeconds >= 300 && d.elapsedSeconds > 120 && !f.rateApp && f.market != "apple" && !f.offlineMode;
+    d.show = d.unratedSeconds >= kRatingUnratedSeconds && d.elapsedSeconds > kRatingElapsedSeconds && !f.rateApp &&
+             f.market != "apple" && !f.offlineMode && f.popupScene == "levelScene";
+    // Whole numbers print without a fraction, as the counters usually are.
+    auto number = [](double v) {
+        nlohmann::json j = v == static_cast<double>(static_cast<std::int64_t>(v))
+                               ? nlohmann::json(static_cast<std::int64_t>(v))
+                               : nlohmann::json(v);
+        return j.dump();
+    };
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    d.conditions = "Conditions:\nSeconds: " + number(d.unratedSeconds) + "/" + number(kRatingUnratedSeconds) +
+                   "\nSession length: " + std::to_string(d.elapsedSeconds) + "/" +
+                   std::to_string(kRatingElapsedSeconds) + "\nRate App: " + flag(f.rateApp) + "\nMarket: " + f.market +
+                   "\nOffline Mode: " + flag(f.offlineMode) + "\nPopup Scene: " + f.popupScene;
     return d;
 }
 
-bool menuRatingDue(std::int64_t numberOfLaunches, bool rateApp, const std::string& market) {
-    return numberOfLaunches == 4 && !rateApp && market != "apple";
+bool menuRatingDue(const RatingFacts& f) {
+    return f.numberOfLaunches == 4 && !f.rateApp && f.market != "apple" && f.popupScene == "menuScene";
 }
 
 std::string ratingStoreUrl(const GlobalState& state) {
@@ -100,23 +127,8 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
 
 BubblePopup* showLevelSceneRatingIfDue(engine::Engine& engine, App& app, engine::Group& view,
                                        std::function<void()> ready) {
-    GlobalState& state = app.state();
-    if (app.engineConfig().ratingPopup != "levelScene") return nullptr;
-    const RatingDecision d = levelSceneRatingDue({.now = engine.clock().epochWholeSeconds(),
-                                                  .ratingTimeStamp = state.ratingTimeStamp,
-                                                  .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
-                                                  .rateApp = state.rateApp,
-                                                  .market = state.Market,
-                                                  .offlineMode = state.offlineMode});
-    const Logger& log = app.logger();
-    auto yesNo = [](bool b) { return b ? std::string("true") : std::string("false"); };
-    log.debug("Rating", "elapsed seconds: " + std::to_string(d.elapsedSeconds));
-    log.debug("Rating", "unrated seconds: " + std::to_string(static_cast<long long>(d.unratedSeconds)));
-    log.debug("Rating", "unrated seconds >= 300: " + yesNo(d.unratedSeconds >= 300));
-    log.debug("Rating", "elapsed seconds > 120: " + yesNo(d.elapsedSeconds > 120));
-    log.debug("Rating", "rateApp: " + yesNo(state.rateApp));
-    log.debug("Rating", "Market: " + state.Market);
-    log.debug("Rating", "offlineMode: " + yesNo(state.offlineMode));
+    const RatingDecision d = levelSceneRatingDue(ratingFacts(engine, app));
+    app.logger().dump("Rating Popup", d.conditions);
     if (!d.show) return nullptr;
     BubblePopup& popup = view.insert(createRatingPopup(engine, app));
     popup.setOnCloseCallback([&popup, ready] { popup.hideDarkBox(ready); });

@@ -4,6 +4,7 @@
 // the scenes show it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,28 +33,40 @@ RatingCharacter ratingCharacter(int month, int day);
 /// The character for the local date at `epochSeconds`.
 RatingCharacter ratingCharacterAt(std::int64_t epochSeconds);
 
-/// What the level scene's rule reads.
+/// What the rules read: the globals of the rating prompt and where it belongs.
 struct RatingFacts {
     std::int64_t now = 0;              ///< seconds since the epoch
     std::int64_t ratingTimeStamp = 0;  ///< the launch, or the last No
     double noRatingSecondsPlayed = 0;  ///< play counted over earlier launches; -300 after No
+    std::int64_t numberOfLaunches = 0;
     bool rateApp = false;
     std::string market;
     bool offlineMode = false;
+    std::string popupScene = "menuScene";  ///< the scene that shows the popup
 };
+
+/// The facts as the app holds them now: its globals, its clock, and the configured
+/// `ratingPopup` ("menuScene" when none is configured).
+RatingFacts ratingFacts(engine::Engine& engine, App& app);
+
+inline constexpr double kRatingUnratedSeconds = 300;
+inline constexpr std::int64_t kRatingElapsedSeconds = 120;
 
 struct RatingDecision {
     bool show = false;
     std::int64_t elapsedSeconds = 0;
     double unratedSeconds = 0;
+    std::string conditions;  ///< the seven lines the level scene logs, joined by line feeds
 };
 
-/// Shown when unrated seconds reach 300, more than 120 seconds have passed in this
-/// run, the user has not rated, the market is not "apple" and the app is online.
+/// The level scene's rule: shown when unrated seconds reach 300, more than 120
+/// seconds have passed in this run (or since the last No), the user has not rated,
+/// the market is not "apple", the app is online and the popup belongs to the level scene.
 RatingDecision levelSceneRatingDue(const RatingFacts& facts);
 
-/// The menu's rule: the fourth launch, not rated, not the Apple market.
-bool menuRatingDue(std::int64_t numberOfLaunches, bool rateApp, const std::string& market);
+/// The menu's rule: the fourth launch, not rated, not the Apple market, and the popup
+/// belongs to the menu.
+bool menuRatingDue(const RatingFacts& facts);
 
 /// The store page link for `market` (empty where no page is opened, as on Samsung).
 std::string ratingStoreUrl(const GlobalState& state);
@@ -63,9 +76,9 @@ std::string ratingStoreUrl(const GlobalState& state);
 std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app);
 
 /// The level scene's use of the prompt on an entry (not the one from the menu's play
-/// button while the scroll preview runs): logs the conditions under "Rating" and,
-/// when due, dims `view` and brings the popup in; `ready` runs once it has gone. Null
-/// when not due: the caller goes on at once. The scene calls cancel() on it when left.
+/// button while the scroll preview runs): logs the conditions under "Rating Popup"
+/// and, when due, dims `view` and brings the popup in; `ready` runs once it has gone.
+/// Null when not due: the caller goes on at once. The scene calls cancel() on it when left.
 BubblePopup* showLevelSceneRatingIfDue(engine::Engine& engine, App& app, engine::Group& view,
                                        std::function<void()> ready);
 
@@ -74,14 +87,12 @@ void askPlatformReviewIfFlagged(engine::Engine& engine, GlobalState& state);
 
 }  // namespace app
 
-// Why the rules are plain functions over a facts record: the scenes log every
-// condition and tests pin the boundaries (120 s elapsed, 300 s unrated) without a
-// clock or a scene.
+// Why the rules are plain functions over a facts record: both scenes ask the same
+// two functions, the level scene logs every condition, and tests pin the boundaries
+// (120 s elapsed, 300 s unrated) without a clock or a scene.
 //
-//     auto decision = levelSceneRatingDue({.now = now, .ratingTimeStamp = state.ratingTimeStamp, ...});
-//     if (decision.show) {
-//         auto& popup = view.insert(createRatingPopup(engine, app));
-//         popup.setOnCloseCallback([&] { popup.hideDarkBox([this] { ready(); }); });
-//         popup.showDarkBox(view);
-//         popup.show(true);
-//     }
+//     // the level scene, on an entry that runs no scroll preview:
+//     ratingPopup_ = showLevelSceneRatingIfDue(engine, app, view(), [this] { ready(); });
+//     if (!ratingPopup_) ready();
+//     // the menu, when it is built:
+//     ratingDue_ = menuRatingDue(ratingFacts(engine, app));

@@ -19,31 +19,6 @@
 
 namespace app {
 
-RatingCheck decideRating(const RatingCheckFacts& facts) {
-    // The popup's own rule decides; this scene adds where the popup belongs.
-    RatingDecision rule = levelSceneRatingDue({.now = facts.now,
-                                               .ratingTimeStamp = facts.ratingTimeStamp,
-                                               .noRatingSecondsPlayed = facts.noRatingSecondsPlayed,
-                                               .rateApp = facts.rateApp,
-                                               .market = facts.market,
-                                               .offlineMode = facts.offlineMode});
-    std::int64_t elapsed = rule.elapsedSeconds;
-    double unrated = rule.unratedSeconds;
-    RatingCheck decision;
-    decision.show = rule.show && facts.popupScene == "levelScene";
-    auto number = [](double v) {
-        nlohmann::json j = v == static_cast<double>(static_cast<std::int64_t>(v)) ? nlohmann::json(static_cast<std::int64_t>(v))
-                                                                                  : nlohmann::json(v);
-        return j.dump();
-    };
-    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
-    decision.conditions = "Conditions:\nSeconds: " + number(unrated) + "/" + number(kRatingUnratedSeconds) +
-                          "\nSession length: " + std::to_string(elapsed) + "/" + std::to_string(kRatingElapsedSeconds) +
-                          "\nRate App: " + flag(facts.rateApp) + "\nMarket: " + facts.market +
-                          "\nOffline Mode: " + flag(facts.offlineMode) + "\nPopup Scene: " + facts.popupScene;
-    return decision;
-}
-
 namespace {
 
 constexpr const char* kParentLockWindow = "WIN_PARENT_LOCK";
@@ -210,25 +185,12 @@ private:
     }
 
     void ratingCheck() {
-        const GlobalState& state = app_.state();
-        std::string place = app_.engineConfig().ratingPopup.empty() ? "menuScene" : app_.engineConfig().ratingPopup;
-        RatingCheck decision = decideRating({.now = engine_.clock().epochWholeSeconds(),
-                                                .ratingTimeStamp = state.ratingTimeStamp,
-                                                .noRatingSecondsPlayed = state.noRatingSecondsPlayed,
-                                                .rateApp = state.rateApp,
-                                                .market = state.Market,
-                                                .offlineMode = state.offlineMode,
-                                                .popupScene = place});
-        app_.logger().dump("Rating Popup", decision.conditions);
-        if (!decision.show) {
+        BubblePopup* popup = showLevelSceneRatingIfDue(engine_, app_, view(), [this] { ready(); });
+        if (!popup) {
             ready();
             return;
         }
-        BubblePopup& popup = view().insert(createRatingPopup(engine_, app_));
-        ratingPopup_ = popup.ref();
-        popup.setOnCloseCallback([this, &popup] { popup.hideDarkBox([this] { ready(); }); });
-        popup.showDarkBox(view());
-        popup.show(true);
+        ratingPopup_ = popup->ref();
     }
 
     void panelAdCheck() {

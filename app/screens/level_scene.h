@@ -5,7 +5,6 @@
 // `fromMenu` true: the strip glides in), from the game scene's home button and from
 // the settings scene; leads to the game scene, the menu and the settings scene.
 
-#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,30 +16,6 @@
 namespace app {
 
 class App;
-
-/// What the rating rule looks at; times in whole seconds.
-struct RatingCheckFacts {
-    std::int64_t now = 0;              ///< seconds since the epoch
-    std::int64_t ratingTimeStamp = 0;  ///< launch, or the last No in the rating popup
-    double noRatingSecondsPlayed = 0;  ///< persisted play time counted toward the prompt
-    bool rateApp = false;
-    std::string market;
-    bool offlineMode = false;
-    std::string popupScene;  ///< where the rating popup belongs ("levelScene", "menuScene")
-};
-
-struct RatingCheck {
-    bool show = false;
-    std::string conditions;  ///< the seven lines the scene logs, joined by line feeds
-};
-
-inline constexpr double kRatingUnratedSeconds = 300;
-inline constexpr std::int64_t kRatingElapsedSeconds = 120;
-
-/// Shows the popup once 300 unrated seconds have gathered and more than 120 have
-/// passed since launch (or the last No), unless the user went to rate, the store is
-/// Apple's, the app is offline or the popup belongs to another scene.
-RatingCheck decideRating(const RatingCheckFacts& facts);
 
 /// The ad manager's calls this scene makes. Absent until the ad manager exists.
 class LevelSceneAds {

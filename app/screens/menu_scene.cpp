@@ -65,12 +65,8 @@ public:
         app_.logger().dump("Core", "Create Scene");
 
         // The rating popup is due on the fourth launch when it is shown here at all.
-        ratingDue_ = false;
-        if (state.Market == "apple") {
-            app_.logger().debug("Rating", "Market is apple, not showing rate prompt");
-        } else {
-            ratingDue_ = state.numberOfLaunches == 4 && !state.rateApp && app_.engineConfig().ratingPopup == "menuScene";
-        }
+        if (state.Market == "apple") app_.logger().debug("Rating", "Market is apple, not showing rate prompt");
+        ratingDue_ = menuRatingDue(ratingFacts(engine_, app_));
 
         engine::audio::Audio& audio = engine_.audio();
         if (state.musicSetting) audio.setVolume(0.3f, 1);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <sys/utsname.h>
 
+#include <csignal>
 #include <memory>
 #include <system_error>
 
@@ -21,6 +22,11 @@ HostSystem hostSystem() {
         host.machine = facts.machine;
     }
     return host;
+}
+
+void ignoreFileSizeLimitSignal() {
+    // The writer then sees EFBIG and keeps the old file (replaceWholeFile).
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_view sub) {

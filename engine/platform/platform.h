@@ -37,6 +37,11 @@ std::string currentStackTrace(int skipFrames);
 /// when the platform gives none.
 std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_view sub);
 
+/// Makes a write past the process's file-size limit (`ulimit -f`) fail with EFBIG, as
+/// a full disk fails with ENOSPC, instead of raising SIGXFSZ, which ends the process.
+/// Called once at start-up.
+void ignoreFileSizeLimitSignal();
+
 /// Shows the system's message box over `parent` (may be null) and waits for it;
 /// the 1-based button pressed (closing the box counts as the last button), or 0
 /// when no box could be shown. `buttons` must not be empty.

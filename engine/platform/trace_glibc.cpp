@@ -56,7 +56,11 @@ std::string symbolise(void* const* frames, int count, int skip) {
 
 }  // namespace
 
-void recordThrowSite() noexcept { lastThrow.count = backtrace(lastThrow.frames.data(), kMaxFrames); }
+// Never inlined: lastThrowStackTrace skips exactly this frame and the hook's, which an
+// optimised build would otherwise fold into one, dropping the thrower's frame as well.
+[[gnu::noinline]] void recordThrowSite() noexcept {
+    lastThrow.count = backtrace(lastThrow.frames.data(), kMaxFrames);
+}
 
 bool hasStackTraces() { return true; }
 

@@ -24,6 +24,7 @@
 #include "engine/display/texture.h"
 #include "engine/net/http.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
 #include "engine/script/runner.h"
 #include "engine/sys/device.h"
@@ -37,6 +38,8 @@ namespace {
 // SDL starts once per process and stops when the last engine goes.
 struct SdlSession {
     explicit SdlSession(RunMode mode) {
+        // A save past `ulimit -f` is a failed save, not the end of the app.
+        platform::ignoreFileSizeLimitSignal();
         if (mode == RunMode::Headless) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
             SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);

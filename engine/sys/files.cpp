@@ -25,6 +25,14 @@ void warn(const std::string& message) { log::warning("sys", message); }
 
 std::string describeErrno(int error) { return std::strerror(error); }
 
+/// A full disk, a used-up quota and the file-size limit (`ulimit -f`) all mean one
+/// thing to a writer: no room for the new content, so the file keeps its old one.
+std::string describeWriteError(int error) {
+    std::string text = describeErrno(error);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) text += " (no room for it; the previous file stays)";
+    return text;
+}
+
 std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
 
 /// Closes a POSIX descriptor when the scope ends, unless released.
@@ -285,7 +293,7 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     auto discard = [&](const std::string& why) {
         int error = errno;
         ::unlink(temporary.c_str());
-        return fail(why + ": " + describeErrno(error));
+        return fail(why + ": " + describeWriteError(error));
     };
     if (!writeAll(fd.get(), content)) return discard("writing failed");
     if (::fsync(fd.get()) != 0) return discard("flushing to disk failed");

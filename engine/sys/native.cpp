@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/sys/store_service.h"
 
 namespace engine {
 namespace {
@@ -28,6 +29,7 @@ std::string_view name(NativeCall call) {
     switch (call) {
         case NativeCall::Alert: return "alert";
         case NativeCall::OpenUrl: return "openUrl";
+        case NativeCall::StoreLink: return "storeLink";
         case NativeCall::StorePage: return "storePage";
         case NativeCall::ReviewPrompt: return "reviewPrompt";
         case NativeCall::StatusBar: return "statusBar";
@@ -53,7 +55,15 @@ bool isOpenableUrl(std::string_view url) {
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
-NativeServices::NativeServices(RunMode mode, UnhandledErrors& errors) : mode_(mode), errors_(errors) {}
+NativeServices::NativeServices(RunMode mode, UnhandledErrors& errors)
+    : NativeServices(mode, errors, std::make_unique<StoreStandIn>()) {}
+
+NativeServices::NativeServices(RunMode mode, UnhandledErrors& errors, std::unique_ptr<StoreService> store)
+    : mode_(mode), errors_(errors), store_(std::move(store)) {
+    if (!store_) throw ProgrammingError("NativeServices needs a store service");
+}
+
+NativeServices::~NativeServices() = default;
 
 void NativeServices::record(NativeCall call, std::vector<std::string> arguments, NativeOutcome outcome) {
     recorded_.push_back({call, std::move(arguments), outcome});
@@ -77,8 +87,14 @@ void NativeServices::showAlert(std::string title, std::string message, std::vect
 }
 
 bool NativeServices::openUrl(std::string_view url) {
+    if (isStoreLink(url)) {
+        NativeOutcome outcome = store_->open(url);
+        record(NativeCall::StoreLink, {std::string(url)}, outcome);
+        return outcome == NativeOutcome::Done || outcome == NativeOutcome::Recorded;
+    }
     if (!isOpenableUrl(url)) {
-        log::warning("sys", "refused to open '" + std::string(url) + "': only http, https and mailto are opened");
+        log::warning("sys", "refused to open '" + std::string(url) +
+                                "': only http, https, mailto and store links are opened");
         record(NativeCall::OpenUrl, {std::string(url)}, NativeOutcome::Refused);
         return false;
     }

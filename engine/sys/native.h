@@ -1,11 +1,13 @@
 #pragma once
 // Native services of a phone, as the desktop stands in for them: alerts, opening a
 // URL, the store-page popup, the review prompt, the status bar and Android's
-// immersive mode. In a window the alert is a real message box and URLs open in the
-// browser; everything else (and everything in headless runs) is logged and recorded,
-// so tests and the state dump can see what the app asked for.
+// immersive mode. In a window the alert is a real message box and web links open in
+// the browser; store links go to the store service (store_service.h); everything
+// else (and everything in headless runs) is logged and recorded, so tests and the
+// state dump can see what the app asked for.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,20 +19,20 @@ struct SDL_Window;
 
 namespace engine {
 
-enum class NativeCall { Alert, OpenUrl, StorePage, ReviewPrompt, StatusBar, Immersive };
+enum class NativeCall { Alert, OpenUrl, StoreLink, StorePage, ReviewPrompt, StatusBar, Immersive };
 /// Done: the desktop did it. Recorded: only logged and recorded (headless, or a
 /// service the desktop has not got). Refused: not allowed. Failed: the desktop could not.
 enum class NativeOutcome { Done, Recorded, Refused, Failed };
 enum class StatusBar { Hidden, Visible };
 enum class ImmersiveMode { Off, Sticky };
 
-/// "alert", "openUrl", "storePage", "reviewPrompt", "statusBar", "immersive".
+/// "alert", "openUrl", "storeLink", "storePage", "reviewPrompt", "statusBar", "immersive".
 std::string_view name(NativeCall call);
 /// "done", "recorded", "refused", "failed".
 std::string_view name(NativeOutcome outcome);
 
 /// One request the app made. Arguments: alert {title, message, buttons...};
-/// openUrl {url}; storePage {appId, store}; statusBar {"hidden"|"visible"};
+/// openUrl {url}; storeLink {link}; storePage {appId, store}; statusBar {"hidden"|"visible"};
 /// immersive {"off"|"sticky"}; reviewPrompt {}.
 struct Recorded {
     NativeCall call;
@@ -38,12 +40,18 @@ struct Recorded {
     NativeOutcome outcome;
 };
 
+class StoreService;
+
 class NativeServices {
 public:
     /// Called with the 1-based index of the pressed button.
     using AlertCompletion = std::function<void(int button)>;
 
+    /// Store links go to the desktop's stand-in (StoreStandIn).
     NativeServices(RunMode mode, UnhandledErrors& errors);
+    /// Store links go to `store`.
+    NativeServices(RunMode mode, UnhandledErrors& errors, std::unique_ptr<StoreService> store);
+    ~NativeServices();
 
     /// The window alerts are modal to; null (the default) shows them on their own.
     void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
@@ -52,8 +60,9 @@ public:
     /// next poll(). Headless: recorded only, and `completion` never runs.
     void showAlert(std::string title, std::string message, std::vector<std::string> buttons,
                    AlertCompletion completion);
-    /// Only http, https and mailto URLs are opened; false when refused or it failed.
-    /// Headless runs never launch anything.
+    /// http, https and mailto URLs open in the browser, store links (isStoreLink) in
+    /// the store service; every other scheme is refused. False when refused or it
+    /// failed. Headless runs never launch a browser.
     bool openUrl(std::string_view url);
     /// Stands in for the store's own page of `appId` (package name or Apple id) in `store`.
     void showStorePage(std::string_view appId, Market store);
@@ -78,11 +87,12 @@ private:
     RunMode mode_;
     UnhandledErrors& errors_;
     SDL_Window* parentWindow_ = nullptr;
+    std::unique_ptr<StoreService> store_;
     std::vector<DueCompletion> due_;
     std::vector<Recorded> recorded_;
 };
 
-/// True for the URL schemes openUrl passes on: http, https, mailto (any case).
+/// True for the schemes openUrl gives the browser: http, https, mailto (any case).
 bool isOpenableUrl(std::string_view url);
 
 }  // namespace engine
@@ -94,3 +104,4 @@ bool isOpenableUrl(std::string_view url);
 //
 //     native.showAlert("Oops", "Something went wrong", {"OK"}, [](int button) { ... });
 //     native.openUrl("https://example.org/privacy");
+//     native.openUrl("market://details?id=com.example.app");  // the store service

@@ -214,9 +214,16 @@ TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndLogsNothing) {
     runMs(100);
     board->pressRandomColouring();  // ignored while the first run goes on
     EXPECT_TRUE(board->randomColouring());
-    runMs(36 * 50 + 100);
+    // 50 ms past the first run's last step, 50 ms before a second run's would come.
+    runMs(36 * 50 - 100 + 50);
     EXPECT_FALSE(board->randomColouring());
-    EXPECT_EQ(host.engine().timers().count(), 0u) << "the second press started no timers";
+    EXPECT_EQ(host.engine().timers().count(), 0u) << "the second press started timers of its own";
+    std::vector<engine::Color> ended;
+    for (std::size_t i = 1; i <= board->frameCount(); ++i) ended.push_back(board->frame(i)->myFill);
+    runMs(36 * 50);
+    for (std::size_t i = 1; i <= board->frameCount(); ++i) {
+        EXPECT_EQ(board->frame(i)->myFill, ended[i - 1]) << board->frame(i)->myID << " changed after the run ended";
+    }
     const auto& colors = host.app().gameConfig().colors;
     std::vector<engine::Color> allowed(colors.begin() + 2, colors.end());
     for (std::size_t i = 1; i <= board->frameCount(); ++i) {

@@ -102,14 +102,15 @@ TEST_F(ParentLockTest, NumbersStayWithinOneToFourAndEveryButtonButTheSumOnlyClos
         ASSERT_GE(b, 1);
         ASSERT_LE(b, 4);
         answers.insert(a + b);
-        // A wrong button, chosen so that 1 and 9 are both tried.
-        const int wrong = round % 2 ? 1 : 9;
+        // A wrong button, 1 to 8 places on from the answer (wrapping at 9), so that over
+        // the rounds every button but the answer is tried, plausible sums among them.
+        const int wrong = 1 + (a + b + round % 8) % 9;
+        ASSERT_NE(wrong, a + b);
         tapWidget("BUT_" + std::to_string(wrong));
-        EXPECT_FALSE(open());
-        EXPECT_EQ(runs, 0);
+        EXPECT_FALSE(open()) << "BUT_" << wrong << " for " << a << " + " << b;
+        EXPECT_EQ(runs, 0) << "BUT_" << wrong << " for " << a << " + " << b << " opened the way";
     }
     EXPECT_GE(answers.size(), 5u) << "the draw looks stuck";
-    EXPECT_EQ(answers.count(1) + answers.count(9), 0u);
 }
 
 TEST_F(ParentLockTest, TheRightButtonClosesFirstThenRunsTheContinuation) {

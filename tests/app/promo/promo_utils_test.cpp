@@ -144,9 +144,9 @@ TEST_P(PromoLinkTest, OnlyStoreAndWebSchemesLeaveTheApp) {
     engine::NativeServices native(engine::RunMode::Headless, errors);
     EXPECT_EQ(isPromoLinkScheme(GetParam().url), GetParam().opened);
     openPromoLink(GetParam().url, native, logger);
-    bool asked = false;
-    for (const auto& r : native.recorded()) asked |= r.call == engine::NativeCall::OpenUrl;
-    EXPECT_EQ(asked, GetParam().opened);
+    bool opened = false;
+    for (const auto& r : native.recorded()) opened |= r.outcome == engine::NativeOutcome::Recorded;
+    EXPECT_EQ(opened, GetParam().opened) << "store and web links reach the platform and open";
     EXPECT_EQ(lines.empty(), GetParam().opened);
 }
 

@@ -19,35 +19,58 @@ struct RuleCase {
     bool show;
 };
 
+constexpr std::int64_t T = 1766000000;
+
+/// Due on the level scene: 121 s into the run, 300 unrated seconds.
+RatingFacts due() {
+    return {.now = T + 121, .ratingTimeStamp = T, .noRatingSecondsPlayed = 179, .market = "google",
+            .popupScene = "levelScene"};
+}
+template <class Change>
+RatingFacts dueBut(Change change) {
+    RatingFacts f = due();
+    change(f);
+    return f;
+}
+
 class RatingRule : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(RatingRule, LevelSceneShowsAtTheBoundaries) {
     EXPECT_EQ(levelSceneRatingDue(GetParam().facts).show, GetParam().show);
 }
 
-constexpr std::int64_t T = 1766000000;
-
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, RatingRule,
     ::testing::Values(
-        RuleCase{"Exactly120ElapsedDoesNotShow", {.now = T + 120, .ratingTimeStamp = T, .noRatingSecondsPlayed = 500, .market = "google"}, false},
-        RuleCase{"121ElapsedShows", {.now = T + 121, .ratingTimeStamp = T, .noRatingSecondsPlayed = 500, .market = "google"}, true},
-        RuleCase{"Exactly300UnratedShows", {.now = T + 150, .ratingTimeStamp = T, .noRatingSecondsPlayed = 150, .market = "google"}, true},
-        RuleCase{"299UnratedDoesNotShow", {.now = T + 150, .ratingTimeStamp = T, .noRatingSecondsPlayed = 149, .market = "google"}, false},
-        RuleCase{"PlaySpreadOverLaunches", {.now = T + 130, .ratingTimeStamp = T, .noRatingSecondsPlayed = 170, .market = "amazon"}, true},
-        RuleCase{"AfterNoNeeds600More", {.now = T + 599, .ratingTimeStamp = T, .noRatingSecondsPlayed = -300, .market = "google"}, false},
-        RuleCase{"AfterNo600Later", {.now = T + 600, .ratingTimeStamp = T, .noRatingSecondsPlayed = -300, .market = "google"}, true},
-        RuleCase{"RatedNever", {.now = T + 900, .ratingTimeStamp = T, .noRatingSecondsPlayed = 900, .rateApp = true, .market = "google"}, false},
-        RuleCase{"AppleNever", {.now = T + 900, .ratingTimeStamp = T, .noRatingSecondsPlayed = 900, .market = "apple"}, false},
-        RuleCase{"OfflineNever", {.now = T + 900, .ratingTimeStamp = T, .noRatingSecondsPlayed = 900, .market = "google", .offlineMode = true}, false}),
+        RuleCase{"AllMet", due(), true},
+        RuleCase{"Exactly120ElapsedDoesNotShow", dueBut([](RatingFacts& f) { f.now = T + 120; f.noRatingSecondsPlayed = 500; }), false},
+        RuleCase{"121ElapsedAloneDoesNotShow", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 0; }), false},
+        RuleCase{"299UnratedDoesNotShow", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 178; }), false},
+        RuleCase{"PlaySpreadOverLaunches", dueBut([](RatingFacts& f) { f.now = T + 130; f.noRatingSecondsPlayed = 170; f.market = "amazon"; }), true},
+        RuleCase{"AfterNoNeeds600More", dueBut([](RatingFacts& f) { f.now = T + 599; f.noRatingSecondsPlayed = -300; }), false},
+        RuleCase{"AfterNo600Later", dueBut([](RatingFacts& f) { f.now = T + 600; f.noRatingSecondsPlayed = -300; }), true},
+        RuleCase{"RatedNever", dueBut([](RatingFacts& f) { f.rateApp = true; }), false},
+        RuleCase{"AppleNever", dueBut([](RatingFacts& f) { f.market = "apple"; }), false},
+        RuleCase{"OfflineNever", dueBut([](RatingFacts& f) { f.offlineMode = true; }), false},
+        RuleCase{"PopupOnTheMenu", dueBut([](RatingFacts& f) { f.popupScene = "menuScene"; }), false}),
     [](const auto& c) { return std::string(c.param.name); });
 
-TEST(RatingMenuRule, OnlyTheFourthLaunchOutsideApple) {
-    EXPECT_TRUE(menuRatingDue(4, false, "google"));
-    EXPECT_FALSE(menuRatingDue(3, false, "google"));
-    EXPECT_FALSE(menuRatingDue(5, false, "google"));
-    EXPECT_FALSE(menuRatingDue(4, true, "google"));
-    EXPECT_FALSE(menuRatingDue(4, false, "apple"));
+TEST(RatingRule, TheLevelSceneConditionsReadAsSevenLines) {
+    EXPECT_EQ(levelSceneRatingDue(due()).conditions,
+              "Conditions:\nSeconds: 300/300\nSession length: 121/120\nRate App: false\nMarket: google\n"
+              "Offline Mode: false\nPopup Scene: levelScene");
+}
+
+TEST(RatingMenuRule, OnlyTheFourthLaunchOutsideAppleWhenThePopupBelongsToTheMenu) {
+    auto menu = [](std::int64_t launches, bool rated, const char* market, const char* scene = "menuScene") {
+        return menuRatingDue({.numberOfLaunches = launches, .rateApp = rated, .market = market, .popupScene = scene});
+    };
+    EXPECT_TRUE(menu(4, false, "google"));
+    EXPECT_FALSE(menu(3, false, "google"));
+    EXPECT_FALSE(menu(5, false, "google"));
+    EXPECT_FALSE(menu(4, true, "google"));
+    EXPECT_FALSE(menu(4, false, "apple"));
+    EXPECT_FALSE(menu(4, false, "google", "levelScene"));
 }
 
 struct SeasonCase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <filesystem>
 #include <fstream>
 
@@ -110,7 +112,23 @@ TEST_F(GameSceneTest, LeavingTheSceneClosesTheBoardAndSavesIt) {
     run(50);
     EXPECT_TRUE(std::filesystem::exists(docs() / "level_2.png"));
     EXPECT_EQ(host.app().state().fillData.at(2).size(), 36u);
-    host.engine().raiseSystemEvent(engine::SystemEvent::Suspend);  // no picture open: nothing to keep
+
+    // With no picture open a suspend has no board to keep: the picture's thumbnail and
+    // fills stay as the close left them.
+    auto thumbnail = [this] {
+        std::ifstream in(docs() / "level_2.png", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string closed = thumbnail();
+    const auto fills = host.app().state().fillData.at(2);
+    const auto written = std::filesystem::last_write_time(docs() / "level_2.png");
+    run(1000);
+    host.engine().raiseSystemEvent(engine::SystemEvent::Suspend);
+    run(50);
+    EXPECT_EQ(thumbnail(), closed);
+    EXPECT_EQ(std::filesystem::last_write_time(docs() / "level_2.png"), written) << "the thumbnail was written again";
+    EXPECT_EQ(host.app().state().fillData.at(2), fills);
+    EXPECT_EQ(host.engine().errors().reportedCount(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The level scene: the rating rule, the arrival from the menu, choosing a picture
-// and coming back to the same place, the back key, the buttons, and the panel ad's
-// attempts around the promo tile.
+// The level scene: the rating popup on a return, the arrival from the menu, choosing
+// a picture and coming back to the same place, the back key, the buttons, and the
+// panel ad's attempts around the promo tile.
 
 #include "app/screens/level_scene.h"
 
@@ -8,7 +8,9 @@
 
 #include <numeric>
 
+#include "app/rating/bubble_popup.h"
 #include "engine/anim/timers.h"
+#include "engine/core/clock.h"
 #include "engine/ui/button.h"
 #include "engine/ui/widget_kit.h"
 #include "tests/app/widgets/grid_run.h"
@@ -16,61 +18,36 @@
 namespace app {
 namespace {
 
-struct RatingCase {
-    std::string name;
-    RatingCheckFacts facts;
-    bool show;
-};
-
-RatingCheckFacts due() {
-    return {.now = 10'000, .ratingTimeStamp = 10'000 - 121, .noRatingSecondsPlayed = 179, .rateApp = false,
-            .market = "google", .offlineMode = false, .popupScene = "levelScene"};
-}
-template <class Change>
-RatingCheckFacts dueBut(Change change) {
-    RatingCheckFacts f = due();
-    change(f);
-    return f;
-}
-
-class LevelSceneRatingRule : public ::testing::TestWithParam<RatingCase> {};
-
-TEST_P(LevelSceneRatingRule, ThePopupWaitsForEnoughPlayAndALongEnoughSession) {
-    EXPECT_EQ(decideRating(GetParam().facts).show, GetParam().show);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Conditions, LevelSceneRatingRule,
-    ::testing::Values(
-        RatingCase{"allMet", due(), true},
-        RatingCase{"exactly300UnratedSeconds", dueBut([](RatingCheckFacts& f) { f.noRatingSecondsPlayed = 179; }), true},
-        RatingCase{"299UnratedSeconds", dueBut([](RatingCheckFacts& f) { f.noRatingSecondsPlayed = 178; }), false},
-        RatingCase{"exactly120ElapsedSeconds",
-                   dueBut([](RatingCheckFacts& f) {
-                       f.ratingTimeStamp = f.now - 120;
-                       f.noRatingSecondsPlayed = 1000;
-                   }),
-                   false},
-        RatingCase{"121ElapsedSecondsAlone", dueBut([](RatingCheckFacts& f) { f.noRatingSecondsPlayed = 0; }), false},
-        RatingCase{"alreadyRated", dueBut([](RatingCheckFacts& f) { f.rateApp = true; }), false},
-        RatingCase{"appleStore", dueBut([](RatingCheckFacts& f) { f.market = "apple"; }), false},
-        RatingCase{"amazonStore", dueBut([](RatingCheckFacts& f) { f.market = "amazon"; }), true},
-        RatingCase{"offline", dueBut([](RatingCheckFacts& f) { f.offlineMode = true; }), false},
-        RatingCase{"popupOnTheMenu", dueBut([](RatingCheckFacts& f) { f.popupScene = "menuScene"; }), false}),
-    [](const auto& testCase) { return testCase.param.name; });
-
-TEST(LevelSceneRatingRule, TheConditionsReadAsSevenLines) {
-    EXPECT_EQ(decideRating(due()).conditions,
-              "Conditions:\nSeconds: 300/300\nSession length: 121/120\nRate App: false\nMarket: google\n"
-              "Offline Mode: false\nPopup Scene: levelScene");
-}
-
 engine::ImageButton* button(test::GridRun& grid, const std::string& name) {
     engine::Group& view = grid.engine().scenes().scene(kLevelSceneName)->view();
     for (std::size_t i = 0; i < view.numChildren(); ++i) {
         if (view.child(i).name == name) return dynamic_cast<engine::ImageButton*>(&view.child(i));
     }
     return nullptr;
+}
+
+TEST(LevelScene, ARatingPopupOnTheWayBackKeepsTheButtonsOffUntilItHasGone) {
+    test::GridRun grid;
+    grid.start({}, false);
+    grid.registerEmptyScene("MenuScene");
+    grid.state().noRatingSecondsPlayed = 400;
+    grid.engine().clock().advanceBy(121'000);
+    grid.goToLevelScene();
+    grid.waitMs(1200);
+    engine::Group& view = grid.engine().scenes().scene(kLevelSceneName)->view();
+    BubblePopup* popup = nullptr;
+    for (std::size_t i = 0; i < view.numChildren(); ++i) {
+        if (auto* p = dynamic_cast<BubblePopup*>(&view.child(i))) popup = p;
+    }
+    ASSERT_NE(popup, nullptr) << "due: 521 unrated seconds, 121 s into the run";
+    ASSERT_EQ(popup->phase(), BubblePopup::Phase::In);
+    EXPECT_FALSE(button(grid, "backArrow")->enabled);
+    EXPECT_FALSE(button(grid, "settingsButton")->enabled);
+
+    grid.tap(popup->leftButton()->contentBounds().centre());
+    grid.waitMs(1200);
+    EXPECT_TRUE(button(grid, "backArrow")->enabled) << "No took the popup away";
+    EXPECT_TRUE(button(grid, "settingsButton")->enabled);
 }
 
 TEST(LevelScene, FromTheMenuTheStripGlidesInWhileButtonsAndTapsWait) {

@@ -138,6 +138,7 @@ TEST_P(MenuPromoTapTest, LeadsToTheScreenTheGateOrTheStore) {
     } else {
         EXPECT_FALSE(gate);
         EXPECT_EQ(openedUrls(), std::vector<std::string>{leadsTo});
+        EXPECT_TRUE(headless.refusedUrls().empty());
     }
 }
 

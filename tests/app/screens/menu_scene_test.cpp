@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/shell/app.h"
@@ -21,6 +23,7 @@ class MenuSceneTest : public ::testing::Test {
 protected:
     void start() {
         headless.start();
+        headless.app().state().offlineMode = offline;
         engine::SceneManager& scenes = headless.engine().scenes();
         scenes.registerScene("LevelScene", [this] {
             struct Level : engine::Scene {
@@ -70,7 +73,24 @@ protected:
         tap(button->contentBounds().centre());
     }
 
+    /// The object named `name` in the display tree of a state dump of now, or null.
+    nlohmann::json dumped(const std::string& name) {
+        std::function<const nlohmann::json*(const nlohmann::json&)> find = [&](const nlohmann::json& objects) {
+            for (const nlohmann::json& o : objects) {
+                if (o.value("name", "") == name) return &o;
+                if (o.contains("children")) {
+                    if (const nlohmann::json* hit = find(o["children"])) return hit;
+                }
+            }
+            return static_cast<const nlohmann::json*>(nullptr);
+        };
+        const nlohmann::json dump = headless.engine().stateDump();
+        const nlohmann::json* hit = find(dump["display"]);
+        return hit ? *hit : nlohmann::json();
+    }
+
     test::HeadlessApp headless;
+    bool offline = false;
     nlohmann::json levelParams;
 };
 
@@ -177,6 +197,21 @@ TEST_F(MenuSceneTest, ThePlayButtonPulsesUntilTapped) {
         ASSERT_GE(play->xScale, 1.0f - 1e-4f);
     }
     EXPECT_GT(largest, 1.09f) << "grows to 1.1 in about 50 frames";
+}
+
+TEST_F(MenuSceneTest, OnlineTheSocialButtonAndThePromoShow) {
+    start();
+    run(2300);
+    EXPECT_EQ(dumped("socialButton")["visible"], true);
+    EXPECT_FALSE(dumped("promoIcon").is_null());
+}
+
+TEST_F(MenuSceneTest, OfflineNeitherTheSocialButtonNorThePromoShows) {
+    offline = true;
+    start();
+    run(2300);
+    EXPECT_EQ(dumped("socialButton")["visible"], false);
+    EXPECT_TRUE(dumped("promoIcon").is_null());
 }
 
 TEST_F(MenuSceneTest, MusicPlaysOnChannelOneAtReducedVolume) {

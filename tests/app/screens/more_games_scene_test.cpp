@@ -114,6 +114,7 @@ TEST_P(MoreGamesTapTest, ATapOpensTheStorePageAndADragScrolls) {
         "market://details?id=com.example.dinopuzzle&referrer=utm_source%3DLunnick%26utm_medium%3DMoreGames"
         "%26utm_campaign%3D" + headless.app().state().packageName};
     EXPECT_EQ(openedUrls(), GetParam().opens ? expected : std::vector<std::string>{});
+    EXPECT_TRUE(headless.refusedUrls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fingers, MoreGamesTapTest,

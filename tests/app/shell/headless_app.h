@@ -83,14 +83,11 @@ public:
         return nullptr;
     }
 
-    /// The links the app asked the native services to open, in order.
-    std::vector<std::string> openedUrls() {
-        std::vector<std::string> urls;
-        for (const engine::Recorded& r : engine_->native().recorded()) {
-            if (r.call == engine::NativeCall::OpenUrl) urls.push_back(r.arguments.at(0));
-        }
-        return urls;
-    }
+    /// The links that opened, in order: web links the browser took and store links the
+    /// store took (on the desktop both only recorded).
+    std::vector<std::string> openedUrls() { return links(Opened::Yes); }
+    /// The links the native services refused or failed to open, in order.
+    std::vector<std::string> refusedUrls() { return links(Opened::No); }
 
     const std::filesystem::path& dir() const { return dir_; }
     engine::Engine& engine() { return *engine_; }
@@ -99,6 +96,17 @@ public:
     engine::LaunchOptions options;
 
 private:
+    enum class Opened { Yes, No };
+    std::vector<std::string> links(Opened wanted) {
+        std::vector<std::string> urls;
+        for (const engine::Recorded& r : engine_->native().recorded()) {
+            if (r.call != engine::NativeCall::OpenUrl && r.call != engine::NativeCall::StoreLink) continue;
+            const bool opened = r.outcome == engine::NativeOutcome::Done || r.outcome == engine::NativeOutcome::Recorded;
+            if (opened == (wanted == Opened::Yes)) urls.push_back(r.arguments.at(0));
+        }
+        return urls;
+    }
+
     std::filesystem::path dir_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<App> app_;

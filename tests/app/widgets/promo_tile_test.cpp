@@ -150,6 +150,7 @@ TEST_P(PromoTileLinkTest, TapOpensTheLinkOfThisStore) {
     EXPECT_EQ(inlineAd->targetLink(), std::optional<std::string>(c.link));
     if (*c.link) {
         EXPECT_EQ(openedUrls(), std::vector<std::string>{c.link});
+        EXPECT_TRUE(headless.refusedUrls().empty());
     } else {
         EXPECT_TRUE(openedUrls().empty()) << "an empty link opens nothing";
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 #include <utility>
 #include <vector>
@@ -194,13 +196,25 @@ TEST(PixelInt, ClampsHugeValuesAndNotNumbers) {
 }
 
 TEST(ShapeTest, CirclesOfAbsurdRadiusDrawWithoutFailing) {
-    Canvas canvas(64, 48);
+    constexpr Pixel kGreen{0, 255, 0, 255};
     for (float radius : {1e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        Canvas canvas(64, 48);
         auto& circle = canvas.root().add<Circle>(radius);
         circle.setPosition({20, 10});
+        circle.setFillColor({0, 1, 0, 1});
+        // Drawn after it, an ordinary box still shows in its place.
+        auto& box = canvas.root().add<RectShape>(4, 4);
+        box.setAnchor(0, 0);
+        box.setPosition({50, 40});
+        box.setFillColor({1, 0, 0, 1});
+        canvas.render();
+        EXPECT_EQ(canvas.extent(looksLike(kRed, 0)), (Box{50, 40, 54, 44})) << radius;
+        EXPECT_EQ(canvas.count([&](Pixel p) { return p != kBlack && p != kRed && p != kGreen; }), 0)
+            << "stray pixels for radius " << radius;
+        if (std::isnan(radius)) {
+            EXPECT_EQ(canvas.count(looksLike(kGreen, 0)), 0) << "a circle of no size draws nothing";
+        }
     }
-    canvas.render();
-    SUCCEED();
 }
 
 TEST(ShapeTest, StrokeIsCentredOnTheOutline) {

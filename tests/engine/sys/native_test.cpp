@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
+
+#include "engine/sys/store_service.h"
 #include "tests/test_names.h"
 
 namespace engine {
@@ -30,36 +33,45 @@ TEST_F(HeadlessNative, AlertsAreRecordedAndNeverAnswered) {
     EXPECT_EQ(native.recorded()[1].arguments, (std::vector<std::string>{"Empty", "", "OK"}));
 }
 
+/// Where openUrl sends a link.
+enum class Goes { Browser, Store, Refused };
+
 struct UrlCase {
     std::string url;
-    bool opens;
+    Goes goes;
 };
 
 void PrintTo(const UrlCase& c, std::ostream* out) { *out << "'" << c.url << "'"; }
 
 class UrlSchemes : public HeadlessNative, public ::testing::WithParamInterface<UrlCase> {};
 
-TEST_P(UrlSchemes, OnlyWebAndMailLinksWouldOpen) {
-    EXPECT_EQ(native.openUrl(GetParam().url), GetParam().opens);
+TEST_P(UrlSchemes, WebAndMailLinksGoToTheBrowserStoreLinksToTheStoreTheRestNowhere) {
+    const Goes goes = GetParam().goes;
+    EXPECT_EQ(native.openUrl(GetParam().url), goes != Goes::Refused);
     ASSERT_EQ(native.recorded().size(), 1u);
-    EXPECT_EQ(native.recorded()[0].call, NativeCall::OpenUrl);
+    EXPECT_EQ(native.recorded()[0].call, goes == Goes::Store ? NativeCall::StoreLink : NativeCall::OpenUrl);
     EXPECT_EQ(native.recorded()[0].arguments, std::vector<std::string>{GetParam().url});
-    EXPECT_EQ(native.recorded()[0].outcome, GetParam().opens ? NativeOutcome::Recorded : NativeOutcome::Refused);
+    EXPECT_EQ(native.recorded()[0].outcome, goes == Goes::Refused ? NativeOutcome::Refused : NativeOutcome::Recorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlSchemes,
-                         ::testing::Values(UrlCase{"https://example.org/privacy?l=de", true},
-                                           UrlCase{"http://example.org", true},
-                                           UrlCase{"HTTPS://EXAMPLE.ORG", true},
-                                           UrlCase{"mailto:help@example.org", true},
-                                           UrlCase{"market://details?id=com.example.app", false},
-                                           UrlCase{"itms-apps://itunes.apple.com/app/id1", false},
-                                           UrlCase{"file:///etc/passwd", false},
-                                           UrlCase{"javascript:alert(1)", false},
-                                           UrlCase{"/home/user/.bashrc", false},
-                                           UrlCase{"example.org/no-scheme", false},
-                                           UrlCase{"", false},
-                                           UrlCase{"https", false}),
+                         ::testing::Values(UrlCase{"https://example.org/privacy?l=de", Goes::Browser},
+                                           UrlCase{"http://example.org", Goes::Browser},
+                                           UrlCase{"HTTPS://EXAMPLE.ORG", Goes::Browser},
+                                           UrlCase{"mailto:help@example.org", Goes::Browser},
+                                           UrlCase{"market://details?id=com.example.app", Goes::Store},
+                                           UrlCase{"itms-apps://itunes.apple.com/app/id1", Goes::Store},
+                                           UrlCase{"amzn://apps/android?p=com.example.app", Goes::Store},
+                                           UrlCase{"MARKET://details?id=com.example.app", Goes::Store},
+                                           UrlCase{"marketplace://details?id=x", Goes::Refused},
+                                           UrlCase{"intent://details#Intent;scheme=market;end", Goes::Refused},
+                                           UrlCase{"file:///etc/passwd", Goes::Refused},
+                                           UrlCase{"javascript:alert(1)", Goes::Refused},
+                                           UrlCase{"/home/user/.bashrc", Goes::Refused},
+                                           UrlCase{"example.org/no-scheme", Goes::Refused},
+                                           UrlCase{"", Goes::Refused},
+                                           UrlCase{"market", Goes::Refused},
+                                           UrlCase{"https", Goes::Refused}),
                          [](const auto& testCase) { return test_names::readable(testCase.param.url); });
 
 TEST_F(HeadlessNative, StandInServicesRecordWhatWasAsked) {
@@ -78,6 +90,36 @@ TEST_F(HeadlessNative, StandInServicesRecordWhatWasAsked) {
     EXPECT_EQ(calls[3].call, NativeCall::Immersive);
     EXPECT_EQ(calls[3].arguments, std::vector<std::string>{"sticky"});
     for (const auto& call : calls) EXPECT_EQ(call.outcome, NativeOutcome::Recorded);
+}
+
+/// A store that reports what it was given and answers as told.
+class FakeStore : public StoreService {
+public:
+    FakeStore(std::vector<std::string>& links, NativeOutcome answer) : links_(links), answer_(answer) {}
+    NativeOutcome open(std::string_view link) override {
+        links_.emplace_back(link);
+        return answer_;
+    }
+
+private:
+    std::vector<std::string>& links_;
+    NativeOutcome answer_;
+};
+
+TEST(NativeStore, StoreLinksReachTheStoreServiceAndItsAnswerIsKept) {
+    UnhandledErrors errors;
+    for (NativeOutcome answer : {NativeOutcome::Done, NativeOutcome::Failed}) {
+        std::vector<std::string> links;
+        NativeServices native(RunMode::Windowed, errors, std::make_unique<FakeStore>(links, answer));
+        EXPECT_EQ(native.openUrl("market://details?id=com.example.app"), answer == NativeOutcome::Done);
+        EXPECT_FALSE(native.openUrl("intent://details#Intent;end"));
+        EXPECT_EQ(links, std::vector<std::string>{"market://details?id=com.example.app"})
+            << "a refused scheme never reaches the store";
+        ASSERT_EQ(native.recorded().size(), 2u);
+        EXPECT_EQ(native.recorded()[0].call, NativeCall::StoreLink);
+        EXPECT_EQ(native.recorded()[0].outcome, answer);
+        EXPECT_EQ(native.recorded()[1].outcome, NativeOutcome::Refused);
+    }
 }
 
 }  // namespace
