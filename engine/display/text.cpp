@@ -1,5 +1,7 @@
 #include "engine/display/text.h"
 
+#include <SDL_ttf.h>
+
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/display/render.h"
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 #include "engine/sys/files.h"
 #include "engine/platform/system_fonts.h"
 
@@ -290,7 +293,7 @@ void Text::drawWithColor(RenderContext& context, const Affine& world, Color colo
     float left = b.x0;
     if (def_.align == TextAlign::Center) left = b.x0 + (b.width() - w) / 2;
     if (def_.align == TextAlign::Right) left = b.x1 - w;
-    context.drawTexture(*texture_, SDL_Rect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()},
+    context.drawTexture(*texture_, PixelRect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()},
                         Rect{left, b.y0, left + w, b.y0 + h}, world, color);
 }
 

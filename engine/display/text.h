@@ -5,9 +5,6 @@
 // Arabic and the CJK scripts), and when none has, an installed system font that
 // does (texts from outside may use characters the shipped fonts were cut without).
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +13,10 @@
 #include <vector>
 
 #include "engine/display/object.h"
+
+// The font and image types of SDL_ttf and SDL, known only to engine sources.
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
