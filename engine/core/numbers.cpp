@@ -1,23 +1,19 @@
 #include "engine/core/numbers.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <system_error>
 
 namespace engine {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-/// The C locale's decimal point: strtod and printf use it in place of '.'.
-std::string_view localePoint() {
-    const char* point = std::localeconv()->decimal_point;
-    return point && *point ? std::string_view(point) : std::string_view(".");
-}
 
 /// Where the digits of `text` from `at` end.
 std::size_t digitsEnd(std::string_view text, std::size_t at) {
@@ -25,10 +21,17 @@ std::size_t digitsEnd(std::string_view text, std::size_t at) {
     return at;
 }
 
+/// The C locale's decimal point, which printf writes in place of '.'.
+std::string_view localePoint() {
+    const char* point = std::localeconv()->decimal_point;
+    return point && *point ? std::string_view(point) : std::string_view(".");
+}
+
 }  // namespace
 
 NumberRead readNumber(std::string_view text) {
     const NumberRead notANumber{.value = 0, .problem = NumberProblem::NotANumber};
+    // The form is checked here, so that every platform takes and refuses the same texts.
     std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
     const std::size_t wholeEnd = digitsEnd(text, at);
     std::size_t fractionEnd = wholeEnd;
@@ -46,20 +49,12 @@ NumberRead readNumber(std::string_view text) {
     }
     if (at != text.size()) return notANumber;
 
-    const std::string_view localPoint = localePoint();
-    std::string copy;
-    copy.reserve(text.size() + localPoint.size() + 1);
-    if (point == std::string_view::npos) {
-        copy.append(text);
-    } else {
-        copy.append(text.substr(0, point)).append(localPoint).append(text.substr(point + 1));
-    }
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return notANumber;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const fast_float::from_chars_result read = fast_float::from_chars(text.data(), end, value);
+    if (read.ec != std::errc() || read.ptr != end) return notANumber;
     if (std::isinf(value)) return {.value = value, .problem = NumberProblem::OutOfRange};
-    const std::string_view mantissa = text.substr(0, fractionEnd);
-    if (value == 0 && mantissa.find_first_of("123456789") != std::string_view::npos) {
+    if (value == 0 && text.substr(0, fractionEnd).find_first_of("123456789") != std::string_view::npos) {
         return {.value = value, .problem = NumberProblem::OutOfRange};
     }
     return {.value = value, .problem = std::nullopt};

@@ -21,7 +21,7 @@ struct NumberRead {
 
 /// Reads the whole of `text` as a decimal number: an optional '-', digits with an
 /// optional '.' and fraction, an optional exponent ("e-7", "E+20"). No '+' in front,
-/// no spaces, no hexadecimal, no "inf" or "nan". Correctly rounded, and the decimal
+/// no spaces, no hexadecimal, no "inf" or "nan". Correctly rounded; the decimal
 /// point is '.' whatever the C locale says.
 NumberRead readNumber(std::string_view text);
 
@@ -33,10 +33,10 @@ std::string shortestNumberText(double value);
 
 }  // namespace engine
 
-// Why strtod and snprintf underneath: both are correctly rounded in every C library
-// the engine meets, and checking the text's form here first gives every platform
-// the same answer for the same text. The number is copied to end in NUL (strtod
-// reads up to one), which costs nothing next to the conversion.
+// Why these underneath: fast_float (the algorithm behind libstdc++'s own from_chars)
+// reads correctly rounded and fast, without the C locale; snprintf writes correctly
+// rounded digits in every C library the engine meets. Checking the text's form here
+// first gives every platform the same answer for the same text.
 //
 //     engine::NumberRead read = engine::readNumber("2.5e-3");
 //     if (!read.problem) use(read.value);

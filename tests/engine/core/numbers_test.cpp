@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -60,6 +61,28 @@ TEST(Numbers, ReadsDecimalNumbersWholeAndRefusesEverythingElse) {
             EXPECT_EQ(read.value, *c.value) << "'" << c.text << "'";
             EXPECT_EQ(std::signbit(read.value), std::signbit(*c.value)) << "'" << c.text << "'";
         }
+    }
+}
+
+TEST(Numbers, ReadTheNearestDoubleAsTheLibraryReaderDoes) {
+    // The standard library's own reader, where it has one, is the reference, for
+    // short numbers and for those with more digits than a double holds.
+    std::mt19937_64 random(20270101);
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        std::string text = (random() % 2 ? "-" : "") + digits(1 + static_cast<int>(random() % 12));
+        if (random() % 3) text += "." + digits(static_cast<int>(random() % (i % 2 ? 8 : 25)));
+        if (random() % 4 == 0) text += "e" + std::string(random() % 2 ? "-" : "") + std::to_string(random() % 30);
+        double expected = 0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(result.ec, std::errc()) << text;
+        const NumberRead read = readNumber(text);
+        ASSERT_FALSE(read.problem) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read.value), std::bit_cast<std::uint64_t>(expected)) << text;
     }
 }
 
