@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/display/object.h"
+#include "engine/display/pixels.h"
 
-// The font and image types of SDL_ttf and SDL, known only to engine sources.
-struct SDL_Surface;
+// SDL_ttf's font type, known only to engine sources (and tests of fonts).
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -108,7 +108,7 @@ private:
     FontLibrary& fonts_;
     TextDef def_;
     float width_ = 0, height_ = 0;
-    SDL_Surface* surface_ = nullptr;  ///< white glyphs; the colour is applied as a tint
+    Pixels surface_;  ///< white glyphs; the colour is applied as a tint
     mutable std::shared_ptr<Texture> texture_;
 };
 

@@ -37,7 +37,7 @@ std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_
     return fallback;
 }
 
-void storageChanged(const std::filesystem::path& /*file*/) {}
+void fileReplaced(const std::filesystem::path& /*file*/) {}
 
 int showMessageBox(SDL_Window* parent, const std::string& title, const std::string& message,
                    const std::vector<std::string>& buttons) {

@@ -41,7 +41,7 @@ std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_
 /// `file` was just replaced whole, on disk. A platform whose folders live in a store
 /// of their own (a browser's IndexedDB) writes the change through to it from here;
 /// where the disk is the store (the desktop) there is nothing more to do.
-void storageChanged(const std::filesystem::path& file);
+void fileReplaced(const std::filesystem::path& file);
 
 /// Shows the system's message box over `parent` (may be null) and waits for it;
 /// the 1-based button pressed (closing the box counts as the last button), or 0

@@ -297,7 +297,7 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     if (!directory.valid() || ::fsync(directory.get()) != 0) {
         warn("wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno));
     }
-    platform::storageChanged(file);
+    platform::fileReplaced(file);
     return true;
 }
 
