@@ -1,6 +1,7 @@
 #pragma once
 // What differs between the operating systems the engine runs on, behind one small
-// interface: stack traces, the per-user folders, the system's message box. Each
+// interface: stack traces, the per-user folders and their storage, the system's
+// message box. Each
 // platform has its own source file here; the build picks the ones for its target,
 // and nothing outside this folder includes an OS header for these jobs.
 
@@ -41,6 +42,11 @@ std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_
 /// a full disk fails with ENOSPC, instead of raising SIGXFSZ, which ends the process.
 /// Called once at start-up.
 void ignoreFileSizeLimitSignal();
+
+/// `file` was just replaced whole, on disk. A platform whose folders live in a store
+/// of their own (a browser's IndexedDB) writes the change through to it from here;
+/// where the disk is the store (the desktop) there is nothing more to do.
+void fileReplaced(const std::filesystem::path& file);
 
 /// Shows the system's message box over `parent` (may be null) and waits for it;
 /// the 1-based button pressed (closing the box counts as the last button), or 0

@@ -305,6 +305,7 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     if (!directory.valid() || ::fsync(directory.get()) != 0) {
         warn("wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno));
     }
+    platform::fileReplaced(file);
     return true;
 }
 

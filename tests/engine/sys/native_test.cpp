@@ -1,4 +1,4 @@
-#include "engine/sys/native.h"
+#include "engine/platform/native_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 class HeadlessNative : public ::testing::Test {
 protected:
     UnhandledErrors errors;
-    NativeServices native{RunMode::Headless, errors};
+    DesktopNativeServices native{RunMode::Headless, errors};
 };
 
 TEST_F(HeadlessNative, AlertsAreRecordedAndNeverAnswered) {
@@ -110,7 +110,7 @@ TEST(NativeStore, StoreLinksReachTheStoreServiceAndItsAnswerIsKept) {
     UnhandledErrors errors;
     for (NativeOutcome answer : {NativeOutcome::Done, NativeOutcome::Failed}) {
         std::vector<std::string> links;
-        NativeServices native(RunMode::Windowed, errors, std::make_unique<FakeStore>(links, answer));
+        DesktopNativeServices native(RunMode::Windowed, errors, nullptr, std::make_unique<FakeStore>(links, answer));
         EXPECT_EQ(native.openUrl("market://details?id=com.example.app"), answer == NativeOutcome::Done);
         EXPECT_FALSE(native.openUrl("intent://details#Intent;end"));
         EXPECT_EQ(links, std::vector<std::string>{"market://details?id=com.example.app"})
