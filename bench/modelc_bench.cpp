@@ -92,9 +92,9 @@ void BM_TraceOutlines(benchmark::State& state) {
 void BM_CompileGenerated(benchmark::State& state) {
     const auto sidecar = generatedSidecar(generatedFrames());
     // The generated drawing is a stress test with many narrow regions, not a picture for a
-    // finger: measure the whole compile without stopping at the finger-size check.
+    // finger: measure the whole compile without stopping at the finger-size and area checks.
     modelc::CompileOptions options;
-    options.thinIsError = false;
+    options.thinIsError = options.smallIsError = options.coverageIsError = false;
     for (auto _ : state) {
         const auto art = modelc::loadLineArt(generatedDrawing().string(), kCanvas, "generated");
         benchmark::DoNotOptimize(modelc::compilePicture("0", art, sidecar, options));
@@ -119,10 +119,13 @@ void registerShippedPictures() {
                                          try {
                                              const std::string name = std::to_string(id);
                                              const auto sidecar = modelc::loadSidecar(sidecarPath.string(), name);
+                                             // Timed whole, also while a picture is being redrawn.
+                                             modelc::CompileOptions lenient;
+                                             lenient.thinIsError = lenient.smallIsError = lenient.coverageIsError = false;
                                              std::size_t fixtures = 0;
                                              for (auto _ : state) {
                                                  const auto art = modelc::loadLineArt(drawing.string(), sidecar.canvas, name);
-                                                 fixtures = std::size_t(modelc::compilePicture(name, art, sidecar).report.fixtures);
+                                                 fixtures = std::size_t(modelc::compilePicture(name, art, sidecar, lenient).report.fixtures);
                                              }
                                              state.counters["fixtures"] = double(fixtures);
                                          } catch (const std::exception& e) {

@@ -30,15 +30,18 @@ of dark lines on a light ground at canvas size. Writes
   RESOURCE_DIR/Resource/Images/Coloring_Models/ID/modelPhysics  the region outlines
   RESOURCE_DIR/Resource/Levels/level_ID.png                     the thumbnail
 and prints a report: regions, fixtures per region, IoU of outlines against pixels, sheet use,
-and each region's paper in millimetres on a 140 mm phone and a 4:3 tablet. A region
-narrower than 2.5 mm on the phone fails the picture; more than a quarter of the regions
-holding less paper than an 8 mm disc is a warning.
+and each region's paper in millimetres on a 140 mm phone and a 4:3 tablet. The picture
+fails when a closed area of the drawing is not under exactly one region (white paper no
+tap colours, or a colour that crosses a line), when a region is narrower than 3 mm on the
+phone, or when more than a fifth of the regions hold less paper than an 8 mm disc.
 
 options:
   --report FILE      also write the report as JSON
   --preview FILE     write a PNG of the regions in colour with their frame numbers
   --brief            print only the one-line summary (and the size warnings)
   --allow-thin       report regions too thin for a finger instead of failing
+  --lenient          report every fault above as a warning instead of failing (for a
+                     picture still drawn to older limits)
   --tolerance PX     outline simplification tolerance (default 0.75;
                      small regions use less)
   --min-area PX      light areas smaller than this are specks merged into their
@@ -52,6 +55,7 @@ struct Arguments {
     std::string id, input, sidecar, out, report, preview, blankThumb;
     bool brief = false;
     bool allowThin = false;
+    bool lenient = false;
     std::optional<double> tolerance;
     std::optional<int> minArea;
 };
@@ -92,6 +96,10 @@ int main(int argc, char** argv) {
         }
         if (word == "--allow-thin") {
             args.allowThin = true;
+            continue;
+        }
+        if (word == "--lenient") {
+            args.lenient = true;
             continue;
         }
         std::string* target = nullptr;
@@ -139,7 +147,9 @@ int main(int argc, char** argv) {
         modelc::CompileOptions options;
         if (args.tolerance) options.outline.tolerance = *args.tolerance;
         if (args.minArea) options.segment.minRegionArea = *args.minArea;
-        options.thinIsError = !args.allowThin;
+        options.thinIsError = !args.allowThin && !args.lenient;
+        options.smallIsError = !args.lenient;
+        options.coverageIsError = !args.lenient;
 
         const modelc::Sidecar sidecar = modelc::loadSidecar(args.sidecar, picture);
         const modelc::LineArt art = modelc::loadLineArt(args.input, sidecar.canvas, picture);
@@ -163,7 +173,7 @@ int main(int argc, char** argv) {
         }
         if (args.brief) {
             std::cout << modelc::progressLine(model.report) << "\n";
-            std::cerr << modelc::sizeWarnings(model.report);
+            std::cerr << modelc::warnings(model.report);
         } else {
             std::cout << modelc::textReport(model.report);
         }

@@ -168,12 +168,34 @@ PictureModel compilePicture(const std::string& id, const LineArt& art, const Sid
         report.minIou = std::min(report.minIou, outline.iou);
         model.fixtures.push_back(outline.pieces);
     }
+    const CoverageReport coverage =
+        checkCoverage(art.ink, sidecar.outside, model.sheet, model.frames, model.fixtures, options.coverage);
+    report.areas = coverage.areas;
+    for (const CoverageProblem& problem : coverage.problems) report.coverageFaults.push_back(describeProblem(problem, id));
+    if (options.coverageIsError && !report.coverageFaults.empty()) {
+        const std::size_t faults = report.coverageFaults.size();
+        std::string message = picture + ": " + std::to_string(faults) + (faults == 1 ? " fault" : " faults") +
+                              " between the drawing's closed areas and the regions (--preview shows the regions):";
+        constexpr std::size_t kListed = 8;
+        for (std::size_t i = 0; i < std::min(faults, kListed); ++i) message += "\n  " + report.coverageFaults[i];
+        if (faults > kListed) message += "\n  ... and " + std::to_string(faults - kListed) + " more";
+        throw Error(message);
+    }
     if (options.thinIsError && report.thin > 0) {
         char limit[96];
         std::snprintf(limit, sizeof limit, " thinner than %.1f mm across on a %.0f mm wide phone: ", options.touch.thinMm,
                       phone().widthMm);
         throw Error(picture + ": " + std::to_string(report.thin) + " region" + (report.thin == 1 ? " is" : "s are") +
                     limit + thinRegions + "; widen them or draw them as detail lines");
+    }
+    if (options.smallIsError && options.touch.tooManySmall(report.small, report.colourable)) {
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      ": %d of %d colourable regions hold less paper than a disc %.0f mm across on a %.0f mm wide phone, "
+                      "more than %.0f%%; enlarge or merge some of them",
+                      report.small, report.colourable, options.touch.discAreaMm, phone().widthMm,
+                      options.touch.smallShare * 100.0);
+        throw Error(picture + message);
     }
     model.labels = std::move(segmentation.labels);
     model.regions = std::move(segmentation.regions);

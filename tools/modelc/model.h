@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "tools/modelc/coverage.h"
+#include "tools/modelc/frame.h"
 #include "tools/modelc/lineart.h"
 #include "tools/modelc/outline.h"
 #include "tools/modelc/segment.h"
@@ -19,14 +21,10 @@ struct CompileOptions {
     int growUnderLines = 2; ///< px a region's image reaches further under the lines around it
     int underLineInk = 192; ///< ...but only where the line covers at least this much (0-255), so no fill shows beside it
     TouchLimits touch;
-    bool thinIsError = true; ///< false: a region too thin for a finger is only reported
-};
-
-/// One frame of the image sheet.
-struct Frame {
-    std::string name;     ///< "<id>_<two digits>"
-    cv::Rect sheetRect;   ///< where the trimmed image lies in the sheet
-    cv::Point source;     ///< where the trimmed image lies in the canvas
+    bool thinIsError = true;  ///< false: a region too thin for a finger is only reported
+    bool smallIsError = true; ///< false: too many regions under a fingertip are only reported
+    bool coverageIsError = true; ///< false: closed areas not under exactly one region are only reported
+    CoverageOptions coverage;
 };
 
 /// How one region came out.
@@ -58,6 +56,8 @@ struct PictureReport {
     TouchLimits touch;
     int small = 0, thin = 0; ///< regions below the limits
     int colourable = 0;      ///< regions but the nocolor one
+    int areas = 0;           ///< closed areas of paper checked against the regions
+    std::vector<std::string> coverageFaults; ///< what is wrong between those areas and the regions
     std::vector<RegionReport> regions;
 };
 
@@ -74,8 +74,9 @@ struct PictureModel {
 };
 
 /// Compiles one picture. Throws Error naming the picture when the drawing does not fit
-/// its sidecar, the frames do not fit the sheet, or (with `thinIsError`) a region is too
-/// thin for a finger on the phone.
+/// its sidecar, the frames do not fit the sheet, a closed area of the drawing is not under
+/// exactly one region (checkCoverage; with `coverageIsError`), or, with `thinIsError` and `smallIsError`, a region
+/// is too thin for a finger on the phone or too many are smaller than a fingertip.
 PictureModel compilePicture(const std::string& id, const LineArt& art, const Sidecar& sidecar,
                             CompileOptions options = {});
 

@@ -17,15 +17,18 @@ std::string progressLine(const PictureReport& report) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "modelc: picture %s: %zu regions, %d fixtures, lowest IoU %.3f, sheet %dx%d %.1f%% used; "
-                  "on the phone %d small (%.0f%%), %d thin, lines %.2f mm",
+                  "on the phone %d small (%.0f%%), %d thin, lines %.2f mm; %d closed areas, %zu faults",
                   report.id.c_str(), report.regions.size(), report.fixtures, report.minIou, report.sheet.width,
                   report.sheet.height, report.occupancy * 100.0, report.small, share(report.small, std::size_t(report.colourable)),
-                  report.thin, report.lineMm);
+                  report.thin, report.lineMm, report.areas, report.coverageFaults.size());
     return line;
 }
 
-std::string sizeWarnings(const PictureReport& report) {
+std::string warnings(const PictureReport& report) {
     std::ostringstream out;
+    for (const std::string& fault : report.coverageFaults) {
+        out << "modelc: warning: picture " << report.id << ": " << fault << "\n";
+    }
     char line[256];
     for (const RegionReport& r : report.regions) {
         if (!r.thin) continue;
@@ -35,11 +38,12 @@ std::string sizeWarnings(const PictureReport& report) {
                       report.id.c_str(), r.name.c_str(), r.inside.x, r.inside.y, r.discMm, report.touch.thinMm);
         out << line;
     }
-    if (report.small * 4 > report.colourable) {
+    if (report.touch.tooManySmall(report.small, report.colourable)) {
         std::snprintf(line, sizeof line,
                       "modelc: warning: picture %s: %d of %d colourable regions hold less paper than a disc %.0f mm "
-                      "across on the phone (more than a quarter)\n",
-                      report.id.c_str(), report.small, report.colourable, report.touch.discAreaMm);
+                      "across on the phone (more than %.0f%%)\n",
+                      report.id.c_str(), report.small, report.colourable, report.touch.discAreaMm,
+                      report.touch.smallShare * 100.0);
         out << line;
     }
     return out.str();
@@ -68,7 +72,7 @@ std::string textReport(const PictureReport& report) {
                       r.small ? "  small" : "", r.thin ? "  THIN" : (r.nocolor ? "  nocolor" : ""));
         out << line;
     }
-    out << sizeWarnings(report);
+    out << warnings(report);
     return out.str();
 }
 
@@ -104,6 +108,7 @@ std::string jsonReport(const PictureReport& report) {
                                 {"small", report.small},
                                 {"colourable", report.colourable},
                                 {"thin", report.thin},
+                                {"areas", report.areas},
                                 {"regions", regions}};
     return doc.dump(2) + "\n";
 }

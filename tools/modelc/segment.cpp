@@ -31,6 +31,10 @@ struct Component {
 
 } // namespace
 
+int speckArea(cv::Size canvas, int minRegionArea) {
+    return minRegionArea > 0 ? minRegionArea : std::max(24, int(double(canvas.area()) / 10000.0));
+}
+
 Segmentation segment(const LineArt& art, const Sidecar& sidecar, const std::string& picture,
                      SegmentOptions options) {
     const cv::Size canvas = art.ink.size();
@@ -56,9 +60,7 @@ Segmentation segment(const LineArt& art, const Sidecar& sidecar, const std::stri
         }
     }
 
-    const int minArea = options.minRegionArea > 0
-                            ? options.minRegionArea
-                            : std::max(24, int(double(canvas.area()) / 10000.0));
+    const int minArea = speckArea(canvas, options.minRegionArea);
     // A sidecar point keeps even a tiny light area as a region.
     for (const auto& [frame, point] : sidecar.points) {
         const int c = componentOf.at<int>(int(point.y), int(point.x));

@@ -16,6 +16,10 @@ struct SegmentOptions {
     bool checkSidecar = true; ///< false: number what is there, ignoring points that clash and a wrong region count
 };
 
+/// Light areas smaller than this (px) are specks: `minRegionArea` when set, else 1/10000 of
+/// the canvas and at least 24 px.
+int speckArea(cv::Size canvas, int minRegionArea = 0);
+
 /// One region of a picture.
 struct Region {
     int frame = 0;          ///< frame number, 1 to regions

@@ -25,8 +25,12 @@ double mmPerPixel(const Screen& screen, cv::Size canvas);
 
 /// What a child's finger needs of a region, on the phone.
 struct TouchLimits {
-    double discAreaMm = 8.0; ///< a region with less paper than a disc this wide is small (a warning)
-    double thinMm = 2.5;     ///< a region whose widest inscribed disc is narrower is thin (an error)
+    double discAreaMm = 8.0; ///< a region with less paper than a disc this wide is small
+    double smallShare = 0.2; ///< at most this share of the colourable regions may be small
+    double thinMm = 3.0;     ///< a region whose widest inscribed disc is narrower is thin
+
+    /// True when `small` of `colourable` regions are more than the share allows.
+    bool tooManySmall(int small, int colourable) const { return small > smallShare * colourable + 1e-9; }
 };
 
 /// The paper of one region: the open pixels a finger can land on, lines excluded.

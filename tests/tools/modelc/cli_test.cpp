@@ -103,6 +103,21 @@ TEST_F(Cli, FailuresExitNonZeroWithTheReason) {
     }
 }
 
+// A detail ring on the page looks like an area to colour, but none of the model's regions
+// holds it: the build fails on it, and a picture still being redrawn may pass --lenient.
+TEST_F(Cli, DeadPaperFailsThePictureUnlessLenient) {
+    const std::string args = picture("4", kBox + "<circle class='detail' cx='100' cy='80' r='80'/>",
+                                     R"({"canvas": [200, 160], "sheet": [600, 320], "frames": 2})");
+    const Outcome strict = run("--brief --id 4 " + args);
+    EXPECT_EQ(strict.status, 1) << strict.output;
+    EXPECT_THAT(strict.output, HasSubstr("modelc: error: picture 4: "));
+    EXPECT_THAT(strict.output, HasSubstr("under no region"));
+    const Outcome lenient = run("--brief --lenient --id 4 " + args);
+    EXPECT_EQ(lenient.status, 0) << lenient.output;
+    EXPECT_THAT(lenient.output, HasSubstr("modelc: warning: picture 4: a closed area at"));
+    EXPECT_THAT(lenient.output, HasSubstr("faults"));
+}
+
 TEST_F(Cli, HelpAndBlankThumbnail) {
     const Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);

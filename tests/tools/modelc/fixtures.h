@@ -45,6 +45,11 @@ inline LineArt drawing(const std::string& elements, cv::Size canvas, double stro
     return loadLineArt(path.string(), canvas, "test drawing");
 }
 
+/// Four regions on a 240 x 180 canvas: a ring round a disc, and two halves of a box beside them.
+inline const std::string kRingDiscAndBox =
+    "<circle cx='70' cy='90' r='55'/><circle cx='70' cy='90' r='22'/>"
+    "<rect x='140' y='30' width='80' height='120'/><line x1='140' y1='90' x2='220' y2='90'/>";
+
 inline Sidecar sidecar(cv::Size canvas, int frames, std::map<int, cv::Point2d> points = {}, bool outside = false) {
     Sidecar s;
     s.canvas = canvas;

@@ -21,9 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 
 const cv::Size kCanvas{240, 180};
-// Four regions: a ring round a disc, and two halves of a box beside them.
-const std::string kElements = "<circle cx='70' cy='90' r='55'/><circle cx='70' cy='90' r='22'/>"
-                              "<rect x='140' y='30' width='80' height='120'/><line x1='140' y1='90' x2='220' y2='90'/>";
+const std::string& kElements = testing::kRingDiscAndBox;
 
 class CompiledPicture : public ::testing::Test {
 protected:

@@ -127,19 +127,34 @@ TEST_P(ShippedModel, MatchesTheTableAndHasValidOutlines) {
 INSTANTIATE_TEST_SUITE_P(Pictures, ShippedModel, ::testing::ValuesIn(kShipped),
                          [](const auto& test) { return "Picture" + std::to_string(test.param.id); });
 
-// The set is drawn for a child's finger on the smallest phone: no region is too thin to hit,
-// at most a quarter of the regions one may colour hold less paper than a fingertip, and the
-// lines look alike on screen in every picture.
+// Pictures the build still compiles with --lenient, from the compiler's own list.
+std::set<std::string> lenientPictures() {
+    std::ifstream in(fs::path(TEST_SOURCE_DIR) / "tools" / "modelc" / "lenient_pictures.txt");
+    std::set<std::string> ids;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.insert(line);
+    }
+    return ids;
+}
+
+// The set is drawn for a child's finger on the smallest phone: every closed area of paper
+// takes colour from one region, no region is too thin to hit, at most a fifth of the regions
+// one may colour hold less paper than a fingertip, and the lines look alike on screen in every
+// picture. Pictures still on the lenient list keep to the older limits: 2.5 mm across, and a
+// quarter of their regions small, counted over all of them.
 TEST(ShippedPictures, SuitAChildsFingerOnAPhone) {
     const fs::path sources = fs::path(TEST_SOURCE_DIR) / "assets" / "pictures";
-    int colourable = 0, small = 0, compiled = 0;
+    const std::set<std::string> lenient = lenientPictures();
+    int lenientColourable = 0, lenientSmall = 0, compiled = 0;
     for (const Shipped& p : kShipped) {
         const std::string id = std::to_string(p.id);
         if (!fs::exists(sources / (id + ".svg")) || !fs::exists(sources / (id + ".json"))) continue;
+        const bool older = lenient.contains(id);
         const Sidecar sidecar = loadSidecar((sources / (id + ".json")).string(), "picture " + id);
         EXPECT_EQ(sidecar.nocolor, std::stoi(std::string(p.nocolor).substr(id.size() + 1))) << "picture " << id;
-        CompileOptions options;
-        options.thinIsError = false; // counted below, so that every thin region is named
+        CompileOptions options; // everything counted below, so that every fault is named
+        options.thinIsError = options.smallIsError = options.coverageIsError = false;
+        if (older) options.touch.thinMm = 2.5;
         const PictureModel model =
             compilePicture(id, loadLineArt((sources / (id + ".svg")).string(), sidecar.canvas, "picture " + id), sidecar,
                            options);
@@ -149,12 +164,20 @@ TEST(ShippedPictures, SuitAChildsFingerOnAPhone) {
         }
         EXPECT_GE(model.report.lineMm, 0.6) << "picture " << id;
         EXPECT_LE(model.report.lineMm, 0.8) << "picture " << id;
-        colourable += model.report.colourable;
-        small += model.report.small;
+        if (older) {
+            lenientColourable += model.report.colourable;
+            lenientSmall += model.report.small;
+        } else {
+            for (const std::string& fault : model.report.coverageFaults) ADD_FAILURE() << "picture " << id << ": " << fault;
+            EXPECT_FALSE(model.report.touch.tooManySmall(model.report.small, model.report.colourable))
+                << "picture " << id << ": " << model.report.small << " of " << model.report.colourable
+                << " colourable regions are under a fingertip";
+        }
         ++compiled;
     }
     if (compiled == 0) GTEST_SKIP() << "no pictures in " << sources;
-    EXPECT_LE(small * 4, colourable) << small << " of " << colourable << " colourable regions are under a fingertip";
+    EXPECT_LE(lenientSmall * 4, lenientColourable)
+        << lenientSmall << " of " << lenientColourable << " colourable regions of the lenient pictures are under a fingertip";
 }
 
 TEST(ShippedModel, BlankPicturesHaveThumbnailsOnly) {

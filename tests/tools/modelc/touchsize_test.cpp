@@ -96,12 +96,13 @@ TEST_F(SmallRegions, ThinOneStopsTheCompileNamingIt) {
     EXPECT_THAT([&] { compilePicture("5", art, sidecar); },
                 ::testing::ThrowsMessage<Error>(::testing::AllOf(HasSubstr("picture 5"), HasSubstr("5_03"),
                                                                  ::testing::Not(HasSubstr("5_04")),
-                                                                 HasSubstr("thinner than 2.5 mm"))));
+                                                                 HasSubstr("thinner than 3.0 mm"))));
 }
 
-TEST_F(SmallRegions, AreReportedWhenThinOnesAreAllowed) {
+TEST_F(SmallRegions, AreReportedWhenAllowed) {
     CompileOptions options;
     options.thinIsError = false;
+    options.smallIsError = false;
     const PictureModel model = compilePicture("5", art, sidecar, options);
     ASSERT_EQ(model.report.regions.size(), 4u);
     const RegionReport& half = model.report.regions[0];
@@ -117,18 +118,61 @@ TEST_F(SmallRegions, AreReportedWhenThinOnesAreAllowed) {
     EXPECT_GT(square.tabletDiscMm, square.discMm);
     EXPECT_EQ(model.report.thin, 1);
     EXPECT_EQ(model.report.small, 2);
-    EXPECT_THAT(sizeWarnings(model.report),
+    EXPECT_THAT(warnings(model.report),
                 ::testing::AllOf(HasSubstr("5_03"), ::testing::Not(HasSubstr("5_04")),
-                                 HasSubstr("2 of 4 colourable regions")));
+                                 HasSubstr("2 of 4 colourable regions"), HasSubstr("more than 20%")));
 }
 
 TEST_F(SmallRegions, NocolorRegionIsExempt) {
     sidecar.nocolor = 3;
-    const PictureModel model = compilePicture("5", art, sidecar);
+    CompileOptions options;
+    options.smallIsError = false; // one small of three colourable
+    const PictureModel model = compilePicture("5", art, sidecar, options);
     EXPECT_EQ(model.report.thin, 0);
     EXPECT_EQ(model.report.small, 1);
     EXPECT_EQ(model.report.colourable, 3);
-    EXPECT_THAT(sizeWarnings(model.report), ::testing::Not(HasSubstr("5_03")));
+    EXPECT_THAT(warnings(model.report), ::testing::Not(HasSubstr("5_03")));
+}
+
+// A strip of paper across a box, as wide as `paper` px: 0.35 mm each on the phone.
+TEST(FingerLimits, AStripUnder3MmFailsThePicture) {
+    const cv::Size canvas{240, 180};
+    const struct {
+        int paper;
+        bool thin;
+    } cases[] = {{4, true}, {8, true}, {10, false}, {14, false}};
+    for (const auto& c : cases) {
+        const int h = c.paper + 2; // the 2 px stroke takes one px off each side
+        const LineArt art = testing::drawing("<rect x='20' y='20' width='200' height='140'/><rect x='40' y='60' width='160' "
+                                             "height='" + std::to_string(h) + "'/>",
+                                             canvas, 2);
+        CompileOptions options;
+        options.smallIsError = false;
+        options.thinIsError = false;
+        const PictureModel model = compilePicture("5", art, testing::sidecar(canvas, 3), options);
+        EXPECT_EQ(model.report.thin, c.thin ? 1 : 0) << c.paper << " px of paper";
+        options.thinIsError = true;
+        if (c.thin) {
+            EXPECT_THROW(compilePicture("5", art, testing::sidecar(canvas, 3), options), Error) << c.paper << " px";
+        } else {
+            EXPECT_NO_THROW(compilePicture("5", art, testing::sidecar(canvas, 3), options)) << c.paper << " px";
+        }
+    }
+}
+
+// Four rooms of a box, with small squares in them: one small region in five is allowed, two
+// in six are too many.
+TEST(FingerLimits, MoreThanAFifthOfSmallRegionsFailsThePicture) {
+    const cv::Size canvas{240, 180};
+    const std::string rooms = "<rect x='20' y='20' width='200' height='140'/><line x1='70' y1='20' x2='70' y2='160'/>"
+                              "<line x1='120' y1='20' x2='120' y2='160'/><line x1='170' y1='20' x2='170' y2='160'/>";
+    const std::string square = "<rect x='35' y='60' width='12' height='12'/>";
+    const std::string another = "<rect x='85' y='60' width='12' height='12'/>";
+    EXPECT_NO_THROW(compilePicture("5", testing::drawing(rooms + square, canvas, 2), testing::sidecar(canvas, 6)));
+    EXPECT_THAT([&] { compilePicture("5", testing::drawing(rooms + square + another, canvas, 2), testing::sidecar(canvas, 7)); },
+                ::testing::ThrowsMessage<Error>(::testing::AllOf(HasSubstr("picture 5"),
+                                                                 HasSubstr("2 of 6 colourable regions"),
+                                                                 HasSubstr("more than 20%"))));
 }
 
 } // namespace
