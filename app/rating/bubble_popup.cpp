@@ -123,8 +123,8 @@ bool BubblePopup::bubbleShown() const {
 }
 
 void BubblePopup::track(engine::TransitionId id) {
-    std::erase_if(transitions_, [this](engine::TransitionId t) { return !engine_.transitions().running(t); });
-    transitions_.push_back(id);
+    std::erase_if(transitions_, [this](const engine::ScopedTransition& t) { return !engine_.transitions().running(t.id()); });
+    transitions_.emplace_back(engine_.transitions(), id);
 }
 
 void BubblePopup::show(bool bringIn, bool skipTracking) {
@@ -210,7 +210,6 @@ void BubblePopup::hideDarkBox(std::function<void()> callback) {
 
 void BubblePopup::cancel() {
     if (bubbleShown() && def_.onCancelWhileShown) def_.onCancelWhileShown();
-    for (auto id : transitions_) engine_.transitions().cancel(id);
     transitions_.clear();
     engine_.transitions().cancelAll(*this);
     if (auto* b = bubble_.get()) engine_.transitions().cancelAll(*b);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/scoped.h"
 #include "engine/audio/audio.h"
 #include "engine/core/id.h"
 #include "engine/core/types.h"
@@ -92,7 +93,7 @@ private:
     std::function<void()> onClose_;
     engine::audio::SoundHandle sound_;
     int soundChannel_ = 0;
-    std::vector<engine::TransitionId> transitions_;
+    std::vector<engine::ScopedTransition> transitions_;
     /// Cleared on destruction: sound completions may arrive after the popup is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -9,12 +9,11 @@
 
 #include "engine/core/errors.h"
 #include "engine/sys/native.h"
+#include "engine/sys/store_service.h"
 
 struct SDL_Window;
 
 namespace engine {
-
-class StoreService;
 
 class DesktopNativeServices final : public NativeServices {
 public:

@@ -7,7 +7,6 @@ namespace engine {
 StandInWebView::StandInWebView(const Files& files, Timers& timers, std::string userAgent, Rect frame)
     : files_(files), timers_(timers), userAgent_(std::move(userAgent)), frame_(frame) {}
 
-StandInWebView::~StandInWebView() { remove(); }
 
 void StandInWebView::load(Folder folder, std::string_view page, Listener listener) {
     listener_ = std::move(listener);
@@ -22,11 +21,10 @@ void StandInWebView::load(Folder folder, std::string_view page, Listener listene
         if (!std::regex_search(*text, match, navigation)) return;
         request.url = match[1].str() + userAgent_;
     }
-    if (pending_) timers_.cancel(*pending_);
-    pending_ = timers_.after(0, [this, request] {
-        pending_.reset();
+    pending_ = ScopedTimer(timers_, timers_.after(0, [this, request] {
+        (void)pending_.release();
         report(request);
-    });
+    }));
 }
 
 void StandInWebView::report(const WebViewRequest& request) {
@@ -37,10 +35,7 @@ void StandInWebView::report(const WebViewRequest& request) {
 
 void StandInWebView::remove() {
     removed_ = true;
-    if (pending_) {
-        timers_.cancel(*pending_);
-        pending_.reset();
-    }
+    pending_.reset();
 }
 
 std::unique_ptr<WebView> openWebView(const Files& files, Timers& timers, std::string userAgent, Rect frame) {

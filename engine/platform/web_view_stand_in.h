@@ -6,11 +6,10 @@
 // and reports that request with the user agent it was given. A page it cannot find
 // is reported as a failed request. Reports arrive from a timer, never inside load().
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/anim/timers.h"
+#include "engine/anim/scoped.h"
 #include "engine/sys/web_view.h"
 
 namespace engine {
@@ -19,7 +18,6 @@ class StandInWebView final : public WebView {
 public:
     /// `files` and `timers` are borrowed and must outlive the view.
     StandInWebView(const Files& files, Timers& timers, std::string userAgent, Rect frame);
-    ~StandInWebView() override;
     StandInWebView(const StandInWebView&) = delete;
     StandInWebView& operator=(const StandInWebView&) = delete;
 
@@ -37,7 +35,7 @@ private:
     std::string userAgent_;
     Rect frame_;
     Listener listener_;
-    std::optional<TimerId> pending_;
+    ScopedTimer pending_;  ///< the answer due at the next frame; cancelled when the view goes
     bool removed_ = false;
 };
 
