@@ -62,12 +62,23 @@ public:
     ColoringBook(const ColoringBook&) = delete;
     ColoringBook& operator=(const ColoringBook&) = delete;
 
-    /// Stores the fills and the drawing, writes the user data file and the thumbnail,
-    /// then removes everything of the board. Later calls do nothing.
+    /// Stores the fills and the drawing, writes the user data file and, once that is
+    /// written, the thumbnail when the picture changed; then removes everything of the
+    /// board. Later calls do nothing.
     void destroy();
-    /// Stores the fills and the drawing in the globals and writes the thumbnail, as
-    /// closing does, but leaves the board open (the app is going to the background).
+    /// Stores the fills and the drawing in the globals and writes the file and the
+    /// thumbnail, as closing does, but leaves the board open (the app is going to the
+    /// background).
     void keepWork();
+    /// A change (fill, stroke, undo, the end of a random colouring run) is saved this
+    /// long after the last one, while no finger is on the picture.
+    static constexpr double kAutosaveDelayMs = 2000;
+    /// True while a change has not reached the file.
+    bool unsavedWork() const { return unsavedWork_; }
+    /// A second finger starts a pinch or pan only once it has moved this far from where
+    /// it landed (content units, about 3 mm on a phone); until then it is a resting
+    /// finger or palm and changes nothing.
+    static constexpr float kGestureSlop = 10;
     /// The picture as coloured, with its drawing, over white at the canvas's own pixel
     /// size (a blank picture: its box, kBlankCanvasHeight pixels high), however far the
     /// entrance animation has got; null, with a warning, when it cannot be rendered.
@@ -103,19 +114,35 @@ private:
 
     bool loadModel(int id);
     void restoreFills(int id);
+    void restoreDrawing(int id);
+    /// After a restart: one undo entry that brings the picture back as it was saved.
+    void logRestart(int id);
     void startEntrance();
     void buildToolbar();
     bool onTouch(const engine::TouchEvent& event);
     /// One touch of a one-finger stroke, its points already in picture coordinates.
     bool stroke(const engine::TouchEvent& event);
     bool fillTouch(const engine::TouchEvent& event);
-    /// A second finger came down: the running stroke ends leaving no paint.
+    /// Two fingers became a pinch or pan: the running stroke ends leaving no paint.
     void abandonStroke();
+    /// The resting second finger has moved: the two fingers zoom and pan from now on.
+    void beginGesture();
+    void stopRandomColouring();
+    /// Something the child sees changed: the thumbnail is stale and a save is due.
+    void noteChange();
+    void scheduleAutosave();
+    void autosave();
+    /// Writes the file and, once it is written, the thumbnail when it is stale.
+    void saveWork();
     bool onWheel(const engine::WheelEvent& event);
     void onContact(const engine::ObjectRef& region, const engine::Collision& collision);
     void setFill(engine::DisplayObject& region, const engine::Color& fill);
     void storeWork();
-    void saveThumbnail();
+    /// True when the thumbnail file was written.
+    bool saveThumbnail();
+    std::string thumbnailName() const;
+    /// Any fill or drawing on the picture.
+    bool hasWork() const;
     void clickAnd(void (ColoringBook::*action)());
     void removeProbe();
     void tearDown();
@@ -144,6 +171,10 @@ private:
     // fills or draws; once two are down, they zoom and pan until all are lifted.
     std::map<int, engine::Vec2> fingers_;
     std::optional<int> strokeTouch_;
+    // A finger that landed beside the stroke's and has not moved: a palm, until it moves
+    // kGestureSlop away from restingFrom_. strokeFrom_ is the stroke finger's place then.
+    std::optional<int> restingTouch_;
+    engine::Vec2 restingFrom_, strokeFrom_;
     Mode strokeMode_ = Mode::Fill;  // a stroke ends as it began, whatever the mode is now
     bool multiTouch_ = false;
     std::array<int, 2> pinchTouches_{};
@@ -160,6 +191,9 @@ private:
     std::unique_ptr<FreeDraw> drawing_;
     std::unique_ptr<ColorPalette> palette_;
     bool destroyed_ = false;
+    bool unsavedWork_ = false;     // a change not yet in the file
+    bool thumbnailStale_ = false;  // the picture differs from its thumbnail on disk
+    std::optional<engine::TimerId> autosave_;
     std::vector<std::string> problems_;  // found while loading; logged once
 };
 

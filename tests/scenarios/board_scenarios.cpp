@@ -231,7 +231,10 @@ TEST_F(BoardScenario, RandomColouringPressedTwiceRunsOnceAndLogsNothing) {
                                static_cast<int>(std::lround(c[2].get<double>() * 255))};
         EXPECT_TRUE(allowed.contains(got)) << name << " is not one of palette colours 3 to 16";
     }
-    EXPECT_TRUE(white(state("undone.json"), a)) << "the undo reverts the fill made before the run";
+    // One undo takes the whole run back: the colours before it, all of them.
+    json undone = state("undone.json");
+    EXPECT_EQ(coloured(undone), std::vector<std::string>{a}) << "the run is one step, not a patchwork";
+    EXPECT_TRUE(tinted(undone, a, kStart));
 }
 
 TEST_F(BoardScenario, RestartLeavesThePictureWhileTheSavedDataKeepTheOldColours) {
@@ -270,11 +273,26 @@ TEST_F(BoardScenario, LeavingByHomeWritesFillsDrawingAndAThumbnailOfThePictureSi
     SDL_FreeSurface(png);
 }
 
-TEST_F(BoardScenario, ABlankPictureOpensInDrawModeWithRandomColouringHidden) {
+TEST_F(BoardScenario, ABlankPictureOpensOnWhitePaperInDrawModeWithoutUselessButtons) {
     run("board_blank", 6);
     json opened = state("opened.json");
     EXPECT_EQ(object(opened, "autoColor")["alpha"], 0);
-    EXPECT_EQ(object(opened, "fillIcon")["visible"], true);
+    EXPECT_EQ(object(opened, "freehand")["alpha"], 0) << "no mode switch that does nothing";
+    EXPECT_EQ(object(opened, "fillIcon")["visible"], false) << "no fill button that does nothing";
+    // A sheet of white paper the size of the picture box, not the blurred landscape.
+    SDL_Surface* shot = IMG_Load((work / "blank.png").c_str());
+    ASSERT_NE(shot, nullptr);
+    int notWhite = 0;
+    for (float fx = 0.02f; fx < 1; fx += 0.04f) {
+        for (float fy = 0.02f; fy < 1; fy += 0.04f) {
+            Vec2 at{board.box.x0 + fx * board.box.width(), board.box.y0 + fy * board.box.height()};
+            if (pixel(shot, at) != std::array<int, 3>{255, 255, 255}) ++notWhite;
+        }
+    }
+    EXPECT_EQ(notWhite, 0) << "points of the box that are not paper";
+    EXPECT_NE(pixel(shot, {board.box.centre().x, board.box.y0 - 3}), (std::array<int, 3>{255, 255, 255}))
+        << "the paper ends at the box";
+    SDL_FreeSurface(shot);
     json drawn = state("drawn.json");
     EXPECT_GT(drawingPieces(drawn), 2u) << "a stroke draws at once";
     json file = savedFile();

@@ -205,18 +205,19 @@ TEST_F(BoardTest, TheColourARegionHasAlreadyAddsNoUndoEntry) {
     EXPECT_EQ(board->undoLog().size(), 1u);
 }
 
-TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndLogsNothing) {
+TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndIsOneUndoStep) {
     open(2);
     settle();
     std::string a = colourable(2).at(0);
     tap(inside(a));
     board->pressRandomColouring();
     runMs(100);
+    const std::size_t timers = host.engine().timers().count();
     board->pressRandomColouring();  // ignored while the first run goes on
+    EXPECT_EQ(host.engine().timers().count(), timers) << "the second press started no timers";
     EXPECT_TRUE(board->randomColouring());
     runMs(36 * 50 + 100);
     EXPECT_FALSE(board->randomColouring());
-    EXPECT_EQ(host.engine().timers().count(), 0u) << "the second press started no timers";
     const auto& colors = host.app().gameConfig().colors;
     std::vector<engine::Color> allowed(colors.begin() + 2, colors.end());
     for (std::size_t i = 1; i <= board->frameCount(); ++i) {
@@ -228,10 +229,59 @@ TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndLogsNothing) {
             EXPECT_EQ(f.fillColor(), (f.myFill));
         }
     }
-    EXPECT_EQ(board->undoLog().size(), 1u);
-    // The undo reverts the fill made before the run: white again, whatever the run gave it.
+    EXPECT_EQ(board->undoLog().size(), 2u) << "the fill, then the whole run";
+    // One undo takes the whole run back: every region as it was, not a patchwork.
     board->pressUndo();
-    EXPECT_EQ(fillOf(a), engine::Color::white());
+    for (std::size_t i = 1; i <= board->frameCount(); ++i) {
+        const FrameImage& f = *board->frame(i);
+        EXPECT_EQ(f.myFill, f.myID == a ? kPaletteStart : engine::Color::white()) << f.myID;
+        EXPECT_EQ(f.fillColor(), f.myFill) << f.myID;
+    }
+    board->pressUndo();
+    EXPECT_EQ(fillOf(a), engine::Color::white()) << "then the fill made before the run";
+}
+
+TEST_F(BoardTest, UndoDuringARandomColouringRunStopsItAndRestoresEveryColour) {
+    open(2);
+    settle();
+    board->pressRandomColouring();
+    runMs(500);
+    ASSERT_TRUE(board->randomColouring());
+    board->pressUndo();
+    EXPECT_FALSE(board->randomColouring());
+    runMs(36 * 50);
+    for (std::size_t i = 1; i <= board->frameCount(); ++i) {
+        EXPECT_EQ(board->frame(i)->myFill, engine::Color::white()) << board->frame(i)->myID << " coloured after the undo";
+    }
+    EXPECT_TRUE(board->undoLog().empty());
+}
+
+TEST_F(BoardTest, UndoAfterARestartBringsBackEveryFillAndTheDrawingAsOneStep) {
+    GlobalState& state = host.app().state();
+    std::vector<engine::Color> fills(36, engine::Color::white());
+    fills[4] = {1, 0, 0};
+    fills[9] = {0, 0, 1};
+    state.fillData[2] = fills;
+    state.drawData[2] = {{.type = DrawingRecord::Type::Circle, .x = 100, .y = 120, .radius = 5, .fill = {0, 1, 0}}};
+    open(2, {.restart = true});
+    settle();
+    EXPECT_EQ(board->frame(5)->myFill, engine::Color::white());
+    EXPECT_TRUE(board->drawing().getDrawGroupInfo().empty());
+    EXPECT_EQ(board->undoLog().size(), 1u);
+    board->pressUndo();
+    EXPECT_EQ(board->frame(5)->myFill, (engine::Color{1, 0, 0}));
+    EXPECT_EQ(board->frame(10)->fillColor(), (engine::Color{0, 0, 1}));
+    EXPECT_EQ(board->drawing().getDrawGroupInfo(), state.drawData[2]);
+    EXPECT_TRUE(board->undoLog().empty());
+    board->destroy();
+    EXPECT_EQ(savedFile()["fillData"]["2"][4], nlohmann::json({1, 0, 0}));
+    EXPECT_EQ(savedFile()["drawData"]["2"].size(), 1u);
+}
+
+TEST_F(BoardTest, ARestartOfAnUntouchedPictureHasNothingToUndo) {
+    open(2, {.restart = true});
+    settle();
+    EXPECT_TRUE(board->undoLog().empty());
 }
 
 TEST_F(BoardTest, ClosingStoresEveryFillAndTheDrawingAndWritesTheFileAndThumbnail) {
@@ -307,6 +357,8 @@ TEST_F(BoardTest, ImpossibleDrawingRecordsAreSkippedAndTheRestComesBack) {
 
 TEST_F(BoardTest, LeavingDuringTheEntranceStillWritesTheThumbnail) {
     open(2);
+    board->pressModeSwitch();
+    tap({90, 100});  // a dot: something to keep
     runMs(200);
     board->destroy();
     EXPECT_TRUE(std::filesystem::exists(host.dir() / "docs" / "level_2.png"));

@@ -12,6 +12,7 @@
 #include "engine/core/errors.h"
 #include "engine/display/stage.h"
 #include "engine/scene/scene.h"
+#include "tests/app/colouring/picture_geometry.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {
@@ -70,6 +71,20 @@ protected:
         for (double t = 0; t < ms; t += engine::Clock::kFrameMs) host.engine().frame();
     }
     std::filesystem::path docs() { return host.dir() / "docs"; }
+    // A tap on the picture's largest colourable region: the picture has changed.
+    void fillARegion() {
+        auto geometry = test::PictureGeometry::load(TEST_RESOURCE_DIR, 2, host.engine().content());
+        ASSERT_TRUE(geometry);
+        std::optional<engine::Vec2> at;
+        for (const std::string& name : geometry->regionsBySize()) {
+            if (name != "2_14" && (at = geometry->pointInside(name))) break;
+        }
+        ASSERT_TRUE(at);
+        host.engine().injectTouch(engine::TouchPhase::Began, *at);
+        run(20);
+        host.engine().injectTouch(engine::TouchPhase::Ended, *at);
+        run(20);
+    }
     test::HeadlessApp host;
     std::vector<std::string> keysBeneath;
 };
@@ -94,6 +109,7 @@ TEST_F(GameSceneTest, TheBackKeyIsTakenAndDoesNothing) {
 
 TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
     ASSERT_FALSE(std::filesystem::exists(docs() / "level_2.png"));
+    fillARegion();
     host.engine().raiseSystemEvent(engine::SystemEvent::Suspend);
     run(50);
     EXPECT_FALSE(host.engine().audio().isPlaying(1));
@@ -106,6 +122,7 @@ TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
 
 TEST_F(GameSceneTest, LeavingTheSceneClosesTheBoardAndSavesIt) {
     host.engine().scenes().registerScene("Elsewhere", [] { return std::make_unique<engine::Scene>(); });
+    fillARegion();
     host.engine().scenes().gotoScene("Elsewhere");
     run(50);
     EXPECT_TRUE(std::filesystem::exists(docs() / "level_2.png"));
