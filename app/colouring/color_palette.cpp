@@ -1,5 +1,7 @@
 #include "app/colouring/color_palette.h"
 
+#include <string>
+
 #include "engine/anim/easing.h"
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
@@ -76,6 +78,7 @@ ColorPalette::ColorPalette(Engine& engine, std::vector<engine::Color> colors, Pa
     for (std::size_t i = 0; i < colors_.size(); ++i) {
         std::unique_ptr<DisplayObject> tile = tileShape(layout_);
         tile->setPosition(layout_.centres[i]);
+        tile->name = "paletteTile" + std::to_string(i + 1);
         tile->setFillColor((colors_[i]));
         tile->setStrokeColor(Color::white());
         tile->setStrokeWidth(i == current_ ? kSelectedOutline : kOutline);

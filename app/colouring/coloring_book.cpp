@@ -35,6 +35,12 @@ constexpr double kRandomStepMs = 50;
 constexpr std::size_t kFirstRandomColour = 2, kLastRandomColour = 15;  // palette colours 3 to 16
 constexpr float kBlankCaptureWidth = 380, kBlankCaptureHeight = 300;
 constexpr float kThumbnailSide = 200;
+// The strip shows thumbnails about 12 mm high, where the board's lines shrink to a
+// hair; the shipped thumbnails draw them about 7 px wide at 256 px. A coloured one
+// thickens them as much: the line art drawn again round a circle of this radius, as a
+// share of the picture's long side.
+constexpr float kThumbnailLineGrow = 0.012f;
+constexpr int kThumbnailLineCopies = 8;
 
 std::string frameName(int id, std::size_t frame) {
     char digits[8];
@@ -220,6 +226,7 @@ bool ColoringBook::loadModel(int id) {
         image->setScale(scale_);
         FrameImage& placed = board_->insert(std::move(image));
         frames_.push_back(&placed);
+        lineArtIndex_ = index;
         if (i == count) break;  // the line art has no body
         auto fixtures = scaled.get(name);
         if (fixtures.empty()) {
@@ -662,6 +669,19 @@ bool ColoringBook::saveThumbnail() {
     Rect shown = picture->localBounds();
     float w = shown.width() > 0 ? shown.width() : kBlankCaptureWidth;
     float h = shown.width() > 0 ? shown.height() : kBlankCaptureHeight;
+
+    if (!frames_.empty()) {
+        const FrameImage& lineArt = *frames_.back();
+        const float grow = kThumbnailLineGrow * std::max(w, h);
+        for (int k = 0; k < kThumbnailLineCopies; ++k) {
+            const float angle = 2 * 3.14159265f * static_cast<float>(k) / kThumbnailLineCopies;
+            auto& copy = picture->add<Image>(sheet_, lineArtIndex_);
+            copy.setPosition({lineArt.x + grow * std::cos(angle), lineArt.y + grow * std::sin(angle)});
+            copy.xScale = lineArt.xScale;
+            copy.yScale = lineArt.yScale;
+            copy.rotation = lineArt.rotation;
+        }
+    }
 
     auto& container = board_->add<Container>(w, h);
     container.setPosition({area.width / 2, area.height / 2});

@@ -157,6 +157,7 @@ private:
     engine::Rect box_;
     std::shared_ptr<engine::ImageSheet> sheet_;
     std::vector<FrameImage*> frames_;
+    std::size_t lineArtIndex_ = 0;  // the line art's frame in the sheet
     std::vector<engine::BodyId> bodies_;
     float scale_ = 1;
     engine::Vec2 canvas_;  // the picture's canvas, pixels of the sheet

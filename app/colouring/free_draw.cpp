@@ -130,6 +130,7 @@ FreeDraw::FreeDraw(Engine& engine, ActionHandler& undoLog, FreeDrawParams params
         background.setTouchHandler([this, i](const TouchEvent& e) { return pick(i, e); });
         auto& circle = pickerGroup_->add<Circle>(kPickerRadius[i]);
         circle.setPosition(at);
+        circle.name = "brushPicker" + std::to_string(i + 1);
         circle.setFillColor(Color::black());
         circle.setStrokeColor(Color::white());
         circle.setStrokeWidth(i == 1 ? 2 : 1);
