@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/gate/parent_lock.h"
 #include "app/shell/app.h"
 #include "engine/anim/transitions.h"
 #include "engine/audio/audio.h"
@@ -12,6 +13,7 @@
 #include "engine/core/errors.h"
 #include "engine/display/stage.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/widget_kit.h"
 #include "tests/app/colouring/picture_geometry.h"
 #include "tests/app/shell/headless_app.h"
 
@@ -104,6 +106,26 @@ TEST_F(GameSceneTest, TheBackKeyIsTakenAndDoesNothing) {
     for (const char* key : {"back", "deleteBack", "a"}) host.engine().injectKey(key, engine::KeyPhase::Down);
     run(100);
     EXPECT_EQ(keysBeneath, std::vector<std::string>{"a"}) << "only other keys go on";
+    EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
+}
+
+// The save-photo button's gate stands over the board: the back key closes it, and
+// otherwise the board still swallows the key.
+TEST_F(GameSceneTest, TheBackKeyClosesAGateOpenOverTheBoard) {
+    engine::DisplayObject* photo = host.named("savePhotoButton");
+    ASSERT_NE(photo, nullptr);
+    host.tap(photo->contentBounds().centre());
+    run(600);
+    engine::WidgetKit& kit = *host.app().state().GUI;
+    ASSERT_NE(kit.window(std::string(WIN_PARENT_LOCK)), nullptr);
+    host.engine().injectKey("back", engine::KeyPhase::Down);
+    host.engine().injectKey("back", engine::KeyPhase::Up);
+    run(100);
+    EXPECT_EQ(kit.window(std::string(WIN_PARENT_LOCK)), nullptr);
+    EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
+    host.engine().injectKey("back", engine::KeyPhase::Down);
+    run(100);
+    EXPECT_TRUE(keysBeneath.empty()) << "the back key leaves the board no more than before";
     EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
 }
 
