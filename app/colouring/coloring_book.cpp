@@ -267,15 +267,19 @@ void ColoringBook::restoreFills(int id) {
     }
 }
 
-void ColoringBook::restoreDrawing(int id) {
+std::vector<DrawingRecord> ColoringBook::savedDrawing(int id) const {
     auto saved = state_.drawData.find(id);
-    if (saved == state_.drawData.end()) return;
+    if (saved == state_.drawData.end()) return {};
     // Drawn in another box (another screen shape): placed on the picture as it is today.
     engine::Rect drawnIn = box_;
     if (auto b = state_.drawBox.find(id); b != state_.drawBox.end() && usableBox(b->second)) drawnIn = b->second;
     std::optional<Vec2> canvas;
     if (hasModel()) canvas = canvas_;
-    std::size_t skipped = drawing_->loadDrawing(mapDrawing(saved->second, drawnIn, box_, canvas));
+    return mapDrawing(saved->second, drawnIn, box_, canvas);
+}
+
+void ColoringBook::restoreDrawing(int id) {
+    std::size_t skipped = drawing_->loadDrawing(savedDrawing(id));
     if (skipped > 0) problems_.push_back("skipped " + std::to_string(skipped) + " drawing records with impossible values");
 }
 
@@ -292,14 +296,8 @@ void ColoringBook::logRestart(int id) {
             anything = anything || fill != frames_[i]->myFill;
         }
     }
-    if (auto saved = state_.drawData.find(id); saved != state_.drawData.end() && !saved->second.empty()) {
-        engine::Rect drawnIn = box_;
-        if (auto b = state_.drawBox.find(id); b != state_.drawBox.end() && usableBox(b->second)) drawnIn = b->second;
-        std::optional<Vec2> canvas;
-        if (hasModel()) canvas = canvas_;
-        entry.drawing = mapDrawing(saved->second, drawnIn, box_, canvas);
-        anything = true;
-    }
+    entry.drawing = savedDrawing(id);
+    anything = anything || !entry.drawing.empty();
     if (!anything) return;
     undoLog_.log(std::move(entry));
     // The cleared picture is no change worth saving on its own: until the child does

@@ -114,6 +114,8 @@ private:
 
     bool loadModel(int id);
     void restoreFills(int id);
+    /// The saved drawing of picture `id`, placed for today's picture box.
+    std::vector<DrawingRecord> savedDrawing(int id) const;
     void restoreDrawing(int id);
     /// After a restart: one undo entry that brings the picture back as it was saved.
     void logRestart(int id);

@@ -146,19 +146,30 @@ TEST_F(RatingPopupTest, NoPostponesAndCountsTheBubbleClosing) {
 }
 
 // The store lies outside the app: Yes opens it only through the parents' gate.
-TEST_F(RatingPopupTest, YesRatesInTheStoreThroughTheGateAndEndsAsking) {
-    start();
-    popup->show(true);
-    wait(1200);
-    const std::size_t callsBefore = engine().native().recorded().size();
-    tap(popup->rightButton());
-    wait(800);
+class RatingYesTest : public RatingPopupTest {
+protected:
+    /// Brings the popup in and presses Yes; the gate is open then.
+    void pressYes() {
+        start();
+        popup->show(true);
+        wait(1200);
+        callsBefore = engine().native().recorded().size();
+        tap(popup->rightButton());
+        wait(800);
+        ASSERT_NE(kit().window(std::string(WIN_PARENT_LOCK)), nullptr) << "the gate stands in front of the store";
+    }
+    engine::WidgetKit& kit() { return *state().GUI; }
+    std::size_t callsBefore = 0;
+};
+
+TEST_F(RatingYesTest, RatesInTheStoreThroughTheGateAndEndsAsking) {
+    pressYes();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(state().rateApp) << "nothing is decided before a grown-up answers";
     EXPECT_EQ(engine().native().recorded().size(), callsBefore) << "the store is not opened yet";
-    engine::WidgetKit& kit = *state().GUI;
+    engine::WidgetKit& kit = this->kit();
     auto* window = kit.window(std::string(WIN_PARENT_LOCK));
-    ASSERT_NE(window, nullptr) << "the gate stands in front of the store";
+    ASSERT_NE(window, nullptr);
     const std::string sum = dynamic_cast<engine::Label*>(window->widgets().front())->text();
     const int answer = (sum[0] - '0') + (sum[4] - '0');
     tap(kit.widget("BUT_" + std::to_string(answer)));
@@ -169,16 +180,9 @@ TEST_F(RatingPopupTest, YesRatesInTheStoreThroughTheGateAndEndsAsking) {
     EXPECT_EQ(calls.back().call, engine::NativeCall::StorePage);
 }
 
-TEST_F(RatingPopupTest, YesWithAWrongAnswerAtTheGateOpensNothing) {
-    start();
-    popup->show(true);
-    wait(1200);
-    const std::size_t callsBefore = engine().native().recorded().size();
-    tap(popup->rightButton());
-    wait(800);
-    engine::WidgetKit& kit = *state().GUI;
-    ASSERT_NE(kit.window(std::string(WIN_PARENT_LOCK)), nullptr);
-    tap(kit.widget("BUT_9"));  // sums lie between 2 and 8
+TEST_F(RatingYesTest, AWrongAnswerAtTheGateOpensNothing) {
+    pressYes();
+    tap(kit().widget("BUT_9"));  // sums lie between 2 and 8
     wait(100);
     EXPECT_FALSE(state().rateApp);
     EXPECT_EQ(engine().native().recorded().size(), callsBefore);
