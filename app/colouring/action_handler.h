@@ -72,6 +72,8 @@ private:
 // a rebuilt cache of finished strokes). Each keeps its own rule in one place.
 //
 //     app::ActionHandler undoLog({.refill = [&](auto& region, auto& fill) { board.setFill(region, fill); },
-//                                 .erase = [&](auto& pieces) { drawing.erase(pieces); }});
+//                                 .erase = [&](auto& pieces) { drawing.erase(pieces); },
+//                                 .redraw = [&](auto& records) { drawing.loadDrawing(records); },
+//                                 .changed = [&] { board.noteChange(); }});
 //     undoLog.log({.action = app::Action::Kind::Fill, .object = region.ref(), .fill = before});
 //     undoLog.undo();  // the region has its old colour again

@@ -5,8 +5,10 @@
 // picture's outlines; the finger drags a tiny sensor (the probe), and the first
 // region the probe meets during a stroke is the one that takes the colour. The
 // board also hosts the palette, the free drawing and the undo log, restores the
-// picture's saved fills and drawing, and on closing stores them and writes the
-// picture's thumbnail.
+// picture's saved fills and drawing (mapped from the picture box they were drawn in
+// onto today's), and stores them two seconds after the last change and on closing:
+// data.json first, then the picture's thumbnail, which is written only once the file
+// holds the work and only when the picture changed.
 
 #include <array>
 #include <cstddef>
@@ -209,7 +211,12 @@ bool isBlankLevel(int levelId, const std::vector<int>& blankLevels);
 // probe, toolbar, palette, drawing, undo log) live and die together with one
 // picture, and the order of building and closing matters (the drawing lies above
 // the catcher, the palette above the drawing; fills are stored before the file is
-// written). A restart is destroy() followed by a new board with `restart` set.
+// written). A restart is destroy() followed by a new board with `restart` set; the new
+// board's first undo entry brings the picture back as the saved data still hold it.
+// The save after a change runs from a timer, never while a finger is on the picture,
+// so it never delays a touch; a crash or a kill loses only what the child did in the
+// last two seconds. A restart alone is not saved that way: a slip of a tap followed by
+// a crash still finds the picture as it was.
 //
 //     state.levelId = 2;
 //     state.view = scene.view().ref();
