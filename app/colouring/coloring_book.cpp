@@ -41,6 +41,8 @@ constexpr float kThumbnailSide = 200;
 // share of the picture's long side.
 constexpr float kThumbnailLineGrow = 0.012f;
 constexpr int kThumbnailLineCopies = 8;
+// A save due while a finger is down waits this many times kAutosaveDelayMs at most.
+constexpr int kMostAutosavesPutOff = 5;
 
 std::string frameName(int id, std::size_t frame) {
     char digits[8];
@@ -619,12 +621,15 @@ void ColoringBook::scheduleAutosave() {
 
 void ColoringBook::autosave() {
     if (destroyed_ || !unsavedWork_) return;
-    // Never while a finger is on the picture: the child is in the middle of something,
-    // and a frame spent writing files would show.
-    if (!fingers_.empty()) {
+    // Not while a finger is on the picture: the child is in the middle of something, and
+    // a frame spent writing files would show. A finger that seems never to lift (a lost
+    // end of a touch) holds the work back no longer than a few tries.
+    if (!fingers_.empty() && autosavesPutOff_ < kMostAutosavesPutOff) {
+        ++autosavesPutOff_;
         scheduleAutosave();
         return;
     }
+    autosavesPutOff_ = 0;
     saveWork();
 }
 

@@ -73,7 +73,8 @@ public:
     /// background).
     void keepWork();
     /// A change (fill, stroke, undo, the end of a random colouring run) is saved this
-    /// long after the last one, while no finger is on the picture.
+    /// long after the last one, once no finger is on the picture (a finger held down
+    /// for five times as long no longer holds it back).
     static constexpr double kAutosaveDelayMs = 2000;
     /// True while a change has not reached the file.
     bool unsavedWork() const { return unsavedWork_; }
@@ -199,6 +200,7 @@ private:
     bool unsavedWork_ = false;     // a change not yet in the file
     bool thumbnailStale_ = false;  // the picture differs from its thumbnail on disk
     std::optional<engine::TimerId> autosave_;
+    int autosavesPutOff_ = 0;  // times the due save waited for fingers to lift
     std::vector<std::string> problems_;  // found while loading; logged once
 };
 

@@ -390,6 +390,13 @@ TEST_F(BoardTest, AChangeIsSavedTwoSecondsLaterWithItsThumbnailAndNeverUnderAFin
     frame();
     runMs(ColoringBook::kAutosaveDelayMs + 100);
     EXPECT_EQ(savedFill(b), nlohmann::json({kPaletteStart.r, kPaletteStart.g, kPaletteStart.b}));
+
+    // A touch whose end never comes does not hold the work back for ever.
+    const std::string c = regions.at(2);
+    touch(TouchPhase::Began, inside(c));
+    frame();
+    runMs(7 * ColoringBook::kAutosaveDelayMs);
+    EXPECT_EQ(savedFill(c), nlohmann::json({kPaletteStart.r, kPaletteStart.g, kPaletteStart.b}));
 }
 
 TEST_F(BoardTest, WhenTheFileCannotBeWrittenTheThumbnailStaysAsItWas) {
