@@ -1,5 +1,6 @@
 #include "app/colouring/color_palette.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/anim/easing.h"
@@ -36,6 +37,15 @@ std::unique_ptr<DisplayObject> tileShape(const PaletteLayout& layout) {
     return std::make_unique<Tile<RectShape>>(layout.rectWidth, layout.rectHeight, layout.cornerRadius);
 }
 }  // namespace
+
+float liftedScale(const PaletteLayout& layout, ContentSize area, std::size_t index) {
+    // Tiles that fill their column (rounded rectangles on wide screens) would grow past
+    // the screen's edge: they grow as far as the edge instead.
+    const float half = layout.circles ? layout.radius : 0.5f * layout.rectWidth;
+    const Vec2 c = layout.centres.at(index);
+    const float room = std::min(c.x, area.width - c.x) / half;
+    return std::clamp(room, 1.0f, ColorPalette::kSelectedScale);
+}
 
 PaletteLayout paletteLayout(ContentSize area, float bgWidth, float bgHeight, SafeArea insets, std::size_t colourCount) {
     PaletteLayout l;
@@ -113,7 +123,9 @@ void ColorPalette::launch() {
     launched_ = true;
 }
 
-float ColorPalette::shownScale(std::size_t index) const { return index == current_ ? kSelectedScale : 1.0f; }
+float ColorPalette::shownScale(std::size_t index) const {
+    return index == current_ ? liftedScale(layout_, engine_.content(), index) : 1.0f;
+}
 
 void ColorPalette::lift(std::size_t from, std::size_t to) {
     if (!launched_ || from == to) return;
@@ -124,11 +136,11 @@ void ColorPalette::lift(std::size_t from, std::size_t to) {
         transitions.to(*o, {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = kLiftMs, .easing = easing::outQuad});
     };
     ease(tile(from), 1.0f);
-    ease(tile(to), kSelectedScale);
+    ease(tile(to), liftedScale(layout_, engine_.content(), to));
     if (DisplayObject* shadow = shadow_.get()) {
         shadow->setPosition(layout_.centres[to] + kShadowOffset);
         shadow->setScale(1.0f);
-        ease(shadow, kSelectedScale);
+        ease(shadow, liftedScale(layout_, engine_.content(), to));
     }
 }
 

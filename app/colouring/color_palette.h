@@ -31,6 +31,10 @@ struct PaletteLayout {
 PaletteLayout paletteLayout(engine::ContentSize area, float bgWidth, float bgHeight, engine::SafeArea insets,
                             std::size_t colourCount = 16);
 
+/// The scale the selected tile `index` is drawn at: ColorPalette::kSelectedScale, or
+/// less where that would reach past the screen's edge.
+float liftedScale(const PaletteLayout& layout, engine::ContentSize area, std::size_t index);
+
 struct PaletteParams {
     engine::Group* group = nullptr;  ///< where the tiles go (the board group); must outlive the palette
     float bgWidth = 0;
@@ -41,7 +45,7 @@ struct PaletteParams {
 class ColorPalette {
 public:
     static constexpr std::size_t kStartColour = 8;  ///< from 1, as the palette counts
-    /// The selected tile is drawn this much larger, on a shadow; its touch area stays.
+    /// The selected tile is drawn this much larger (at most), on a shadow; its touch area stays.
     static constexpr float kSelectedScale = 1.25f;
 
     /// Builds the tiles, hidden (scale 0.01), in `params.group`.

@@ -346,8 +346,14 @@ TEST_F(BoardScenario, TheChosenColourAndBrushAreDrawnLargerInTheirPlaces) {
     };
     json start = state("start.json"), picked = state("picked.json");
     const float plain = size(object(start, "paletteTile1")).y;
-    EXPECT_NEAR(size(object(start, "paletteTile8")).y, 1.25f * plain, 0.05f * plain) << "colour 8 is chosen at first";
-    EXPECT_NEAR(size(object(picked, "paletteTile11")).y, 1.25f * plain, 0.05f * plain);
+    // About 1.25 times, as far as the screen's edge allows.
+    const float lift8 = app::liftedScale(board.palette, board.area, 7), lift11 = app::liftedScale(board.palette, board.area, 10);
+    EXPECT_GE(lift8, 1.15f);
+    EXPECT_NEAR(size(object(start, "paletteTile8")).y, lift8 * plain, 0.01f * plain) << "colour 8 is chosen at first";
+    EXPECT_NEAR(size(object(picked, "paletteTile11")).y, lift11 * plain, 0.01f * plain);
+    EXPECT_GE(size(object(picked, "paletteTile11")).y, 1.15f * plain);
+    EXPECT_GE(object(start, "paletteTile8")["bounds"][0].get<float>(), 0.0f) << "lifted past the edge";
+    EXPECT_LE(object(picked, "paletteTile11")["bounds"][2].get<float>(), board.area.width) << "lifted past the edge";
     EXPECT_NEAR(size(object(picked, "paletteTile8")).y, plain, 0.01f * plain) << "the old choice settles";
     for (int c : {8, 11}) {
         Vec2 at = centre(object(picked, "paletteTile" + std::to_string(c)));
