@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <random>
 
 #include "app/colouring/drawing_box.h"
@@ -455,7 +456,8 @@ bool ColoringBook::onTouch(const TouchEvent& event) {
             if (auto finger = fingers_.find(event.id); finger != fingers_.end()) finger->second = event.position;
             if (strokeTouch_ == event.id) return stroke(event);
             if (restingTouch_ == event.id) {
-                if (strokeTouch_ && std::hypot(event.position.x - restingFrom_.x, event.position.y - restingFrom_.y) > kGestureSlop) beginGesture();
+                const Vec2 moved = event.position - restingFrom_;
+                if (strokeTouch_ && std::hypot(moved.x, moved.y) > kGestureSlop) beginGesture();
                 return true;
             }
             if (zoom.pinching() && (event.id == pinchTouches_[0] || event.id == pinchTouches_[1])) {
@@ -677,7 +679,7 @@ bool ColoringBook::saveThumbnail() {
         const FrameImage& lineArt = *frames_.back();
         const float grow = kThumbnailLineGrow * std::max(w, h);
         for (int k = 0; k < kThumbnailLineCopies; ++k) {
-            const float angle = 2 * 3.14159265f * static_cast<float>(k) / kThumbnailLineCopies;
+            const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / kThumbnailLineCopies;
             auto& copy = picture->add<Image>(sheet_, lineArtIndex_);
             copy.setPosition({lineArt.x + grow * std::cos(angle), lineArt.y + grow * std::sin(angle)});
             copy.xScale = lineArt.xScale;
