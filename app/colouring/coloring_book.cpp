@@ -287,21 +287,26 @@ void ColoringBook::restoreDrawing(int id) {
 }
 
 void ColoringBook::logRestart(int id) {
-    // The saved data still hold the picture as it was before the restart (they keep it
-    // until this board closes): one undo brings all of it back.
-    Action entry{.action = Action::Kind::Restart};
-    bool anything = false;
-    if (auto saved = state_.fillData.find(id); saved != state_.fillData.end() && !modelBroken_) {
-        for (std::size_t i = 0; i < saved->second.size() && i < frames_.size(); ++i) {
-            const engine::Color& fill = saved->second[i];
-            if (!validFill(fill)) continue;
-            entry.fills.push_back({frames_[i]->ref(), fill});
-            anything = anything || fill != frames_[i]->myFill;
-        }
+    // The picture before the restart, as the board before handed it over or as the
+    // saved data still hold it (they keep it until this board closes): one undo brings
+    // all of it back.
+    PictureWork before;
+    if (params_.restore) {
+        before = *params_.restore;
+    } else {
+        if (auto saved = state_.fillData.find(id); saved != state_.fillData.end()) before.fills = saved->second;
+        before.drawing = savedDrawing(id);
     }
-    entry.drawing = savedDrawing(id);
-    anything = anything || !entry.drawing.empty();
+    Action entry{.action = Action::Kind::Restart, .drawing = before.drawing};
+    bool anything = !before.drawing.empty();
+    for (std::size_t i = 0; i < before.fills.size() && i < frames_.size() && !modelBroken_; ++i) {
+        const engine::Color& fill = before.fills[i];
+        if (!validFill(fill)) continue;
+        entry.fills.push_back({frames_[i]->ref(), fill});
+        anything = anything || fill != frames_[i]->myFill;
+    }
     if (!anything) return;
+    cleared_ = std::move(before);
     undoLog_.log(std::move(entry));
     // The cleared picture is no change worth saving on its own: until the child does
     // something on it, a crash or a kill finds the picture as it was.
@@ -647,6 +652,14 @@ void ColoringBook::saveWork() {
         missing = !std::filesystem::exists(*file, ignored) && hasWork();
     }
     if ((thumbnailStale_ || missing) && saveThumbnail()) thumbnailStale_ = false;
+}
+
+PictureWork ColoringBook::restorableWork() const {
+    if (cleared_ && !hasWork()) return *cleared_;
+    PictureWork now;
+    for (const FrameImage* image : frames_) now.fills.push_back(image->myFill);
+    now.drawing = drawing_->getDrawGroupInfo();
+    return now;
 }
 
 std::string ColoringBook::thumbnailName() const { return "level_" + std::to_string(levelId_) + ".png"; }

@@ -45,9 +45,18 @@ public:
     engine::Color myFill{1, 1, 1};
 };
 
+/// A picture's work: every frame's fill in frame order and the drawing's records.
+struct PictureWork {
+    std::vector<engine::Color> fills;
+    std::vector<DrawingRecord> drawing;
+};
+
 struct BoardParams {
     bool restart = false;  ///< open the picture clean: saved fills and drawing are not restored
     std::optional<CatalogueEntry> configParams;  ///< the catalogue entry; not used by the board
+    /// With `restart`: what the first undo brings back (the board before's
+    /// restorableWork()); absent: the saved fills and drawing of the picture.
+    std::optional<PictureWork> restore;
 };
 
 class ColoringBook {
@@ -78,6 +87,10 @@ public:
     static constexpr double kAutosaveDelayMs = 2000;
     /// True while a change has not reached the file.
     bool unsavedWork() const { return unsavedWork_; }
+    /// What a restart of this board should be able to bring back: the picture as it
+    /// is, or, when it is an untouched restart itself, what that restart cleared (so a
+    /// second tap on restart does not lose the picture for good).
+    PictureWork restorableWork() const;
     /// A second finger starts a pinch or pan only once it has moved this far from where
     /// it landed (content units, about 3 mm on a phone); until then it is a resting
     /// finger or palm and changes nothing.
@@ -200,6 +213,7 @@ private:
     bool unsavedWork_ = false;     // a change not yet in the file
     bool thumbnailStale_ = false;  // the picture differs from its thumbnail on disk
     std::optional<engine::TimerId> autosave_;
+    std::optional<PictureWork> cleared_;  // what this board's restart cleared, if anything
     int autosavesPutOff_ = 0;  // times the due save waited for fingers to lift
     std::vector<std::string> problems_;  // found while loading; logged once
 };

@@ -324,6 +324,21 @@ TEST_F(BoardScenario, UndoAfterARestartBringsBackEveryFillAndStrokeAndClosingKee
     EXPECT_EQ(file["drawData"]["2"].size(), pieces);
 }
 
+TEST_F(BoardScenario, ASecondRestartInARowStillLetsTheUndoBringThePictureBack) {
+    findRegions(2, "2_14");
+    run("board_restart_twice", 2);
+    const std::size_t pieces = drawingPieces(state("before.json"));
+    ASSERT_GT(pieces, 2u);
+    json restarted = state("restarted.json");
+    EXPECT_TRUE(coloured(restarted).empty());
+    json undone = state("undone.json");
+    EXPECT_EQ(coloured(undone), std::vector<std::string>{a}) << "a double tap on restart lost the picture";
+    EXPECT_EQ(drawingPieces(undone), pieces);
+    json file = savedFile();
+    EXPECT_EQ(file["fillData"]["2"][std::stoul(a.substr(2)) - 1], json({kStart.r, kStart.g, kStart.b}));
+    EXPECT_EQ(file["drawData"]["2"].size(), pieces);
+}
+
 TEST_F(BoardScenario, TheParentsLateTapAfterTheGateClosedOnItsOwnFillsNothing) {
     findRegions(2, "2_14");
     run("board_gate_late_tap", 2);
