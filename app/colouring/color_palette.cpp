@@ -151,6 +151,7 @@ void ColorPalette::destroy() {
     launching_.clear();
     for (ObjectRef& ref : tiles_) {
         if (DisplayObject* tile = ref.get()) {
+            engine_.transitions().cancelAll(*tile);  // a lift may still be easing
             tile->setTouchHandler({});
             tile->removeSelf();
         }
