@@ -306,17 +306,26 @@ TEST_F(BoardScenario, LeavingByHomeWritesFillsDrawingAndAThumbnailOfThePictureSi
     SDL_FreeSurface(png);
 }
 
-TEST_F(BoardScenario, UndoAfterARestartBringsBackEveryFillAndStrokeAndClosingKeepsThem) {
+// Fill A and draw, restart (once, or twice as a double tap does), then undo: all of
+// it comes back, and closing the picture keeps it.
+struct RestartCase {
+    const char* name;
+    const char* script;
+};
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
+
+class RestartThenUndo : public BoardScenario, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartThenUndo, BringsBackEveryFillAndStrokeAndClosingKeepsThem) {
     findRegions(2, "2_14");
-    run("board_restart_undo", 2);
-    json before = state("before.json");
-    const std::size_t pieces = drawingPieces(before);
+    run(GetParam().script, 2);
+    const std::size_t pieces = drawingPieces(state("before.json"));
     ASSERT_GT(pieces, 2u);
     json restarted = state("restarted.json");
     EXPECT_TRUE(coloured(restarted).empty());
     EXPECT_EQ(drawingPieces(restarted), 0u);
     json undone = state("undone.json");
-    EXPECT_EQ(coloured(undone), std::vector<std::string>{a});
+    EXPECT_EQ(coloured(undone), std::vector<std::string>{a}) << "the picture is lost";
     EXPECT_TRUE(tinted(undone, a, kStart));
     EXPECT_EQ(drawingPieces(undone), pieces) << "the drawing comes back whole";
     json file = savedFile();
@@ -324,20 +333,10 @@ TEST_F(BoardScenario, UndoAfterARestartBringsBackEveryFillAndStrokeAndClosingKee
     EXPECT_EQ(file["drawData"]["2"].size(), pieces);
 }
 
-TEST_F(BoardScenario, ASecondRestartInARowStillLetsTheUndoBringThePictureBack) {
-    findRegions(2, "2_14");
-    run("board_restart_twice", 2);
-    const std::size_t pieces = drawingPieces(state("before.json"));
-    ASSERT_GT(pieces, 2u);
-    json restarted = state("restarted.json");
-    EXPECT_TRUE(coloured(restarted).empty());
-    json undone = state("undone.json");
-    EXPECT_EQ(coloured(undone), std::vector<std::string>{a}) << "a double tap on restart lost the picture";
-    EXPECT_EQ(drawingPieces(undone), pieces);
-    json file = savedFile();
-    EXPECT_EQ(file["fillData"]["2"][std::stoul(a.substr(2)) - 1], json({kStart.r, kStart.g, kStart.b}));
-    EXPECT_EQ(file["drawData"]["2"].size(), pieces);
-}
+INSTANTIATE_TEST_SUITE_P(Restarts, RestartThenUndo,
+                         ::testing::Values(RestartCase{"Once", "board_restart_undo"},
+                                           RestartCase{"TwiceInARow", "board_restart_twice"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BoardScenario, TheParentsLateTapAfterTheGateClosedOnItsOwnFillsNothing) {
     findRegions(2, "2_14");
