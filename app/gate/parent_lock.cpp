@@ -84,8 +84,10 @@ void ParentLock::create() {
             if (kit_.destroyWindow(std::string(WIN_PARENT_LOCK))) guardLateTouches();
         });
     }
-    // The newest key listener hears the key first, before the scene beneath.
-    if (!backKey_) backKey_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
+    // The newest key listener hears the key first, before the scene beneath (which may
+    // have come after an earlier gate's listener).
+    stopListening();
+    backKey_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
 }
 
 bool ParentLock::onKey(const engine::KeyEvent& event) {

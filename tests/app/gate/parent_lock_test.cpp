@@ -258,6 +258,26 @@ TEST_F(ParentLockOverASceneTest, TheBackKeyClosesTheGateWhateverTheSceneDoesWith
     EXPECT_EQ(keysBeneath, std::vector<std::string>{"back"}) << "with the gate closed the scene has its key again";
 }
 
+// The continuation may change scene, and the new scene listens for keys after the
+// first gate did: a gate opened there still hears the back key first.
+TEST_F(ParentLockOverASceneTest, AGateOnASceneThatCameAfterAnEarlierGateStillTakesTheBackKey) {
+    openCounting();
+    auto [a, b] = numbers();
+    tapWidget("BUT_" + std::to_string(a + b));
+    ASSERT_EQ(runs, 1);
+    std::vector<std::string> newScene;
+    engine().keys().add([&](const engine::KeyEvent& e) {
+        newScene.push_back(e.name);
+        return true;
+    });
+    openCounting();
+    engine().injectKey("back", engine::KeyPhase::Down);
+    engine().injectKey("back", engine::KeyPhase::Up);
+    engine().frame();
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(newScene.empty());
+}
+
 TEST_F(ParentLockTest, ASecondGateWithinTheTimeoutGetsItsFullTime) {
     openCounting();
     auto [a, b] = numbers();
