@@ -1,8 +1,8 @@
 #pragma once
 // actionHandler: the board's undo log. One bounded list of the child's recent
-// actions, fills and hand-drawn strokes mixed in the order they happened; undo
-// reverts the newest. There is no redo. Entries refer to live display objects
-// weakly, so an entry whose objects are gone undoes to nothing.
+// actions, fills, hand-drawn strokes, random colouring runs and restarts mixed in
+// the order they happened; undo reverts the newest. There is no redo. Entries refer
+// to live display objects weakly, so an entry whose objects are gone undoes to nothing.
 
 #include <cstddef>
 #include <deque>
@@ -14,19 +14,32 @@
 
 namespace app {
 
+/// A region and the colour it had before an action changed it.
+struct RegionFill {
+    engine::ObjectRef region;
+    engine::Color fill{1, 1, 1};
+};
+
 struct Action {
-    enum class Kind { Fill, Draw };
+    /// Fill: one region. Draw: one stroke. Fills: several regions at once (a random
+    /// colouring run). Restart: the whole picture as it was before it was cleared.
+    enum class Kind { Fill, Draw, Fills, Restart };
     Kind action = Kind::Fill;
     engine::ObjectRef object;               ///< Fill: the region's image
-    engine::Color fill{1, 1, 1};                   ///< Fill: the colour the region had before
+    engine::Color fill{1, 1, 1};            ///< Fill: the colour the region had before
     std::vector<engine::ObjectRef> pieces;  ///< Draw: every piece of one stroke
+    std::vector<RegionFill> fills;          ///< Fills, Restart: every region with its colour before
+    std::vector<DrawingRecord> drawing;     ///< Restart: the drawing before
 };
 
 /// How an undo reaches the board and the drawing: the board recolours its own
-/// regions (tint and `myFill` together), the drawing removes its own pieces.
+/// regions (tint and `myFill` together), the drawing removes its own pieces and
+/// draws a whole drawing again. `changed` hears of every entry logged or undone.
 struct ActionHooks {
     std::function<void(engine::DisplayObject& region, const engine::Color& fill)> refill;
     std::function<void(const std::vector<engine::ObjectRef>& pieces)> erase;
+    std::function<void(const std::vector<DrawingRecord>& drawing)> redraw;
+    std::function<void()> changed;
 };
 
 class ActionHandler {
@@ -59,6 +72,8 @@ private:
 // a rebuilt cache of finished strokes). Each keeps its own rule in one place.
 //
 //     app::ActionHandler undoLog({.refill = [&](auto& region, auto& fill) { board.setFill(region, fill); },
-//                                 .erase = [&](auto& pieces) { drawing.erase(pieces); }});
+//                                 .erase = [&](auto& pieces) { drawing.erase(pieces); },
+//                                 .redraw = [&](auto& records) { drawing.loadDrawing(records); },
+//                                 .changed = [&] { board.noteChange(); }});
 //     undoLog.log({.action = app::Action::Kind::Fill, .object = region.ref(), .fill = before});
 //     undoLog.undo();  // the region has its old colour again

@@ -31,6 +31,10 @@ struct PaletteLayout {
 PaletteLayout paletteLayout(engine::ContentSize area, float bgWidth, float bgHeight, engine::SafeArea insets,
                             std::size_t colourCount = 16);
 
+/// The scale the selected tile `index` is drawn at: ColorPalette::kSelectedScale, or
+/// less where that would reach past the screen's edge.
+float liftedScale(const PaletteLayout& layout, engine::ContentSize area, std::size_t index);
+
 struct PaletteParams {
     engine::Group* group = nullptr;  ///< where the tiles go (the board group); must outlive the palette
     float bgWidth = 0;
@@ -41,6 +45,8 @@ struct PaletteParams {
 class ColorPalette {
 public:
     static constexpr std::size_t kStartColour = 8;  ///< from 1, as the palette counts
+    /// The selected tile is drawn this much larger (at most), on a shadow; its touch area stays.
+    static constexpr float kSelectedScale = 1.25f;
 
     /// Builds the tiles, hidden (scale 0.01), in `params.group`.
     ColorPalette(engine::Engine& engine, std::vector<engine::Color> colors, PaletteParams params);
@@ -61,12 +67,18 @@ public:
 private:
     bool onTouch(std::size_t index, const engine::TouchEvent& event);
     void mark(std::size_t index);
+    /// The scale tile `index` is shown at once launched.
+    float shownScale(std::size_t index) const;
+    /// The selection moved: the old tile settles, the new one rises, with a short ease.
+    void lift(std::size_t from, std::size_t to);
 
     engine::Engine& engine_;
     std::vector<engine::Color> colors_;
     PaletteParams params_;
     PaletteLayout layout_;
     std::vector<engine::ObjectRef> tiles_;
+    engine::ObjectRef shadow_;  ///< under the selected tile
+    bool launched_ = false;
     std::vector<engine::TransitionId> launching_;
     std::shared_ptr<engine::audio::Sound> click_;
     std::size_t current_ = kStartColour - 1;
@@ -78,7 +90,9 @@ private:
 // Why the layout is a free function: it is the part with rules worth checking
 // (circles or rounded rectangles, edges on the column lines), and it needs nothing
 // but numbers. The tiles take the touch but no focus, so a finger that slides from
-// one tile to another selects the one where it is lifted.
+// one tile to another selects the one where it is lifted. The selected tile is drawn
+// larger and lifted on a shadow, so that a toddler sees at once which colour paints;
+// its touch area stays the laid-out shape, so neighbours lose none of theirs.
 //
 //     app::ColorPalette palette(engine, gameConfig.colors,
 //                               {.group = &board, .bgWidth = 360, .bgHeight = 256,

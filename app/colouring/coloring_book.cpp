@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <numbers>
 #include <random>
 
+#include "app/colouring/drawing_box.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
@@ -33,6 +36,14 @@ constexpr double kRandomStepMs = 50;
 constexpr std::size_t kFirstRandomColour = 2, kLastRandomColour = 15;  // palette colours 3 to 16
 constexpr float kBlankCaptureWidth = 380, kBlankCaptureHeight = 300;
 constexpr float kThumbnailSide = 200;
+// The strip shows thumbnails about 12 mm high, where the board's lines shrink to a
+// hair; the shipped thumbnails draw them about 7 px wide at 256 px. A coloured one
+// thickens them as much: the line art drawn again round a circle of this radius, as a
+// share of the picture's long side.
+constexpr float kThumbnailLineGrow = 0.012f;
+constexpr int kThumbnailLineCopies = 8;
+// A save due while a finger is down waits this many times kAutosaveDelayMs at most.
+constexpr int kMostAutosavesPutOff = 5;
 
 std::string frameName(int id, std::size_t frame) {
     char digits[8];
@@ -57,7 +68,9 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
       state_(app.state()),
       params_(std::move(params)),
       undoLog_({.refill = [this](DisplayObject& region, const engine::Color& fill) { setFill(region, fill); },
-                .erase = [this](const std::vector<ObjectRef>& pieces) { drawing_->erase(pieces); }}) {
+                .erase = [this](const std::vector<ObjectRef>& pieces) { drawing_->erase(pieces); },
+                .redraw = [this](const std::vector<DrawingRecord>& records) { drawing_->loadDrawing(records); },
+                .changed = [this] { noteChange(); }}) {
     if (!state_.levelId) throw ProgrammingError("the board needs levelId");
     auto* view = state_.view.as<Group>();
     if (!view) throw ProgrammingError("the board needs a view to draw into");
@@ -76,6 +89,11 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     box.visible = false;
     box.name = "pictureBox";
     box_ = box.contentBounds();
+    if (isBlankLevel()) {
+        // A blank picture is a sheet of paper the size of the box.
+        box.visible = true;
+        box.setFillColor(engine::Color::white());
+    }
 
     if (!isBlankLevel() && !loadModel(levelId_)) {
         modelBroken_ = true;
@@ -102,12 +120,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     drawing_ = std::make_unique<FreeDraw>(engine_, undoLog_, FreeDrawParams{.view = board_, .click = click_});
     board_->zoomWith(drawing_->getDrawGroup());
     wheelListener_ = engine_.wheel().add([this](const WheelEvent& e) { return onWheel(e); });
-    if (!params_.restart) {
-        if (auto saved = state_.drawData.find(levelId_); saved != state_.drawData.end()) {
-            std::size_t skipped = drawing_->loadDrawing(saved->second);
-            if (skipped > 0) problems_.push_back("skipped " + std::to_string(skipped) + " drawing records with impossible values");
-        }
-    }
+    if (!params_.restart) restoreDrawing(levelId_);
 
     palette_ = std::make_unique<ColorPalette>(
         engine_, app_.gameConfig().colors,
@@ -133,10 +146,12 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     board_->toBack();
 
     if (!hasModel()) {
+        // Draw mode for good: no fill button that would do nothing.
         mode_ = Mode::Draw;
-        fillIcon_->visible = true;
+        buttons_[0]->alpha = 0;
         drawing_->showPickers();
     }
+    if (params_.restart) logRestart(levelId_);
 
     // Whatever was wrong with the model or the saved work: one line for the whole load.
     if (!problems_.empty()) {
@@ -214,6 +229,7 @@ bool ColoringBook::loadModel(int id) {
         image->setScale(scale_);
         FrameImage& placed = board_->insert(std::move(image));
         frames_.push_back(&placed);
+        lineArtIndex_ = index;
         if (i == count) break;  // the line art has no body
         auto fixtures = scaled.get(name);
         if (fixtures.empty()) {
@@ -252,6 +268,51 @@ void ColoringBook::restoreFills(int id) {
     if (skipped > 0) {
         problems_.push_back("skipped " + std::to_string(skipped) + " saved fills that are not colours of its frames");
     }
+}
+
+std::vector<DrawingRecord> ColoringBook::savedDrawing(int id) const {
+    auto saved = state_.drawData.find(id);
+    if (saved == state_.drawData.end()) return {};
+    // Drawn in another box (another screen shape): placed on the picture as it is today.
+    engine::Rect drawnIn = box_;
+    if (auto b = state_.drawBox.find(id); b != state_.drawBox.end() && usableBox(b->second)) drawnIn = b->second;
+    std::optional<Vec2> canvas;
+    if (hasModel()) canvas = canvas_;
+    return mapDrawing(saved->second, drawnIn, box_, canvas);
+}
+
+void ColoringBook::restoreDrawing(int id) {
+    std::size_t skipped = drawing_->loadDrawing(savedDrawing(id));
+    if (skipped > 0) problems_.push_back("skipped " + std::to_string(skipped) + " drawing records with impossible values");
+}
+
+void ColoringBook::logRestart(int id) {
+    // The picture before the restart, as the board before handed it over or as the
+    // saved data still hold it (they keep it until this board closes): one undo brings
+    // all of it back.
+    PictureWork before;
+    if (params_.restore) {
+        before = *params_.restore;
+    } else {
+        if (auto saved = state_.fillData.find(id); saved != state_.fillData.end()) before.fills = saved->second;
+        before.drawing = savedDrawing(id);
+    }
+    Action entry{.action = Action::Kind::Restart, .drawing = before.drawing};
+    bool anything = !before.drawing.empty();
+    for (std::size_t i = 0; i < before.fills.size() && i < frames_.size() && !modelBroken_; ++i) {
+        const engine::Color& fill = before.fills[i];
+        if (!validFill(fill)) continue;
+        entry.fills.push_back({frames_[i]->ref(), fill});
+        anything = anything || fill != frames_[i]->myFill;
+    }
+    if (!anything) return;
+    cleared_ = std::move(before);
+    undoLog_.log(std::move(entry));
+    // The cleared picture is no change worth saving on its own: until the child does
+    // something on it, a crash or a kill finds the picture as it was.
+    unsavedWork_ = false;
+    if (autosave_) engine_.timers().cancel(*autosave_);
+    autosave_.reset();
 }
 
 void ColoringBook::startEntrance() {
@@ -332,6 +393,12 @@ void ColoringBook::pressModeSwitch() {
 
 void ColoringBook::pressRandomColouring() {
     if (!randomTimers_.empty() || !hasModel()) return;
+    // The whole run is one step back: every region it may change, with its colour now.
+    Action entry{.action = Action::Kind::Fills};
+    for (FrameImage* image : frames_) {
+        if (image->myID != nocolor_) entry.fills.push_back({image->ref(), image->myFill});
+    }
+    undoLog_.log(std::move(entry));
     const auto& colors = app_.gameConfig().colors;
     std::uniform_int_distribution<std::size_t> pick(kFirstRandomColour, std::min(kLastRandomColour, colors.size() - 1));
     const std::size_t count = frames_.size();
@@ -341,12 +408,25 @@ void ColoringBook::pressRandomColouring() {
         randomTimers_.push_back(engine_.timers().after(kRandomStepMs * static_cast<double>(i), [this, ref, colour, i, count] {
             auto* image = ref.as<FrameImage>();
             if (image && image->myID != nocolor_) setFill(*image, colour);
-            if (i == count) randomTimers_.clear();
+            if (i == count) {
+                randomTimers_.clear();
+                noteChange();
+            }
         }));
     }
 }
 
-void ColoringBook::pressUndo() { undoLog_.undo(); }
+void ColoringBook::pressUndo() {
+    // Undo during a run takes the run back as far as it got, and the rest never comes.
+    stopRandomColouring();
+    undoLog_.undo();
+}
+
+void ColoringBook::stopRandomColouring() {
+    Timers& timers = engine_.timers();
+    for (TimerId id : randomTimers_) timers.cancel(id);
+    randomTimers_.clear();
+}
 
 void ColoringBook::setFill(DisplayObject& region, const engine::Color& fill) {
     region.setFillColor((fill));
@@ -360,21 +440,31 @@ bool ColoringBook::onTouch(const TouchEvent& event) {
             // Every finger on the picture stays with the catcher, wherever it goes.
             if (Stage* stage = catcher_->stage()) stage->setFocus(*catcher_, event.id);
             fingers_[event.id] = event.position;
-            if (fingers_.size() == 1 && !multiTouch_) {
+            if (multiTouch_) return true;
+            if (!strokeTouch_) {
                 strokeTouch_ = event.id;
+                // A palm still resting from before may yet pair with this finger.
+                if (restingTouch_) {
+                    restingFrom_ = fingers_[*restingTouch_];
+                    strokeFrom_ = event.position;
+                }
                 return stroke(event);
             }
-            if (fingers_.size() == 2 && !zoom.pinching()) {
-                abandonStroke();
-                multiTouch_ = true;
-                auto first = fingers_.begin(), second = std::next(first);
-                pinchTouches_ = {first->first, second->first};
-                zoom.beginPinch(first->second, second->second);
+            // A second finger rests, and changes nothing, until it moves (beginGesture).
+            if (!restingTouch_) {
+                restingTouch_ = event.id;
+                restingFrom_ = event.position;
+                strokeFrom_ = fingers_[*strokeTouch_];
             }
             return true;
         case TouchPhase::Moved: {
             if (auto finger = fingers_.find(event.id); finger != fingers_.end()) finger->second = event.position;
             if (strokeTouch_ == event.id) return stroke(event);
+            if (restingTouch_ == event.id) {
+                const Vec2 moved = event.position - restingFrom_;
+                if (strokeTouch_ && std::hypot(moved.x, moved.y) > kGestureSlop) beginGesture();
+                return true;
+            }
             if (zoom.pinching() && (event.id == pinchTouches_[0] || event.id == pinchTouches_[1])) {
                 zoom.movePinch(fingers_[pinchTouches_[0]], fingers_[pinchTouches_[1]]);
             }
@@ -385,6 +475,7 @@ bool ColoringBook::onTouch(const TouchEvent& event) {
             fingers_.erase(event.id);
             if (zoom.pinching() && (event.id == pinchTouches_[0] || event.id == pinchTouches_[1])) zoom.endPinch();
             if (fingers_.empty()) multiTouch_ = false;
+            if (restingTouch_ == event.id) restingTouch_.reset();
             if (strokeTouch_ == event.id) {
                 strokeTouch_.reset();
                 return stroke(event);
@@ -437,6 +528,19 @@ bool ColoringBook::fillTouch(const TouchEvent& event) {
             break;
     }
     return true;
+}
+
+void ColoringBook::beginGesture() {
+    const int first = *strokeTouch_, second = *restingTouch_;
+    abandonStroke();
+    restingTouch_.reset();
+    multiTouch_ = true;
+    pinchTouches_ = {first, second};
+    // From where the fingers were when the second one landed: the picture follows all
+    // of their movement, the part within the slop included.
+    BoardZoom& zoom = board_->zoom();
+    zoom.beginPinch(strokeFrom_, restingFrom_);
+    zoom.movePinch(fingers_[first], fingers_[second]);
 }
 
 void ColoringBook::abandonStroke() {
@@ -498,15 +602,76 @@ void ColoringBook::storeWork() {
         state_.fillData[levelId_] = std::move(fills);
     }
     state_.drawData[levelId_] = drawing_->getDrawGroupInfo();
+    state_.drawBox[levelId_] = box_;
 }
 
 void ColoringBook::keepWork() {
     if (destroyed_) return;
-    storeWork();
-    saveThumbnail();
+    saveWork();
 }
 
-void ColoringBook::saveThumbnail() {
+void ColoringBook::noteChange() {
+    if (destroyed_) return;
+    unsavedWork_ = true;
+    thumbnailStale_ = true;
+    scheduleAutosave();
+}
+
+void ColoringBook::scheduleAutosave() {
+    Timers& timers = engine_.timers();
+    if (autosave_) timers.cancel(*autosave_);
+    autosave_ = timers.after(kAutosaveDelayMs, [this] {
+        autosave_.reset();
+        autosave();
+    });
+}
+
+void ColoringBook::autosave() {
+    if (destroyed_ || !unsavedWork_) return;
+    // Not while a finger is on the picture: the child is in the middle of something, and
+    // a frame spent writing files would show. A finger that seems never to lift (a lost
+    // end of a touch) holds the work back no longer than a few tries.
+    if (!fingers_.empty() && autosavesPutOff_ < kMostAutosavesPutOff) {
+        ++autosavesPutOff_;
+        scheduleAutosave();
+        return;
+    }
+    autosavesPutOff_ = 0;
+    saveWork();
+}
+
+void ColoringBook::saveWork() {
+    storeWork();
+    // The strip must never show work the file does not hold: without the file, the old
+    // thumbnail stays too.
+    if (!app_.userData().save()) return;
+    unsavedWork_ = false;
+    bool missing = false;
+    if (auto file = engine_.files().path(Folder::Documents, thumbnailName()); file && !thumbnailStale_) {
+        std::error_code ignored;
+        missing = !std::filesystem::exists(*file, ignored) && hasWork();
+    }
+    if ((thumbnailStale_ || missing) && saveThumbnail()) thumbnailStale_ = false;
+}
+
+PictureWork ColoringBook::restorableWork() const {
+    if (cleared_ && !hasWork()) return *cleared_;
+    PictureWork now;
+    for (const FrameImage* image : frames_) now.fills.push_back(image->myFill);
+    now.drawing = drawing_->getDrawGroupInfo();
+    return now;
+}
+
+std::string ColoringBook::thumbnailName() const { return "level_" + std::to_string(levelId_) + ".png"; }
+
+bool ColoringBook::hasWork() const {
+    for (const FrameImage* image : frames_) {
+        if (image->myFill != engine::Color::white()) return true;
+    }
+    return drawing_->getDrawGroup().numChildren() > 0;
+}
+
+bool ColoringBook::saveThumbnail() {
     const ContentSize area = engine_.content();
     const Vec2 centre = box_.centre();
     // The frames and the drawing move into the capture and back, keeping their places.
@@ -523,6 +688,19 @@ void ColoringBook::saveThumbnail() {
     float w = shown.width() > 0 ? shown.width() : kBlankCaptureWidth;
     float h = shown.width() > 0 ? shown.height() : kBlankCaptureHeight;
 
+    if (!frames_.empty()) {
+        const FrameImage& lineArt = *frames_.back();
+        const float grow = kThumbnailLineGrow * std::max(w, h);
+        for (int k = 0; k < kThumbnailLineCopies; ++k) {
+            const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / kThumbnailLineCopies;
+            auto& copy = picture->add<Image>(sheet_, lineArtIndex_);
+            copy.setPosition({lineArt.x + grow * std::cos(angle), lineArt.y + grow * std::sin(angle)});
+            copy.xScale = lineArt.xScale;
+            copy.yScale = lineArt.yScale;
+            copy.rotation = lineArt.rotation;
+        }
+    }
+
     auto& container = board_->add<Container>(w, h);
     container.setPosition({area.width / 2, area.height / 2});
     Group& placedPicture = container.insert(std::move(picture));
@@ -532,14 +710,15 @@ void ColoringBook::saveThumbnail() {
     const float pixelWidth = static_cast<float>(engine_.stage().pixelWidth());
     container.setScale(std::min(kThumbnailSide / box_.width(), kThumbnailSide / box_.height()) * area.width / pixelWidth);
 
-    auto file = engine_.files().path(Folder::Documents, "level_" + std::to_string(levelId_) + ".png");
-    if (file) captureToPng(engine_.stage(), engine_.textures(), container, *file);
+    auto file = engine_.files().path(Folder::Documents, thumbnailName());
+    const bool written = file && captureToPng(engine_.stage(), engine_.textures(), container, *file);
 
     // Lowest slot first, so that every object lands where it was.
     for (std::size_t i = 0; i < frames_.size(); ++i) board_->insertAt(frameSlots[i], placedPicture.detach(*frames_[i]));
     drawGroup.setPosition(drawAt);
     board_->insertAt(drawSlot, container.detach(drawGroup));
     board_->removeChild(container);
+    return written;
 }
 
 engine::Pixels ColoringBook::exportPicture() const {
@@ -578,13 +757,9 @@ engine::Pixels ColoringBook::exportPicture() const {
 
 void ColoringBook::destroy() {
     if (destroyed_) return;
-    Timers& timers = engine_.timers();
-    for (TimerId id : randomTimers_) timers.cancel(id);
-    randomTimers_.clear();
-    storeWork();
-    app_.userData().save();
+    stopRandomColouring();
     board_->zoom().reset();
-    saveThumbnail();
+    saveWork();
     tearDown();
 }
 
@@ -597,6 +772,8 @@ void ColoringBook::tearDown() {
     for (TransitionId id : entrance_) transitions.cancel(id);
     entrance_.clear();
     if (launchTimer_) timers.cancel(*launchTimer_);
+    if (autosave_) timers.cancel(*autosave_);
+    autosave_.reset();
     engine_.audio().release(click_);
     if (wheelListener_) engine_.wheel().remove(*wheelListener_);
     wheelListener_.reset();

@@ -5,8 +5,10 @@
 // picture's outlines; the finger drags a tiny sensor (the probe), and the first
 // region the probe meets during a stroke is the one that takes the colour. The
 // board also hosts the palette, the free drawing and the undo log, restores the
-// picture's saved fills and drawing, and on closing stores them and writes the
-// picture's thumbnail.
+// picture's saved fills and drawing (mapped from the picture box they were drawn in
+// onto today's), and stores them two seconds after the last change and on closing:
+// data.json first, then the picture's thumbnail, which is written only once the file
+// holds the work and only when the picture changed.
 
 #include <array>
 #include <cstddef>
@@ -43,9 +45,18 @@ public:
     engine::Color myFill{1, 1, 1};
 };
 
+/// A picture's work: every frame's fill in frame order and the drawing's records.
+struct PictureWork {
+    std::vector<engine::Color> fills;
+    std::vector<DrawingRecord> drawing;
+};
+
 struct BoardParams {
     bool restart = false;  ///< open the picture clean: saved fills and drawing are not restored
     std::optional<CatalogueEntry> configParams;  ///< the catalogue entry; not used by the board
+    /// With `restart`: what the first undo brings back (the board before's
+    /// restorableWork()); absent: the saved fills and drawing of the picture.
+    std::optional<PictureWork> restore;
 };
 
 class ColoringBook {
@@ -62,12 +73,28 @@ public:
     ColoringBook(const ColoringBook&) = delete;
     ColoringBook& operator=(const ColoringBook&) = delete;
 
-    /// Stores the fills and the drawing, writes the user data file and the thumbnail,
-    /// then removes everything of the board. Later calls do nothing.
+    /// Stores the fills and the drawing, writes the user data file and, once that is
+    /// written, the thumbnail when the picture changed; then removes everything of the
+    /// board. Later calls do nothing.
     void destroy();
-    /// Stores the fills and the drawing in the globals and writes the thumbnail, as
-    /// closing does, but leaves the board open (the app is going to the background).
+    /// Stores the fills and the drawing in the globals and writes the file and the
+    /// thumbnail, as closing does, but leaves the board open (the app is going to the
+    /// background).
     void keepWork();
+    /// A change (fill, stroke, undo, the end of a random colouring run) is saved this
+    /// long after the last one, once no finger is on the picture (a finger held down
+    /// for five times as long no longer holds it back).
+    static constexpr double kAutosaveDelayMs = 2000;
+    /// True while a change has not reached the file.
+    bool unsavedWork() const { return unsavedWork_; }
+    /// What a restart of this board should be able to bring back: the picture as it
+    /// is, or, when it is an untouched restart itself, what that restart cleared (so a
+    /// second tap on restart does not lose the picture for good).
+    PictureWork restorableWork() const;
+    /// A second finger starts a pinch or pan only once it has moved this far from where
+    /// it landed (content units, about 3 mm on a phone); until then it is a resting
+    /// finger or palm and changes nothing.
+    static constexpr float kGestureSlop = 10;
     /// The picture as coloured, with its drawing, over white at the canvas's own pixel
     /// size (a blank picture: its box, kBlankCanvasHeight pixels high), however far the
     /// entrance animation has got; null, with a warning, when it cannot be rendered.
@@ -103,19 +130,37 @@ private:
 
     bool loadModel(int id);
     void restoreFills(int id);
+    /// The saved drawing of picture `id`, placed for today's picture box.
+    std::vector<DrawingRecord> savedDrawing(int id) const;
+    void restoreDrawing(int id);
+    /// After a restart: one undo entry that brings the picture back as it was saved.
+    void logRestart(int id);
     void startEntrance();
     void buildToolbar();
     bool onTouch(const engine::TouchEvent& event);
     /// One touch of a one-finger stroke, its points already in picture coordinates.
     bool stroke(const engine::TouchEvent& event);
     bool fillTouch(const engine::TouchEvent& event);
-    /// A second finger came down: the running stroke ends leaving no paint.
+    /// Two fingers became a pinch or pan: the running stroke ends leaving no paint.
     void abandonStroke();
+    /// The resting second finger has moved: the two fingers zoom and pan from now on.
+    void beginGesture();
+    void stopRandomColouring();
+    /// Something the child sees changed: the thumbnail is stale and a save is due.
+    void noteChange();
+    void scheduleAutosave();
+    void autosave();
+    /// Writes the file and, once it is written, the thumbnail when it is stale.
+    void saveWork();
     bool onWheel(const engine::WheelEvent& event);
     void onContact(const engine::ObjectRef& region, const engine::Collision& collision);
     void setFill(engine::DisplayObject& region, const engine::Color& fill);
     void storeWork();
-    void saveThumbnail();
+    /// True when the thumbnail file was written.
+    bool saveThumbnail();
+    std::string thumbnailName() const;
+    /// Any fill or drawing on the picture.
+    bool hasWork() const;
     void clickAnd(void (ColoringBook::*action)());
     void removeProbe();
     void tearDown();
@@ -130,6 +175,7 @@ private:
     engine::Rect box_;
     std::shared_ptr<engine::ImageSheet> sheet_;
     std::vector<FrameImage*> frames_;
+    std::size_t lineArtIndex_ = 0;  // the line art's frame in the sheet
     std::vector<engine::BodyId> bodies_;
     float scale_ = 1;
     engine::Vec2 canvas_;  // the picture's canvas, pixels of the sheet
@@ -144,6 +190,10 @@ private:
     // fills or draws; once two are down, they zoom and pan until all are lifted.
     std::map<int, engine::Vec2> fingers_;
     std::optional<int> strokeTouch_;
+    // A finger that landed beside the stroke's and has not moved: a palm, until it moves
+    // kGestureSlop away from restingFrom_. strokeFrom_ is the stroke finger's place then.
+    std::optional<int> restingTouch_;
+    engine::Vec2 restingFrom_, strokeFrom_;
     Mode strokeMode_ = Mode::Fill;  // a stroke ends as it began, whatever the mode is now
     bool multiTouch_ = false;
     std::array<int, 2> pinchTouches_{};
@@ -160,6 +210,11 @@ private:
     std::unique_ptr<FreeDraw> drawing_;
     std::unique_ptr<ColorPalette> palette_;
     bool destroyed_ = false;
+    bool unsavedWork_ = false;     // a change not yet in the file
+    bool thumbnailStale_ = false;  // the picture differs from its thumbnail on disk
+    std::optional<engine::TimerId> autosave_;
+    std::optional<PictureWork> cleared_;  // what this board's restart cleared, if anything
+    int autosavesPutOff_ = 0;  // times the due save waited for fingers to lift
     std::vector<std::string> problems_;  // found while loading; logged once
 };
 
@@ -172,7 +227,12 @@ bool isBlankLevel(int levelId, const std::vector<int>& blankLevels);
 // probe, toolbar, palette, drawing, undo log) live and die together with one
 // picture, and the order of building and closing matters (the drawing lies above
 // the catcher, the palette above the drawing; fills are stored before the file is
-// written). A restart is destroy() followed by a new board with `restart` set.
+// written). A restart is destroy() followed by a new board with `restart` set; the new
+// board's first undo entry brings the picture back as the saved data still hold it.
+// The save after a change runs from a timer, never while a finger is on the picture,
+// so it never delays a touch; a crash or a kill loses only what the child did in the
+// last two seconds. A restart alone is not saved that way: a slip of a tap followed by
+// a crash still finds the picture as it was.
 //
 //     state.levelId = 2;
 //     state.view = scene.view().ref();

@@ -21,6 +21,8 @@ constexpr float kPickerBackgroundRadius = 20;
 constexpr float kHiddenScale = 0.01f;
 constexpr float kPickerSpacing = 0.075f;  // of the content width
 constexpr double kPickerDelayStepMs = 50;
+constexpr float kSelectedPickerScale = 1.25f;  // the chosen brush, drawn larger
+constexpr double kPickerLiftMs = 150;
 // Beyond any screen: a coordinate or size past this did not come from a finger.
 constexpr double kLargestCoordinate = 100000;
 constexpr double kLargestSize = 1000;
@@ -128,6 +130,7 @@ FreeDraw::FreeDraw(Engine& engine, ActionHandler& undoLog, FreeDrawParams params
         background.setTouchHandler([this, i](const TouchEvent& e) { return pick(i, e); });
         auto& circle = pickerGroup_->add<Circle>(kPickerRadius[i]);
         circle.setPosition(at);
+        circle.name = "brushPicker" + std::to_string(i + 1);
         circle.setFillColor(Color::black());
         circle.setStrokeColor(Color::white());
         circle.setStrokeWidth(i == 1 ? 2 : 1);
@@ -150,19 +153,34 @@ void FreeDraw::hidePickers() { animatePickers(false); }
 void FreeDraw::animatePickers(bool show) {
     for (TransitionId id : pickerMoves_) engine_.transitions().cancel(id);
     pickerMoves_.clear();
-    const float scale = show ? 1.0f : kHiddenScale;
     const Easing ease = show ? Easing(easing::outBack) : Easing(easing::inBack);
     for (std::size_t i = 0; i < pickers_.size(); ++i) {
         double delay = static_cast<double>(i) * kPickerDelayStepMs;
-        auto move = [&](const ObjectRef& ref, double ms) {
+        auto move = [&](const ObjectRef& ref, float scale, double ms) {
             if (DisplayObject* o = ref.get()) {
                 pickerMoves_.push_back(engine_.transitions().to(
                     *o, {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = ms, .delayMs = delay, .easing = ease}));
             }
         };
-        move(pickers_[i].background, show ? 450 : 550);
-        move(pickers_[i].circle, 500);
+        move(pickers_[i].background, show ? 1.0f : kHiddenScale, show ? 450 : 550);
+        const float circle = i == selectedPicker_ ? kSelectedPickerScale : 1.0f;
+        move(pickers_[i].circle, show ? circle : kHiddenScale, 500);
     }
+    pickersShown_ = show;
+}
+
+void FreeDraw::liftPicker(std::size_t from, std::size_t to) {
+    if (!pickersShown_ || from == to) return;
+    Transitions& transitions = engine_.transitions();
+    auto ease = [&](const ObjectRef& ref, float scale) {
+        if (DisplayObject* o = ref.get()) {
+            transitions.cancelAll(*o);
+            pickerMoves_.push_back(transitions.to(
+                *o, {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = kPickerLiftMs, .easing = easing::outQuad}));
+        }
+    };
+    ease(pickers_[from].circle, 1.0f);
+    ease(pickers_[to].circle, kSelectedPickerScale);
 }
 
 void FreeDraw::setColor(const engine::Color& color) {
@@ -179,6 +197,9 @@ bool FreeDraw::pick(std::size_t index, const TouchEvent& event) {
         if (DisplayObject* c = pickers_[i].circle.get()) c->setStrokeWidth(i == index ? 2 : 1);
     }
     brushSize_ = pickers_[index].mySize;
+    const std::size_t before = selectedPicker_;
+    selectedPicker_ = index;
+    liftPicker(before, index);
     return true;
 }
 

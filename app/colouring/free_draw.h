@@ -119,6 +119,8 @@ private:
     void finishStroke(engine::DisplayObject& catcher, int touchId);
     bool pick(std::size_t index, const engine::TouchEvent& event);
     void animatePickers(bool show);
+    /// The chosen brush's circle is drawn larger; it eases over when the choice moves.
+    void liftPicker(std::size_t from, std::size_t to);
 
     engine::Engine& engine_;
     ActionHandler& undoLog_;
@@ -127,6 +129,8 @@ private:
     engine::Group* pickerGroup_ = nullptr;
     std::vector<Picker> pickers_;
     std::vector<engine::TransitionId> pickerMoves_;
+    std::size_t selectedPicker_ = 1;  ///< from 0; picker 2 carries the mark from the start
+    bool pickersShown_ = false;
     float brushSize_ = kStartBrushSize;
     engine::Color selectedColor_{0, 0, 0};
     bool stroking_ = false;

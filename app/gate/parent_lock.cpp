@@ -5,6 +5,9 @@
 #include "app/localisation/translation.h"
 #include "app/shell/global_state.h"
 #include "app/shell/logger.h"
+#include "engine/display/shapes.h"
+#include "engine/display/stage.h"
+#include "engine/input/keys.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/files.h"
 #include "engine/ui/widget_kit.h"
@@ -25,6 +28,8 @@ ParentLock::ParentLock(engine::Engine& engine, engine::WidgetKit& kit, GlobalSta
 
 ParentLock::~ParentLock() {
     if (autoClose_) engine_.timers().cancel(*autoClose_);
+    if (guardTimer_) engine_.timers().cancel(*guardTimer_);
+    stopListening();
 }
 
 void ParentLock::create() {
@@ -32,6 +37,7 @@ void ParentLock::create() {
         engine_.timers().cancel(*autoClose_);
         autoClose_.reset();
     }
+    removeGuard();
 
     std::uniform_int_distribution<int> draw(1, 4);
     int a = 1, b = 1;
@@ -75,9 +81,84 @@ void ParentLock::create() {
     if (timeout > 0) {
         autoClose_ = engine_.timers().after(timeout * 1000.0, [this] {
             autoClose_.reset();
-            kit_.destroyWindow(std::string(WIN_PARENT_LOCK));
+            if (kit_.destroyWindow(std::string(WIN_PARENT_LOCK))) guardLateTouches();
         });
     }
+    // The newest key listener hears the key first, before the scene beneath (which may
+    // have come after an earlier gate's listener).
+    stopListening();
+    backKey_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
+}
+
+bool ParentLock::onKey(const engine::KeyEvent& event) {
+    const bool back = event.name == "back" || event.name == "deleteBack";
+    const bool open = isOpen();
+    if (back && event.phase == engine::KeyPhase::Up && backDownClosed_) {
+        backDownClosed_ = false;
+        if (!open) stopListening();
+        return true;
+    }
+    if (!open) {
+        stopListening();
+        return false;
+    }
+    if (!back) return false;
+    if (event.phase == engine::KeyPhase::Down) {
+        close();
+        backDownClosed_ = true;
+    }
+    return true;
+}
+
+void ParentLock::stopListening() {
+    if (backKey_) engine_.keys().remove(*backKey_);
+    backKey_.reset();
+    backDownClosed_ = false;
+}
+
+void ParentLock::guardLateTouches() {
+    removeGuard();
+    engine::Stage& stage = engine_.stage();
+    auto& guard = stage.root().add<engine::RectShape>(stage.contentWidth(), stage.contentHeight());
+    guard.setAnchor(0, 0);
+    guard.visible = false;
+    guard.hitTestable = true;
+    guard.name = "gateLateTouchGuard";
+    guard.setTouchHandler([this](const engine::TouchEvent& e) { return onGuardTouch(e); });
+    guard_ = guard.ref();
+    guardedTouches_ = 0;
+    guardTimer_ = engine_.timers().after(kLateTouchMs, [this] {
+        guardTimer_.reset();
+        // A touch it took stays its own to the end, so nothing gets half a touch.
+        if (guardedTouches_ == 0) removeGuard();
+    });
+}
+
+bool ParentLock::onGuardTouch(const engine::TouchEvent& event) {
+    engine::DisplayObject* guard = guard_.get();
+    if (!guard) return false;
+    switch (event.phase) {
+        case engine::TouchPhase::Began:
+            if (engine::Stage* stage = guard->stage()) stage->setFocus(*guard, event.id);
+            ++guardedTouches_;
+            break;
+        case engine::TouchPhase::Moved:
+            break;
+        case engine::TouchPhase::Ended:
+        case engine::TouchPhase::Cancelled:
+            if (guardedTouches_ > 0) --guardedTouches_;
+            if (guardedTouches_ == 0 && !guardTimer_) removeGuard();
+            break;
+    }
+    return true;
+}
+
+void ParentLock::removeGuard() {
+    if (guardTimer_) engine_.timers().cancel(*guardTimer_);
+    guardTimer_.reset();
+    if (engine::DisplayObject* guard = guard_.get()) guard->removeSelf();
+    guard_ = {};
+    guardedTouches_ = 0;
 }
 
 void ParentLock::onAnswer(int number, int answer) {

@@ -3,6 +3,9 @@
 // buttons. The right button closes the window and then runs the continuation the
 // caller left in GlobalState::parentLockCallback; anything else (a wrong button, the
 // close button, the back key, the timeout) only closes it. Nothing is reported.
+// While it is open the back key closes it, on whatever scene it stands; after it has
+// closed on its own, touches that begin in the next moment are swallowed, so that a
+// grown-up's late tap on a number does not land on the scene beneath.
 
 #include <functional>
 #include <optional>
@@ -11,10 +14,13 @@
 
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
+#include "engine/core/id.h"
+#include "engine/display/object.h"
 
 namespace engine {
 class Engine;
 class WidgetKit;
+struct KeyEvent;
 }  // namespace engine
 
 namespace app {
@@ -38,6 +44,9 @@ public:
     /// Seconds the window stays open unanswered; 0 or less: until answered or closed.
     /// Read at every create().
     int timeout = 7;
+    /// After the window closed on its own, touches that begin within this many
+    /// milliseconds reach nothing.
+    static constexpr double kLateTouchMs = 700;
 
     /// Builds and shows a new gate; cancels the auto-close timer of an earlier one,
     /// so the new gate gets its full time.
@@ -53,8 +62,17 @@ public:
     /// Closes an open gate without running the continuation; false when none was open.
     bool close();
 
+    /// True while touches are being swallowed after a timeout.
+    bool guarding() const { return guard_.get() != nullptr; }
+
 private:
     void onAnswer(int number, int answer);
+    bool onKey(const engine::KeyEvent& event);
+    void stopListening();
+    /// The window closed on its own: a screen-wide catcher takes late touches.
+    void guardLateTouches();
+    bool onGuardTouch(const engine::TouchEvent& event);
+    void removeGuard();
 
     engine::Engine& engine_;
     engine::WidgetKit& kit_;
@@ -64,6 +82,12 @@ private:
     bool debugDevice_;
     std::optional<engine::TimerId> autoClose_;
     engine::audio::SoundHandle blockedSound_;
+    std::optional<engine::ListenerId> backKey_;
+    bool backDownClosed_ = false;  // the release of that press belongs to the gate too
+    engine::ObjectRef guard_;
+    std::optional<engine::TimerId> guardTimer_;
+    int guardedTouches_ = 0;  // swallowed touches still down
+
 };
 
 }  // namespace app

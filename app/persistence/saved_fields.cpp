@@ -320,6 +320,58 @@ SavedField drawDataField() {
     };
 }
 
+/// Picture id → {"x0", "y0", "x1", "y1"}: the picture box a drawing was drawn in. Left
+/// out while no picture has one, so files without drawings read as they always did.
+SavedField drawBoxField() {
+    return SavedField{
+        .key = "drawBox",
+        .setDefault = [](GlobalState& s, const FieldContext&) { s.drawBox.clear(); },
+        .setFallback = [](GlobalState& s, const FieldContext&) { s.drawBox.clear(); },
+        .read =
+            [](GlobalState& s, const json& map, const FieldContext&, Problems& problems) {
+                s.drawBox.clear();
+                forEachPicture("drawBox", map, problems, [&](int id, const json& box, const std::string& name) {
+                    std::array<double, 4> sides{};
+                    const char* keys[] = {"x0", "y0", "x1", "y1"};
+                    for (std::size_t i = 0; i < sides.size(); ++i) {
+                        auto side = box.is_object() && box.contains(keys[i]) ? asNumber(box[keys[i]]) : std::nullopt;
+                        if (!side || !std::isfinite(*side) || std::abs(*side) > kFarthestCoordinate) {
+                            problems.note(name);
+                            return;
+                        }
+                        sides[i] = *side;
+                    }
+                    if (!(sides[2] > sides[0] && sides[3] > sides[1])) {
+                        problems.note(name);
+                        return;
+                    }
+                    s.drawBox[id] = {static_cast<float>(sides[0]), static_cast<float>(sides[1]),
+                                     static_cast<float>(sides[2]), static_cast<float>(sides[3])};
+                });
+            },
+        .write =
+            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+                if (s.drawBox.empty()) return;
+                out.key("drawBox");
+                // Keys in text order, as the file keeps every map keyed by picture id.
+                std::vector<std::pair<std::string, engine::Rect>> entries;
+                for (const auto& [id, box] : s.drawBox) entries.emplace_back(std::to_string(id), box);
+                std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                out.beginObject();
+                for (const auto& [id, box] : entries) {
+                    out.key(id);
+                    out.beginObject();
+                    for (auto [key, side] : {std::pair{"x0", box.x0}, {"x1", box.x1}, {"y0", box.y0}, {"y1", box.y1}}) {
+                        out.key(key);
+                        out.number(static_cast<double>(side));
+                    }
+                    out.endObject();
+                }
+                out.endObject();
+            },
+    };
+}
+
 /// Package name → {"experimentName": text, "filename": text}; bad entries are dropped.
 SavedField abExperimentsField() {
     SavedField field = kept("abExperiments", &GlobalState::abExperiments, json::object(), asMap);
@@ -417,6 +469,7 @@ std::vector<SavedField> buildTable() {
         levelsField(),
         fillDataField(),
         drawDataField(),
+        drawBoxField(),
         plain<bool>("musicSetting", &S::musicSetting, true, true, asBoolean),
         plain<bool>("soundSetting", &S::soundSetting, true, true, asBoolean),
         plain<bool>("rewardSetting", &S::rewardSetting, true, true, asBoolean),

@@ -125,17 +125,17 @@ std::optional<std::string> UserData::keepBrokenFile() {
     return (folder / name).string();
 }
 
-void UserData::save() {
+bool UserData::save() {
     if (refuseSaves_) {
         if (!refusalLogged_ && warn_) {
             warn_(std::string("not saving: ") + kFileName +
                   " exists but could not be read at start-up, and writing would replace it");
         }
         refusalLogged_ = true;
-        return;
+        return false;
     }
     // A failed write has been logged by Files, and the old file is untouched.
-    files_.replace(engine::Folder::Documents, kFileName, text());
+    return files_.replace(engine::Folder::Documents, kFileName, text());
 }
 
 std::string UserData::text() const {

@@ -39,8 +39,9 @@ public:
     void load();
     /// Globals → data.json, replaced atomically; a failed write is skipped (the engine
     /// logs it) and the next save tries again. Play time is added to the written
-    /// counters only, so repeated saves never count a second twice.
-    void save();
+    /// counters only, so repeated saves never count a second twice. True when the file
+    /// now holds what the globals hold.
+    bool save();
     /// The text save() would write now (play time included).
     std::string text() const;
     /// The same as a JSON object (for the state dump).
@@ -82,7 +83,10 @@ private:
 //     {"fillData": {"17": [[1, 0, 0], [0.4, 0.4, 0.4]]},
 //      "drawData": {"6": [{"type": "circle", "x": 10, "y": 20, "radius": 5, "fill": [0, 0, 0]},
 //                         {"type": "line", "startX": 10, "startY": 20, "endX": 30, "endY": 20,
-//                          "strokeWidth": 10, "fill": [0, 0, 0]}]}}
+//                          "strokeWidth": 10, "fill": [0, 0, 0]}]},
+//      "drawBox": {"6": {"x0": 71, "x1": 497, "y0": 56, "y1": 312}}}
+// `drawBox` (the picture box each drawing was drawn in) is newer than the rest: a file
+// without it, or without a picture's entry, was drawn in the box of the day.
 // Older files may hold such a map as an array indexed by id, element 0 being id 1 and
 // null where a picture has no entry; load() accepts both. Drawing records of other
 // types are dropped without a word, as the free drawing ignores them.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analytics/analytics_client.h"
+#include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
@@ -84,6 +85,13 @@ void rate(engine::Engine& engine, GlobalState& state) {
     }
 }
 
+/// Yes leads out of the app to the store, so a grown-up opens the way first, as for
+/// every other way out.
+void rateThroughGate(engine::Engine& engine, App& app) {
+    GlobalState& state = app.state();
+    app.parentLock().open([&engine, &state] { rate(engine, state); });
+}
+
 }  // namespace
 
 std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app) {
@@ -98,9 +106,9 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
         .text = tr.getString(1) + " " + tr.getString(2),
         .align = engine::TextAlign::Center,
         .right = {.label = tr.getString(3), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
-                  .onPress = [&engine, &state](BubblePopup& popup) {
-                      rate(engine, state);
+                  .onPress = [&engine, &app](BubblePopup& popup) {
                       popup.show(false, true);
+                      rateThroughGate(engine, app);
                   }},
         .left = {.label = tr.getString(4),
                  .onPress = [&engine, &state](BubblePopup& popup) {
@@ -113,10 +121,10 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
             state.numberOfLaunches = 1;
         },
         .onCancelWhileShown = [&state] { state.numberOfLaunches = 1; },
-        .portrait = [&engine, &state, &tr] {
+        .portrait = [&engine, &app, &tr] {
             engine.native().showAlert(tr.getString(1), tr.getString(2), {tr.getString(3), tr.getString(4)},
-                                      [&engine, &state](int button) {
-                                          if (button == 1) rate(engine, state);
+                                      [&engine, &app](int button) {
+                                          if (button == 1) rateThroughGate(engine, app);
                                       });
         },
     };

@@ -240,10 +240,16 @@ void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& lev
 void SessionManager::restart() {
     print("MANAGER: restart");
     buttonsActive = true;
-    if (board_) board_->destroy();
+    // What the restart clears, for its undo; a second restart passes on the first's.
+    std::optional<PictureWork> cleared;
+    if (board_) {
+        cleared = board_->restorableWork();
+        board_->destroy();
+    }
     board_.reset();
     app_.random().seed(static_cast<std::mt19937::result_type>(app_.engine().clock().epochWholeSeconds()));
-    board_ = std::make_unique<ColoringBook>(app_, BoardParams{.restart = true, .configParams = levelConfig_});
+    board_ = std::make_unique<ColoringBook>(
+        app_, BoardParams{.restart = true, .configParams = levelConfig_, .restore = std::move(cleared)});
 }
 
 void SessionManager::destroy() {

@@ -30,6 +30,15 @@ const engine::Color OK_GREEN{0.396078431372549f, 0.796078431372549f, 0.396078431
 // the word must not change because of it.
 constexpr double STEP_TOLERANCE = 1e-9;
 
+// Rows of the window, in percent of the 256 units under the caption bar: three rows of
+// switches (40 high), the rate button and the OK row (44 high each), with 8 units clear
+// above, below and between all of them. The rate button has a row of its own as wide as
+// the window allows, so a long translation keeps its size. Labels sit level with their
+// switches' middle.
+constexpr float MUSIC_ROW = 3.125f, SOUND_ROW = 21.875f, EXTRA_ROW = 40.625f, RATE_ROW = 59.375f,
+                BOTTOM_ROW = 79.6875f;
+constexpr float LABEL_DROP = 2.7f;
+constexpr float RATE_X = 7.5f, RATE_WIDTH = 85;
 }  // namespace
 
 std::string speedText(double value) {
@@ -96,17 +105,17 @@ public:
                                   .captionAlign = engine::TextAlign::Center,
                                   .toFrontOnTap = false});
         const engine::Color white = engine::Color::white();
-        kit.addLabel(WINDOW, {.name = "musicSliderLabel", .place = {.x = 10, .y = 0, .width = 40},
+        kit.addLabel(WINDOW, {.name = "musicSliderLabel", .place = {.x = 10, .y = MUSIC_ROW + LABEL_DROP, .width = 40},
                               .text = text.getString(71), .align = engine::TextAlign::Left, .color = white});
-        kit.addSwitch(WINDOW, {.name = "musicSwitch", .place = {.x = 70, .y = 0, .width = 50},
+        kit.addSwitch(WINDOW, {.name = "musicSwitch", .place = {.x = 70, .y = MUSIC_ROW, .width = 50},
                                .on = state.musicSetting, .height = 40,
                                .onChange = [this](bool on) {
                                    app_.state().musicSetting = on;
                                    engine_.audio().setVolume(on ? 1.0f : 0.0f, 1);
                                }});
-        kit.addLabel(WINDOW, {.name = "soundSliderLabel", .place = {.x = 10, .y = 15, .width = 40},
+        kit.addLabel(WINDOW, {.name = "soundSliderLabel", .place = {.x = 10, .y = SOUND_ROW + LABEL_DROP, .width = 40},
                               .text = text.getString(72), .align = engine::TextAlign::Left});
-        kit.addSwitch(WINDOW, {.name = "soundSwitch", .place = {.x = 70, .y = 15, .width = 50},
+        kit.addSwitch(WINDOW, {.name = "soundSwitch", .place = {.x = 70, .y = SOUND_ROW, .width = 50},
                                .on = state.soundSetting, .height = 40,
                                .onChange = [this](bool on) {
                                    app_.state().soundSetting = on;
@@ -116,9 +125,9 @@ public:
                                    }
                                }});
         if (state.showCVISettingsButton) {
-            kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = 30, .width = 40},
+            kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = EXTRA_ROW + LABEL_DROP, .width = 40},
                                   .text = text.getString(73), .align = engine::TextAlign::Left, .color = white});
-            kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = 30, .width = 50},
+            kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = EXTRA_ROW, .width = 50},
                                    .on = state.cviSetting, .height = 40,
                                    .onChange = [this](bool on) {
                                        app_.state().cviSetting = on;
@@ -126,9 +135,9 @@ public:
                                    }});
         } else if (state.showDisableRewardsButton && !app_.settings().kidsSafe) {
             // The rewards are videos from the ad networks: the children's build says nothing of ads.
-            kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = 30, .width = 40},
+            kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = EXTRA_ROW + LABEL_DROP, .width = 40},
                                   .text = text.getString(76), .align = engine::TextAlign::Left, .color = white});
-            kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = 30, .width = 50},
+            kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = EXTRA_ROW, .width = 50},
                                    .on = state.rewardSetting, .height = 40,
                                    .onChange = [this](bool on) { app_.state().rewardSetting = on; }});
         }
@@ -162,13 +171,13 @@ public:
                                    }});
         }
         if (!state.offlineMode) {
-            kit.addButton(WINDOW, {.name = "rateButton", .place = {.x = 50, .y = 65, .width = 35},
+            kit.addButton(WINDOW, {.name = "rateButton", .place = {.x = RATE_X, .y = RATE_ROW, .width = RATE_WIDTH},
                                    .caption = text.getString(75), .onRelease = [this] { rate(); }});
         }
-        kit.addButton(WINDOW, {.name = "okButton", .place = {.x = 65, .y = 82.5f, .width = 20},
+        kit.addButton(WINDOW, {.name = "okButton", .place = {.x = RATE_X + RATE_WIDTH - 20, .y = BOTTOM_ROW, .width = 20},
                                .caption = text.getString(3), .color = OK_GREEN, .onRelease = [this] { leave(); }});
         if (!state.offlineMode) {
-            kit.addButton(WINDOW, {.name = "consentButton", .place = {.x = 7.5f, .y = 82.5f, .width = 40},
+            kit.addButton(WINDOW, {.name = "consentButton", .place = {.x = 7.5f, .y = BOTTOM_ROW, .width = 40},
                                    .caption = text.getString(55),
                                    .onRelease = [this] { engine_.native().openUrl(app_.translation().getString(54)); }});
         }

@@ -97,6 +97,9 @@ struct GlobalState {
     std::vector<CatalogueEntry> levels;
     std::map<int, std::vector<engine::Color>> fillData;  ///< picture id → every frame's fill
     std::map<int, std::vector<DrawingRecord>> drawData;
+    /// picture id → the picture box its drawing was drawn in (content units); a picture
+    /// without one was drawn in today's box (files written before the key existed).
+    std::map<int, engine::Rect> drawBox;
     bool musicSetting{};
     bool soundSetting{};
     bool rewardSetting{};

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/colouring/color_palette.h"
@@ -43,7 +45,29 @@ struct Board {
 
     Vec2 button(float place) const { return {area.width - 48 * place + 24, 24}; }
     Vec2 tile(int colour) const { return palette.centres.at(colour - 1); }
+    // Size picker i (from 1): the pickers' right edge 0.3 × 80 left of button 1, at y 24.
+    Vec2 picker(int i) const {
+        const float right = area.width - 48 * 6 - 24, spacing = 0.075f * area.width;
+        return {right - 20 - static_cast<float>(3 - i) * spacing, 24};
+    }
 };
+
+// Share of a thumbnail's opaque pixels that are ink (black lines).
+double inkShare(SDL_Surface* png) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+    std::size_t ink = 0, opaque = 0;
+    for (int y = 0; y < rgba->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x) {
+            const Uint8* p = row + 4 * x;
+            if (p[3] <= 128) continue;
+            ++opaque;
+            if (std::max({p[0], p[1], p[2]}) < 80) ++ink;
+        }
+    }
+    SDL_FreeSurface(rgba);
+    return opaque ? static_cast<double>(ink) / static_cast<double>(opaque) : 0;
+}
 
 class BoardScenario : public ::testing::Test {
 protected:
@@ -89,7 +113,7 @@ protected:
         }
     }
 
-    void run(const std::string& templateName, int picture) {
+    void run(const std::string& templateName, int picture, std::pair<int, int> screen = {kScreenW, kScreenH}) {
         values["@BUTTON1@"] = text(board.button(6));
         values["@RANDOM@"] = text(board.button(4.75f));
         values["@UNDO@"] = text(board.button(2.25f));
@@ -98,14 +122,16 @@ protected:
         for (int c = 1; c <= 16; ++c) values["@TILE" + std::to_string(c) + "@"] = text(board.tile(c));
         values["@D1@"] = text({board.box.x0 + 10, board.box.y0 + 30});
         values["@D2@"] = text({board.box.x0 + 60, board.box.y0 + 80});
+        values["@PHOTO@"] = text(board.button(3.5f));
+        values["@PICKER3@"] = text(board.picker(3));
         // Values may hold placeholders themselves (a list of taps).
         std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
         std::ofstream(work / "board.script") << script;
         int status = scenario::runApp(work,
                                       "--headless --picture " + std::to_string(picture) +
-                                          " --script board.script --screen " + std::to_string(kScreenW) + "x" +
-                                          std::to_string(kScreenH) +
+                                          " --script board.script --screen " + std::to_string(screen.first) + "x" +
+                                          std::to_string(screen.second) +
                                           " --documents documents --cache cache --temp temp --now 1766000000",
                                       "output.txt");
         ASSERT_EQ(status, 0) << readFile(work / "output.txt");
@@ -231,7 +257,10 @@ TEST_F(BoardScenario, RandomColouringPressedTwiceRunsOnceAndLogsNothing) {
                                static_cast<int>(std::lround(c[2].get<double>() * 255))};
         EXPECT_TRUE(allowed.contains(got)) << name << " is not one of palette colours 3 to 16";
     }
-    EXPECT_TRUE(white(state("undone.json"), a)) << "the undo reverts the fill made before the run";
+    // One undo takes the whole run back: the colours before it, all of them.
+    json undone = state("undone.json");
+    EXPECT_EQ(coloured(undone), std::vector<std::string>{a}) << "the run is one step, not a patchwork";
+    EXPECT_TRUE(tinted(undone, a, kStart));
 }
 
 TEST_F(BoardScenario, RestartLeavesThePictureWhileTheSavedDataKeepTheOldColours) {
@@ -267,14 +296,220 @@ TEST_F(BoardScenario, LeavingByHomeWritesFillsDrawingAndAThumbnailOfThePictureSi
     float shrink = std::min(200 / board.box.width(), 200 / board.box.height());
     EXPECT_NEAR(png->w, 694 * geometry->scale * shrink, 1.5);
     EXPECT_NEAR(png->h, 1060 * geometry->scale * shrink, 1.5);
+    // In the strip it stands beside the shipped thumbnails: its lines as heavy as theirs.
+    SDL_Surface* shipped = IMG_Load((fs::path(TEST_RESOURCE_DIR) / "Resource/Levels/level_2.png").c_str());
+    ASSERT_NE(shipped, nullptr);
+    const double ours = inkShare(png), theirs = inkShare(shipped);
+    EXPECT_GT(ours, 0.8 * theirs) << "thin lines: " << ours << " of the thumbnail is ink, " << theirs << " shipped";
+    EXPECT_LT(ours, 1.25 * theirs) << ours << " against " << theirs;
+    SDL_FreeSurface(shipped);
     SDL_FreeSurface(png);
 }
 
-TEST_F(BoardScenario, ABlankPictureOpensInDrawModeWithRandomColouringHidden) {
+// Fill A and draw, restart (once, or twice as a double tap does), then undo: all of
+// it comes back, and closing the picture keeps it.
+struct RestartCase {
+    const char* name;
+    const char* script;
+};
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
+
+class RestartThenUndo : public BoardScenario, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartThenUndo, BringsBackEveryFillAndStrokeAndClosingKeepsThem) {
+    findRegions(2, "2_14");
+    run(GetParam().script, 2);
+    const std::size_t pieces = drawingPieces(state("before.json"));
+    ASSERT_GT(pieces, 2u);
+    json restarted = state("restarted.json");
+    EXPECT_TRUE(coloured(restarted).empty());
+    EXPECT_EQ(drawingPieces(restarted), 0u);
+    json undone = state("undone.json");
+    EXPECT_EQ(coloured(undone), std::vector<std::string>{a}) << "the picture is lost";
+    EXPECT_TRUE(tinted(undone, a, kStart));
+    EXPECT_EQ(drawingPieces(undone), pieces) << "the drawing comes back whole";
+    json file = savedFile();
+    EXPECT_EQ(file["fillData"]["2"][std::stoul(a.substr(2)) - 1], json({kStart.r, kStart.g, kStart.b}));
+    EXPECT_EQ(file["drawData"]["2"].size(), pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, RestartThenUndo,
+                         ::testing::Values(RestartCase{"Once", "board_restart_undo"},
+                                           RestartCase{"TwiceInARow", "board_restart_twice"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(BoardScenario, TheParentsLateTapAfterTheGateClosedOnItsOwnFillsNothing) {
+    findRegions(2, "2_14");
+    run("board_gate_late_tap", 2);
+    EXPECT_NO_THROW(object(state("gate.json"), "WIN_PARENT_LOCK")) << "the save button opens the gate";
+    EXPECT_EQ(scenario::find(state("closed.json")["display"], "WIN_PARENT_LOCK"), nullptr);
+    EXPECT_TRUE(coloured(state("late.json")).empty()) << "a tap just after the gate vanished reached the picture";
+    EXPECT_EQ(coloured(state("later.json")), std::vector<std::string>{a}) << "a moment later taps fill again";
+}
+
+TEST_F(BoardScenario, TheChosenColourAndBrushAreDrawnLargerInTheirPlaces) {
+    findRegions(2, "2_14");
+    run("board_selection", 2);
+    auto size = [](const json& o) {
+        const json& b = o["bounds"];
+        return Vec2{b[2].get<float>() - b[0].get<float>(), b[3].get<float>() - b[1].get<float>()};
+    };
+    auto centre = [](const json& o) {
+        const json& b = o["bounds"];
+        return Vec2{(b[0].get<float>() + b[2].get<float>()) / 2, (b[1].get<float>() + b[3].get<float>()) / 2};
+    };
+    json start = state("start.json"), picked = state("picked.json");
+    const float plain = size(object(start, "paletteTile1")).y;
+    // About 1.25 times, as far as the screen's edge allows.
+    const float lift8 = app::liftedScale(board.palette, board.area, 7), lift11 = app::liftedScale(board.palette, board.area, 10);
+    EXPECT_GE(lift8, 1.15f);
+    EXPECT_NEAR(size(object(start, "paletteTile8")).y, lift8 * plain, 0.01f * plain) << "colour 8 is chosen at first";
+    EXPECT_NEAR(size(object(picked, "paletteTile11")).y, lift11 * plain, 0.01f * plain);
+    EXPECT_GE(size(object(picked, "paletteTile11")).y, 1.15f * plain);
+    EXPECT_GE(object(start, "paletteTile8")["bounds"][0].get<float>(), 0.0f) << "lifted past the edge";
+    EXPECT_LE(object(picked, "paletteTile11")["bounds"][2].get<float>(), board.area.width) << "lifted past the edge";
+    EXPECT_NEAR(size(object(picked, "paletteTile8")).y, plain, 0.01f * plain) << "the old choice settles";
+    for (int c : {8, 11}) {
+        Vec2 at = centre(object(picked, "paletteTile" + std::to_string(c)));
+        EXPECT_NEAR(at.x, board.tile(c).x, 0.01f) << "tiles keep their places";
+        EXPECT_NEAR(at.y, board.tile(c).y, 0.01f);
+    }
+    const Vec2 shadow = centre(object(picked, "selectedTileShadow"));
+    EXPECT_LT(std::hypot(shadow.x - board.tile(11).x, shadow.y - board.tile(11).y), 4.0f) << "lifted on its shadow";
+    json brushes = state("brushes.json"), brush3 = state("brush3.json");
+    EXPECT_NEAR(size(object(brushes, "brushPicker2")).x, 2 * 10 * 1.25f, 0.5f) << "picker 2 carries the mark";
+    EXPECT_NEAR(size(object(brushes, "brushPicker3")).x, 2 * 16, 0.5f);
+    EXPECT_NEAR(size(object(brush3, "brushPicker3")).x, 2 * 16 * 1.25f, 0.5f);
+    EXPECT_NEAR(size(object(brush3, "brushPicker2")).x, 2 * 10, 0.5f);
+}
+
+TEST_F(BoardScenario, OpeningAndLeavingWithoutAChangeKeepsTheThumbnail) {
+    // The bold shipped thumbnail stands in the documents folder as an earlier save would.
+    const fs::path thumbnail = work / "documents" / "level_2.png";
+    fs::copy_file(fs::path(TEST_RESOURCE_DIR) / "Resource/Levels/level_2.png", thumbnail);
+    const std::string before = readFile(thumbnail);
+    run("board_open_home", 2);
+    EXPECT_EQ(readFile(thumbnail), before) << "an untouched picture was captured again";
+    run("board_open_home", 3);
+    EXPECT_FALSE(fs::exists(work / "documents" / "level_3.png")) << "the strip keeps showing the shipped one";
+}
+
+// The same stroke on the picture, drawn at one screen shape and opened at others, lies
+// on the same part of the picture.
+struct ScreenShape {
+    const char* name;
+    int width, height;
+    int picture;
+};
+void PrintTo(const ScreenShape& shape, std::ostream* out) { *out << shape.name; }
+
+class DrawingOnAnotherScreen : public BoardScenario, public ::testing::WithParamInterface<ScreenShape> {
+protected:
+    // The picture's rectangle on a screen: the canvas fitted into the picture box (a
+    // blank picture's page is the box).
+    static engine::Rect pictureOn(int width, int height, bool blank) {
+        const engine::ContentSize area = app::contentAreaFor(width, height);
+        const engine::Rect box{area.width * 0.125f, 0.175f * area.height, area.width * 0.875f, 0.975f * area.height};
+        if (blank) return box;
+        const float s = std::min(box.width() / 694, box.height() / 1060);
+        const Vec2 c = box.centre();
+        return {c.x - 347 * s, c.y - 530 * s, c.x + 347 * s, c.y + 530 * s};
+    }
+    static Vec2 relative(Vec2 p, engine::Rect r) { return {(p.x - r.x0) / r.width(), (p.y - r.y0) / r.height()}; }
+};
+
+TEST_P(DrawingOnAnotherScreen, StaysOnThePictureAtTheSamePlace) {
+    const ScreenShape& shape = GetParam();
+    const bool blank = shape.picture == 6;
+    const engine::Rect drawnOn = pictureOn(kScreenW, kScreenH, blank);
+    const Vec2 s1{drawnOn.x0 + 0.3f * drawnOn.width(), drawnOn.y0 + 0.4f * drawnOn.height()};
+    const Vec2 s2{drawnOn.x0 + 0.7f * drawnOn.width(), drawnOn.y0 + 0.6f * drawnOn.height()};
+    values["@S1@"] = text(s1);
+    values["@S2@"] = text(s2);
+    values["@TO_DRAW_MODE@"] = blank ? "# a blank picture is in draw mode" : "tap @BUTTON1@";
+    run("board_draw_shape", shape.picture);
+    json drawn = savedFile();
+    const std::string id = std::to_string(shape.picture);
+    ASSERT_GE(drawn["drawData"][id].size(), 3u);
+    ASSERT_TRUE(drawn.contains("drawBox")) << "the box goes with the drawing";
+
+    run("board_reopen_shape", shape.picture, {shape.width, shape.height});
+    json reopened = savedFile();
+    const json& records = reopened["drawData"][id];
+    ASSERT_EQ(records.size(), drawn["drawData"][id].size());
+    const engine::Rect today = pictureOn(shape.width, shape.height, blank);
+    // A blank page keeps its shape inside the new box (its box fitted into today's).
+    const engine::Rect page = blank ? [&] {
+        const float s = std::min(today.width() / drawnOn.width(), today.height() / drawnOn.height());
+        const Vec2 c = today.centre();
+        return engine::Rect{c.x - drawnOn.width() * s / 2, c.y - drawnOn.height() * s / 2,
+                            c.x + drawnOn.width() * s / 2, c.y + drawnOn.height() * s / 2};
+    }() : today;
+    const Vec2 f = relative({records.front()["x"].get<float>(), records.front()["y"].get<float>()}, page);
+    const Vec2 l = relative({records.back()["x"].get<float>(), records.back()["y"].get<float>()}, page);
+    EXPECT_NEAR(f.x, 0.3f, 0.01f) << "the stroke began at " << f.x << "," << f.y << " of the picture";
+    EXPECT_NEAR(f.y, 0.4f, 0.01f);
+    EXPECT_NEAR(l.x, 0.7f, 0.01f) << "and ended at " << l.x << "," << l.y;
+    EXPECT_NEAR(l.y, 0.6f, 0.01f);
+    EXPECT_NEAR(records.front()["radius"].get<double>(), 2.5 * page.width() / drawnOn.width(), 0.01)
+        << "dots grow and shrink with the picture";
+    const json& box = reopened["drawBox"][id];
+    const engine::ContentSize area = app::contentAreaFor(shape.width, shape.height);
+    EXPECT_NEAR(box["x0"].get<double>(), 0.125 * area.width, 0.01) << "saved again with today's box";
+    EXPECT_NEAR(box["y1"].get<double>(), 0.975 * area.height, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DrawingOnAnotherScreen,
+                         ::testing::Values(ScreenShape{"Tablet4by3", 2048, 1536, 2},
+                                           ScreenShape{"Phone20by9", 2400, 1080, 2},
+                                           ScreenShape{"BlankOnTablet4by3", 2048, 1536, 6},
+                                           ScreenShape{"BlankOnPhone20by9", 2400, 1080, 6}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A hard kill loses nothing the child did more than two seconds before it.
+TEST_F(BoardScenario, AKillThreeSecondsAfterAFillKeepsTheFill) {
+    findRegions(2, "2_14");
+    values["@A@"] = text(*geometry->pointInside(a));
+    std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / "board_kill_after_fill.script.in", values);
+    std::ofstream(work / "kill.script") << script;
+    const std::string command = "cd '" + work.string() + "' && ('" APP_BINARY "' --headless --picture 2 --script kill.script"
+                                " --documents documents --cache cache --temp temp --now 1766000000 > output.txt 2>&1 &"
+                                " echo $! > pid)";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int i = 0; i < 6000 && !fs::exists(work / "marker.json"); ++i) usleep(10000);
+    const pid_t pid = static_cast<pid_t>(std::stol(readFile(work / "pid")));
+    ASSERT_TRUE(fs::exists(work / "marker.json")) << readFile(work / "output.txt");
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) usleep(10000);
+    std::ofstream(work / "board.script") << readFile(fs::path(SCENARIO_DIR) / "board_after_kill.script.in");
+    const std::string again = "--headless --picture 2 --script board.script --documents documents --cache cache"
+                              " --temp temp --now 1766000100";
+    ASSERT_EQ(scenario::runApp(work, again, "output2.txt"), 0) << readFile(work / "output2.txt");
+    json reopened = state("reopened.json");
+    EXPECT_EQ(coloured(reopened), std::vector<std::string>{a}) << "the fill was lost with the process";
+    EXPECT_TRUE(fs::exists(work / "documents" / "level_2.png")) << "and its thumbnail with it";
+}
+
+TEST_F(BoardScenario, ABlankPictureOpensOnWhitePaperInDrawModeWithoutUselessButtons) {
     run("board_blank", 6);
     json opened = state("opened.json");
     EXPECT_EQ(object(opened, "autoColor")["alpha"], 0);
-    EXPECT_EQ(object(opened, "fillIcon")["visible"], true);
+    EXPECT_EQ(object(opened, "freehand")["alpha"], 0) << "no mode switch that does nothing";
+    EXPECT_EQ(object(opened, "fillIcon")["visible"], false) << "no fill button that does nothing";
+    // A sheet of white paper the size of the picture box, not the blurred landscape.
+    SDL_Surface* shot = IMG_Load((work / "blank.png").c_str());
+    ASSERT_NE(shot, nullptr);
+    int notWhite = 0;
+    for (float fx = 0.02f; fx < 1; fx += 0.04f) {
+        for (float fy = 0.02f; fy < 1; fy += 0.04f) {
+            Vec2 at{board.box.x0 + fx * board.box.width(), board.box.y0 + fy * board.box.height()};
+            if (pixel(shot, at) != std::array<int, 3>{255, 255, 255}) ++notWhite;
+        }
+    }
+    EXPECT_EQ(notWhite, 0) << "points of the box that are not paper";
+    EXPECT_NE(pixel(shot, {board.box.centre().x, board.box.y0 - 3}), (std::array<int, 3>{255, 255, 255}))
+        << "the paper ends at the box";
+    SDL_FreeSurface(shot);
     json drawn = state("drawn.json");
     EXPECT_GT(drawingPieces(drawn), 2u) << "a stroke draws at once";
     json file = savedFile();

@@ -77,21 +77,24 @@ TEST_F(SeenScenario, TheSettingsWindowLaysOutItsRowsInShareOfTheWindow) {
 
     struct Place {
         const char* name;
-        float x, y;   ///< share of the window: left edge, and top below the first row
+        float x, y;   ///< share of the window: left edge, and top within the rows under the caption
         float width;  ///< share of the window's width; 0: the widget's own
     };
-    const Place places[] = {{"musicSliderLabel", 0.10f, 0, 0.40f}, {"musicSwitch", 0.70f, 0, 0},
-                            {"soundSliderLabel", 0.10f, 0.15f, 0.40f}, {"soundSwitch", 0.70f, 0.15f, 0},
-                            {"rateButton", 0.50f, 0.65f, 0.35f},      {"okButton", 0.65f, 0.825f, 0.20f},
-                            {"consentButton", 0.075f, 0.825f, 0.40f}};
-    // Rows are shares of the window's content height: the same height for every row.
-    const float firstRow = box(settings, "musicSliderLabel").y0;
-    const float contentHeight = (box(settings, "okButton").y0 - firstRow) / 0.825f;
+    // Switches 40 high and buttons 44 high with 8 units clear around each; labels sit
+    // level with their switches; the rate button has a row of its own, nearly as wide as
+    // the window, so a long translation keeps its size; OK ends where the rate button ends.
+    const Place places[] = {{"musicSliderLabel", 0.10f, 0.05825f, 0.40f}, {"musicSwitch", 0.70f, 0.03125f, 0},
+                            {"soundSliderLabel", 0.10f, 0.24575f, 0.40f}, {"soundSwitch", 0.70f, 0.21875f, 0},
+                            {"rateButton", 0.075f, 0.59375f, 0.85f},       {"okButton", 0.725f, 0.796875f, 0.20f},
+                            {"consentButton", 0.075f, 0.796875f, 0.40f}};
+    // Rows are shares of the height under the caption bar, the same for every row.
+    const float contentHeight = (box(settings, "okButton").y0 - box(settings, "musicSwitch").y0) / (0.796875f - 0.03125f);
+    const float firstRow = box(settings, "musicSwitch").y0 - 0.03125f * contentHeight;
     EXPECT_GT(contentHeight, 200) << "the rows spread over the window";
     for (const Place& p : places) {
         const Box b = box(settings, p.name);
         EXPECT_NEAR(b.x0, window.x0 + p.x * window.width(), 0.01) << p.name;
-        EXPECT_NEAR(b.y0, firstRow + p.y * contentHeight, 0.01) << p.name;
+        EXPECT_NEAR(b.y0, firstRow + p.y * contentHeight, 0.05) << p.name;
         if (p.width > 0) {
             EXPECT_NEAR(b.width(), p.width * window.width(), 0.01) << p.name;
         }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/colouring/color_palette.h"
+#include "app/colouring/coloring_book.h"
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
 #include "tests/app/colouring/picture_geometry.h"
@@ -202,7 +203,7 @@ TEST_F(ZoomScenario, AStrokeDrawnAt2xRedrawsInTheSamePlaceAt1xAfterTheAppStartsA
     EXPECT_NE(pixel(shot, mid + Vec2{12, -12}), bytes(start)) << "drawn at 1× size, not at 2×";
 }
 
-TEST_F(ZoomScenario, ASecondFingerDuringAStrokeLeavesNoFillAndNoDrawing) {
+TEST_F(ZoomScenario, ARestingSecondFingerKeepsTheStrokeAndFingersMovingApartTakeItBack) {
     std::vector<std::string> regions = colourable();
     std::string a, b;
     for (const std::string& name : regions) {
@@ -217,13 +218,32 @@ TEST_F(ZoomScenario, ASecondFingerDuringAStrokeLeavesNoFillAndNoDrawing) {
     }
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
-    values["@A@"] = text(*geometry->pointInside(a));
+    const Vec2 pa = *geometry->pointInside(a);
+    values["@A@"] = text(pa);
     values["@B@"] = text(*geometry->pointInside(b));
+    values["@UNDO@"] = text({area.width - 48 * 2.25f + 24, 24});
+    // Apart along the line between them, each by twice the slop.
+    const Vec2 d = pa - centre;
+    const float len = std::hypot(d.x, d.y);
+    ASSERT_GT(len, 1.0f);
+    const Vec2 away = d * (2 * app::ColoringBook::kGestureSlop / len);
+    values["@A_APART@"] = text(pa + away);
+    values["@C_APART@"] = text(centre - away);
+    values["@C_MOVED@"] = text(centre + Vec2{0, 3 * app::ColoringBook::kGestureSlop});
     run("zoom_second_finger");
     EXPECT_EQ(coloured(state("filled.json")), std::vector<std::string>{a}) << "the first finger fills as it lands";
+    json rested = state("rested.json");
+    EXPECT_EQ(coloured(rested), std::vector<std::string>{a}) << "a resting finger takes nothing back";
+    expectZoom(rested, 1);
+    json pinched = state("pinched.json");
+    EXPECT_TRUE(coloured(pinched).empty()) << "the pinch takes the fill back";
+    ASSERT_TRUE(object(pinched, "coloringBook").contains("zoom"));
+    EXPECT_GT(object(pinched, "coloringBook")["zoom"]["scale"].get<double>(), 1.0);
     EXPECT_TRUE(coloured(state("takenback.json")).empty());
-    EXPECT_TRUE(coloured(state("nofill.json")).empty());
-    EXPECT_GT(drawingPieces(state("drawing.json")), 0u);
+    EXPECT_TRUE(coloured(state("nofill.json")).empty()) << "a stroke that became a pan paints nothing";
+    const std::size_t drawn = drawingPieces(state("drawing.json"));
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(drawingPieces(state("drawing_rested.json")), drawn);
     json after = state("nodrawing.json");
     EXPECT_EQ(drawingPieces(after), 0u);
     EXPECT_TRUE(coloured(after).empty());

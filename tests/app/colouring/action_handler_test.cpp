@@ -80,6 +80,41 @@ TEST_F(UndoLogTest, AnEntryWhoseObjectsAreGoneUndoesToNothing) {
     EXPECT_TRUE(log.empty());
 }
 
+// A random colouring run or a restart is one entry: one undo restores every region
+// it holds (and a restart's drawing), a region that is gone is skipped.
+TEST(UndoLogManyRegions, OneUndoRestoresEveryRegionAndTheDrawing) {
+    engine::Group root;
+    std::vector<DrawingRecord> redrawn;
+    int changes = 0;
+    ActionHandler log{{.refill = [](engine::DisplayObject& r, const engine::Color& c) { r.setFillColor(c); },
+                       .redraw = [&](const std::vector<DrawingRecord>& d) { redrawn = d; },
+                       .changed = [&] { ++changes; }}};
+    auto& a = root.add<engine::RectShape>(10, 10);
+    auto& b = root.add<engine::RectShape>(10, 10);
+    engine::ObjectRef gone;
+    {
+        auto& c = root.add<engine::RectShape>(10, 10);
+        gone = c.ref();
+    }
+    log.log({.action = Action::Kind::Fills,
+             .fills = {{a.ref(), {1, 0, 0}}, {b.ref(), {0, 0, 1}}, {gone, {0, 1, 0}}}});
+    root.removeChild(*gone.get());
+    a.setFillColor({0.5, 0.5, 0.5});
+    b.setFillColor({0.5, 0.5, 0.5});
+    const std::vector<DrawingRecord> drawing{{.x = 4, .y = 5, .radius = 2}};
+    log.log({.action = Action::Kind::Restart, .fills = {{a.ref(), {0, 1, 1}}}, .drawing = drawing});
+    EXPECT_EQ(changes, 2) << "every entry logged is a change";
+    log.undo();
+    EXPECT_EQ(a.fillColor(), (engine::Color{0, 1, 1}));
+    EXPECT_EQ(redrawn, drawing);
+    log.undo();
+    EXPECT_EQ(a.fillColor(), (engine::Color{1, 0, 0}));
+    EXPECT_EQ(b.fillColor(), (engine::Color{0, 0, 1}));
+    EXPECT_EQ(changes, 4);
+    log.undo();  // nothing left: no change
+    EXPECT_EQ(changes, 4);
+}
+
 TEST_F(UndoLogTest, CleanUpForgetsEverything) {
     auto& r = region();
     fill(r, {1, 0, 0});

@@ -105,6 +105,20 @@ TEST_F(PaletteTest, TheTileWhereTheFingerIsLiftedIsPickedAndMarkedOnlyThen) {
     EXPECT_EQ(outline(2), 1);
 }
 
+TEST_F(PaletteTest, TheChosenTileIsDrawnLargerButTakesNoMoreTouchesThanBefore) {
+    const engine::Rect chosen = palette->tile(7)->contentBounds(), other = palette->tile(6)->contentBounds();
+    EXPECT_NEAR(chosen.height(), ColorPalette::kSelectedScale * other.height(), 0.01f);
+    // Inside the larger drawing of tile 8 but outside its laid-out circle, short of tile 7.
+    const float radius = palette->layout().radius;
+    const engine::Vec2 edge = centre(7) - engine::Vec2{0, radius * 1.1f};
+    touch(TouchPhase::Began, edge);
+    touch(TouchPhase::Ended, edge);
+    EXPECT_TRUE(picked.empty()) << "the lifted tile took a touch from the gap beside it";
+    touch(TouchPhase::Began, centre(7) - engine::Vec2{0, radius * 0.9f});
+    touch(TouchPhase::Ended, centre(7) - engine::Vec2{0, radius * 0.9f});
+    EXPECT_EQ(picked.size(), 1u) << "its own circle still picks it";
+}
+
 TEST_F(PaletteTest, PickingTheSelectedColourAgainStillReportsIt) {
     touch(TouchPhase::Began, centre(7));
     touch(TouchPhase::Ended, centre(7));

@@ -17,11 +17,13 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/button.h"
 #include "tests/app/colouring/picture_geometry.h"
+#include "tests/engine/sys/temp_folder.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {
 namespace {
 
+namespace fs = std::filesystem;
 using engine::TouchPhase;
 using engine::Vec2;
 
@@ -83,6 +85,10 @@ protected:
             }
         }
         throw std::runtime_error("no button " + name);
+    }
+    static std::string readText(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
     }
     nlohmann::json savedFile() {
         std::ifstream in(host.dir() / "docs" / "data.json");
@@ -205,19 +211,20 @@ TEST_F(BoardTest, TheColourARegionHasAlreadyAddsNoUndoEntry) {
     EXPECT_EQ(board->undoLog().size(), 1u);
 }
 
-TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndLogsNothing) {
+TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndIsOneUndoStep) {
     open(2);
     settle();
     std::string a = colourable(2).at(0);
     tap(inside(a));
     board->pressRandomColouring();
     runMs(100);
+    const std::size_t timers = host.engine().timers().count();
     board->pressRandomColouring();  // ignored while the first run goes on
+    EXPECT_EQ(host.engine().timers().count(), timers) << "the second press started no timers";
     EXPECT_TRUE(board->randomColouring());
     // 50 ms past the first run's last step, 50 ms before a second run's would come.
     runMs(36 * 50 - 100 + 50);
     EXPECT_FALSE(board->randomColouring());
-    EXPECT_EQ(host.engine().timers().count(), 0u) << "the second press started timers of its own";
     std::vector<engine::Color> ended;
     for (std::size_t i = 1; i <= board->frameCount(); ++i) ended.push_back(board->frame(i)->myFill);
     runMs(36 * 50);
@@ -235,10 +242,59 @@ TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndLogsNothing) {
             EXPECT_EQ(f.fillColor(), (f.myFill));
         }
     }
-    EXPECT_EQ(board->undoLog().size(), 1u);
-    // The undo reverts the fill made before the run: white again, whatever the run gave it.
+    EXPECT_EQ(board->undoLog().size(), 2u) << "the fill, then the whole run";
+    // One undo takes the whole run back: every region as it was, not a patchwork.
     board->pressUndo();
-    EXPECT_EQ(fillOf(a), engine::Color::white());
+    for (std::size_t i = 1; i <= board->frameCount(); ++i) {
+        const FrameImage& f = *board->frame(i);
+        EXPECT_EQ(f.myFill, f.myID == a ? kPaletteStart : engine::Color::white()) << f.myID;
+        EXPECT_EQ(f.fillColor(), f.myFill) << f.myID;
+    }
+    board->pressUndo();
+    EXPECT_EQ(fillOf(a), engine::Color::white()) << "then the fill made before the run";
+}
+
+TEST_F(BoardTest, UndoDuringARandomColouringRunStopsItAndRestoresEveryColour) {
+    open(2);
+    settle();
+    board->pressRandomColouring();
+    runMs(500);
+    ASSERT_TRUE(board->randomColouring());
+    board->pressUndo();
+    EXPECT_FALSE(board->randomColouring());
+    runMs(36 * 50);
+    for (std::size_t i = 1; i <= board->frameCount(); ++i) {
+        EXPECT_EQ(board->frame(i)->myFill, engine::Color::white()) << board->frame(i)->myID << " coloured after the undo";
+    }
+    EXPECT_TRUE(board->undoLog().empty());
+}
+
+TEST_F(BoardTest, UndoAfterARestartBringsBackEveryFillAndTheDrawingAsOneStep) {
+    GlobalState& state = host.app().state();
+    std::vector<engine::Color> fills(36, engine::Color::white());
+    fills[4] = {1, 0, 0};
+    fills[9] = {0, 0, 1};
+    state.fillData[2] = fills;
+    state.drawData[2] = {{.type = DrawingRecord::Type::Circle, .x = 100, .y = 120, .radius = 5, .fill = {0, 1, 0}}};
+    open(2, {.restart = true});
+    settle();
+    EXPECT_EQ(board->frame(5)->myFill, engine::Color::white());
+    EXPECT_TRUE(board->drawing().getDrawGroupInfo().empty());
+    EXPECT_EQ(board->undoLog().size(), 1u);
+    board->pressUndo();
+    EXPECT_EQ(board->frame(5)->myFill, (engine::Color{1, 0, 0}));
+    EXPECT_EQ(board->frame(10)->fillColor(), (engine::Color{0, 0, 1}));
+    EXPECT_EQ(board->drawing().getDrawGroupInfo(), state.drawData[2]);
+    EXPECT_TRUE(board->undoLog().empty());
+    board->destroy();
+    EXPECT_EQ(savedFile()["fillData"]["2"][4], nlohmann::json({1, 0, 0}));
+    EXPECT_EQ(savedFile()["drawData"]["2"].size(), 1u);
+}
+
+TEST_F(BoardTest, ARestartOfAnUntouchedPictureHasNothingToUndo) {
+    open(2, {.restart = true});
+    settle();
+    EXPECT_TRUE(board->undoLog().empty());
 }
 
 TEST_F(BoardTest, ClosingStoresEveryFillAndTheDrawingAndWritesTheFileAndThumbnail) {
@@ -312,8 +368,89 @@ TEST_F(BoardTest, ImpossibleDrawingRecordsAreSkippedAndTheRestComesBack) {
     EXPECT_NE(out.find("skipped 2 drawing records"), std::string::npos) << out;
 }
 
+TEST_F(BoardTest, AChangeIsSavedTwoSecondsLaterWithItsThumbnailAndNeverUnderAFinger) {
+    open(2);
+    settle();
+    const std::vector<std::string> regions = colourable(2);
+    const std::string a = regions.at(0), b = regions.at(1);
+    const fs::path thumbnail = host.dir() / "docs" / "level_2.png";
+    auto savedFill = [&](const std::string& frame) -> nlohmann::json {
+        nlohmann::json file = savedFile();
+        if (!file["fillData"].contains("2")) return nullptr;
+        return file["fillData"]["2"][std::stoul(frame.substr(2)) - 1];
+    };
+    tap(inside(a));
+    runMs(ColoringBook::kAutosaveDelayMs - 100);
+    EXPECT_EQ(savedFill(a), nullptr) << "saved before the child paused";
+    EXPECT_TRUE(board->unsavedWork());
+    runMs(200);
+    EXPECT_EQ(savedFill(a), nlohmann::json({kPaletteStart.r, kPaletteStart.g, kPaletteStart.b}));
+    EXPECT_TRUE(fs::exists(thumbnail));
+    EXPECT_FALSE(board->unsavedWork());
+
+    // A finger resting on the picture after a fill holds the save back until it lifts.
+    touch(TouchPhase::Began, inside(b));
+    frame();
+    runMs(2 * ColoringBook::kAutosaveDelayMs);
+    EXPECT_EQ(savedFill(b), nlohmann::json({1, 1, 1})) << "written while a finger was down";
+    touch(TouchPhase::Ended, inside(b));
+    frame();
+    runMs(ColoringBook::kAutosaveDelayMs + 100);
+    EXPECT_EQ(savedFill(b), nlohmann::json({kPaletteStart.r, kPaletteStart.g, kPaletteStart.b}));
+
+    // A touch whose end never comes does not hold the work back for ever.
+    const std::string c = regions.at(2);
+    touch(TouchPhase::Began, inside(c));
+    frame();
+    runMs(7 * ColoringBook::kAutosaveDelayMs);
+    EXPECT_EQ(savedFill(c), nlohmann::json({kPaletteStart.r, kPaletteStart.g, kPaletteStart.b}));
+}
+
+TEST_F(BoardTest, WhenTheFileCannotBeWrittenTheThumbnailStaysAsItWas) {
+    // Another picture's long drawing makes the file far larger than a thumbnail.
+    host.app().state().drawData[3].assign(20000, DrawingRecord{.x = 100, .y = 100, .radius = 5});
+    const fs::path thumbnail = host.dir() / "docs" / "level_2.png";
+    std::ofstream(thumbnail, std::ios::binary) << "the thumbnail of what the file holds";
+    const std::string fileBefore = readText(host.dir() / "docs" / "data.json");
+    open(2);
+    settle();
+    tap(inside(colourable(2).at(0)));
+    {
+        engine::testing::FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.active());
+        board->destroy();
+    }
+    EXPECT_EQ(readText(thumbnail), "the thumbnail of what the file holds")
+        << "the strip would show a fill that the file does not hold";
+    EXPECT_EQ(readText(host.dir() / "docs" / "data.json"), fileBefore);
+}
+
+TEST_F(BoardTest, ADrawingFromAFileWithoutItsBoxStaysWhereItWasAndOneFromAnotherBoxMoves) {
+    GlobalState& state = host.app().state();
+    const std::vector<DrawingRecord> records{{.type = DrawingRecord::Type::Circle, .x = 200, .y = 150, .radius = 5}};
+    state.drawData[2] = records;
+    open(2);
+    EXPECT_EQ(board->drawing().getDrawGroupInfo(), records) << "a file written before the box was kept";
+    board->destroy();
+    EXPECT_EQ(state.drawBox.at(2), board->pictureBox());
+
+    // Drawn on a screen twice as large around the same centre: half the distance, half the size.
+    const engine::Rect box = state.drawBox.at(2);
+    const engine::Vec2 c = box.centre();
+    state.drawBox[2] = {c.x - box.width(), c.y - box.height(), c.x + box.width(), c.y + box.height()};
+    state.drawData[2] = {{.type = DrawingRecord::Type::Circle, .x = c.x + 40, .y = c.y - 20, .radius = 5}};
+    open(2);
+    auto moved = board->drawing().getDrawGroupInfo();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NEAR(moved[0].x, c.x + 20, 1e-3);
+    EXPECT_NEAR(moved[0].y, c.y - 10, 1e-3);
+    EXPECT_NEAR(moved[0].radius, 2.5, 1e-4);
+}
+
 TEST_F(BoardTest, LeavingDuringTheEntranceStillWritesTheThumbnail) {
     open(2);
+    board->pressModeSwitch();
+    tap({90, 100});  // a dot: something to keep
     runMs(200);
     board->destroy();
     EXPECT_TRUE(std::filesystem::exists(host.dir() / "docs" / "level_2.png"));

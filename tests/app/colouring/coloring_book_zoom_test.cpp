@@ -1,6 +1,7 @@
-// The board with more than one finger and at other zooms than 1×: a second finger
-// takes back the running stroke, a pinch zooms without painting, and one finger
-// fills and draws in the unzoomed picture's coordinates at every zoom.
+// The board with more than one finger and at other zooms than 1×: a resting second
+// finger or palm changes nothing, one that moves starts a pinch and takes back the
+// running stroke, a pinch zooms without painting, and one finger fills and draws in
+// the unzoomed picture's coordinates at every zoom.
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,21 @@ protected:
 
 const engine::Color kWhite{1, 1, 1};
 
-TEST_F(ZoomBoardTest, ASecondFingerTakesBackTheFillTheStrokeMade) {
+TEST_F(ZoomBoardTest, ASecondFingerAtRestKeepsTheFillAndOneThatMovesTakesItBack) {
     ColoringBook& b = open(2);
     const std::string a = colourable().front();
     touch(TouchPhase::Began, *geometry->pointInside(a));
     frame();
     ASSERT_NE(fillOf(a), kWhite) << "the first finger fills as it lands";
-    touch(TouchPhase::Began, b.pictureBox().centre(), 1);
+    const Vec2 rest = b.pictureBox().centre();
+    touch(TouchPhase::Began, rest, 1);
+    frame();
+    touch(TouchPhase::Moved, rest + Vec2{ColoringBook::kGestureSlop * 0.6f, 0}, 1);
+    frame();
+    EXPECT_NE(fillOf(a), kWhite) << "a finger resting (or trembling) on the glass changes nothing";
+    EXPECT_EQ(b.undoLog().size(), 1u);
+    EXPECT_EQ(b.zoom().scale(), 1.0f);
+    touch(TouchPhase::Moved, rest + Vec2{ColoringBook::kGestureSlop * 2, 0}, 1);
     frame();
     EXPECT_EQ(fillOf(a), kWhite) << "a pinch leaves no paint";
     EXPECT_TRUE(b.undoLog().empty()) << "and nothing to undo";
@@ -151,8 +160,12 @@ TEST_P(SecondFingerOnADrawing, RemovesTheRunningStrokeAndLogsNothing) {
         if (i % 50 == 0) frame();
     }
     frame();
-    ASSERT_GT(b.drawing().getDrawGroupInfo().size(), 0u);
+    const std::size_t drawn = b.drawing().getDrawGroupInfo().size();
+    ASSERT_GT(drawn, 0u);
     touch(TouchPhase::Began, b.pictureBox().centre(), 1);
+    frame();
+    EXPECT_EQ(b.drawing().getDrawGroupInfo().size(), drawn) << "a resting finger leaves the stroke alone";
+    touch(TouchPhase::Moved, b.pictureBox().centre() + Vec2{0, 3 * ColoringBook::kGestureSlop}, 1);
     frame();
     EXPECT_TRUE(b.drawing().getDrawGroupInfo().empty());
     EXPECT_FALSE(b.drawing().stroking());
@@ -162,6 +175,37 @@ TEST_P(SecondFingerOnADrawing, RemovesTheRunningStrokeAndLogsNothing) {
     frame();
     EXPECT_TRUE(b.drawing().getDrawGroupInfo().empty()) << "the first finger's later moves draw nothing";
     EXPECT_TRUE(b.undoLog().empty());
+}
+
+// A child draws with the heel of the hand on the glass: the stroke goes on, is one
+// step to undo, and a new stroke after lifting only the drawing finger draws too.
+TEST_F(ZoomBoardTest, APalmRestingWhileDrawingLeavesEveryStroke) {
+    ColoringBook& b = open(2);
+    b.pressModeSwitch();
+    const Vec2 palm = b.pictureBox().centre() + Vec2{60, 40}, at = b.pictureBox().centre() - Vec2{80, 60};
+    touch(TouchPhase::Began, at);
+    frame();
+    touch(TouchPhase::Began, palm, 1);
+    frame();
+    for (int i = 1; i <= 40; ++i) {
+        touch(TouchPhase::Moved, at + Vec2{static_cast<float>(i), static_cast<float>(i) / 2});
+        frame();
+    }
+    touch(TouchPhase::Ended, at + Vec2{40, 20});
+    frame();
+    const std::size_t first = b.drawing().getDrawGroupInfo().size();
+    EXPECT_EQ(first, 1u + 2 * 40) << "a dot, then a segment and a dot per move";
+    EXPECT_EQ(b.undoLog().size(), 1u);
+    touch(TouchPhase::Began, at + Vec2{0, 30});
+    frame();
+    touch(TouchPhase::Moved, at + Vec2{20, 30});
+    frame();
+    touch(TouchPhase::Ended, at + Vec2{20, 30});
+    touch(TouchPhase::Ended, palm, 1);
+    frame();
+    EXPECT_EQ(b.drawing().getDrawGroupInfo().size(), first + 3) << "the palm still rests: the finger draws";
+    EXPECT_EQ(b.undoLog().size(), 2u);
+    EXPECT_EQ(b.zoom().scale(), 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strokes, SecondFingerOnADrawing,

@@ -8,7 +8,9 @@
 
 #include "app/localisation/translation.h"
 #include "engine/core/clock.h"
+#include "engine/display/shapes.h"
 #include "engine/display/stage.h"
+#include "engine/input/keys.h"
 #include "engine/ui/widget_kit.h"
 #include "tests/app/shell/headless_app.h"
 
@@ -180,6 +182,101 @@ TEST_F(ParentLockTest, AnUnansweredGateClosesAfterItsTimeout) {
     wait(200);
     EXPECT_FALSE(open());
     EXPECT_EQ(runs, 0);
+}
+
+// What lies beneath the gate: a screen-wide target that counts the touches it begins.
+class ParentLockOverASceneTest : public ParentLockTest {
+protected:
+    void SetUp() override {
+        ParentLockTest::SetUp();
+        auto& below = engine().sceneLayer().add<engine::RectShape>(engine().content().width, engine().content().height);
+        below.setAnchor(0, 0);
+        below.setTouchHandler([this](const engine::TouchEvent& e) {
+            if (e.phase == engine::TouchPhase::Began) ++beneath;
+            return true;
+        });
+        engine().keys().add([this](const engine::KeyEvent& e) {
+            keysBeneath.push_back(e.name);
+            return true;
+        });
+    }
+    // Where the parent's finger was going: the answer's button.
+    engine::Vec2 answerButton() { return kit().widget("BUT_5")->contentBounds().centre(); }
+
+    int beneath = 0;
+    std::vector<std::string> keysBeneath;
+};
+
+TEST_F(ParentLockOverASceneTest, ALateTapJustAfterTheTimeoutReachesNothing) {
+    openCounting();
+    const engine::Vec2 late = answerButton();
+    wait(6500);
+    ASSERT_FALSE(open());
+    wait(ParentLock::kLateTouchMs - 200);
+    tapAt(late);
+    EXPECT_EQ(beneath, 0) << "the parent's late tap on a number must not land on the scene";
+    EXPECT_EQ(runs, 0);
+    wait(300);
+    tapAt(late);
+    EXPECT_EQ(beneath, 1) << "a moment later the scene takes touches again";
+}
+
+TEST_F(ParentLockOverASceneTest, ATouchTheGuardTookStaysItsOwnToTheEnd) {
+    openCounting();
+    const engine::Vec2 at = answerButton();
+    wait(6500);
+    ASSERT_FALSE(open());
+    engine().injectTouch(engine::TouchPhase::Began, at);
+    engine().frame();
+    wait(ParentLock::kLateTouchMs + 500);
+    engine().injectTouch(engine::TouchPhase::Ended, at);
+    engine().frame();
+    EXPECT_EQ(beneath, 0);
+    EXPECT_FALSE(gate().guarding());
+    tapAt(at);
+    EXPECT_EQ(beneath, 1);
+}
+
+TEST_F(ParentLockOverASceneTest, AGateClosedByAnAnswerOrTheBackKeyLeavesNoGuard) {
+    openCounting();
+    tapWidget("BUT_9");
+    EXPECT_FALSE(open());
+    tapAt({10, 10});
+    EXPECT_EQ(beneath, 1);
+}
+
+TEST_F(ParentLockOverASceneTest, TheBackKeyClosesTheGateWhateverTheSceneDoesWithIt) {
+    openCounting();
+    engine().injectKey("back", engine::KeyPhase::Down);
+    engine().frame();
+    EXPECT_FALSE(open());
+    engine().injectKey("back", engine::KeyPhase::Up);
+    engine().frame();
+    EXPECT_TRUE(keysBeneath.empty()) << "both halves of the press belong to the gate";
+    EXPECT_EQ(runs, 0);
+    engine().injectKey("back", engine::KeyPhase::Down);
+    engine().frame();
+    EXPECT_EQ(keysBeneath, std::vector<std::string>{"back"}) << "with the gate closed the scene has its key again";
+}
+
+// The continuation may change scene, and the new scene listens for keys after the
+// first gate did: a gate opened there still hears the back key first.
+TEST_F(ParentLockOverASceneTest, AGateOnASceneThatCameAfterAnEarlierGateStillTakesTheBackKey) {
+    openCounting();
+    auto [a, b] = numbers();
+    tapWidget("BUT_" + std::to_string(a + b));
+    ASSERT_EQ(runs, 1);
+    std::vector<std::string> newScene;
+    engine().keys().add([&](const engine::KeyEvent& e) {
+        newScene.push_back(e.name);
+        return true;
+    });
+    openCounting();
+    engine().injectKey("back", engine::KeyPhase::Down);
+    engine().injectKey("back", engine::KeyPhase::Up);
+    engine().frame();
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(newScene.empty());
 }
 
 TEST_F(ParentLockTest, ASecondGateWithinTheTimeoutGetsItsFullTime) {

@@ -448,6 +448,27 @@ TEST_F(UserDataTest, ManyBadValuesStillGiveOneWarning) {
 
 // A save that fails half-way (here: the file size limit stops the write) must leave
 // the previous file whole, and the store says nothing (the engine logs it).
+TEST_F(UserDataTest, TheBoxADrawingWasDrawnInComesBackAndABrokenOneIsDropped) {
+    launch();
+    EXPECT_FALSE(savedFile().contains("drawBox")) << "files without drawings read as they always did";
+    state->drawBox[2] = {71, 56, 497, 312};
+    state->drawBox[6] = {53.25f, 56, 373.5f, 312};
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(savedFile()["drawBox"]["2"], json({{"x0", 71}, {"x1", 497}, {"y0", 56}, {"y1", 312}}));
+    launch();
+    EXPECT_EQ(state->drawBox, (std::map<int, engine::Rect>{{2, {71, 56, 497, 312}}, {6, {53.25f, 56, 373.5f, 312}}}));
+
+    json file = savedFile();
+    file["drawBox"]["2"] = {{"x0", 10}, {"x1", 5}, {"y0", 0}, {"y1", 100}};  // no width
+    file["drawBox"]["3"] = "wide";
+    file["drawBox"]["6"] = {{"x0", 1e300}, {"x1", 5}, {"y0", 0}, {"y1", 100}};
+    file["drawBox"]["7"] = {{"x0", 0}, {"x1", 300}, {"y0", 0}, {"y1", 200}};
+    launchWith(file);
+    EXPECT_EQ(state->drawBox, (std::map<int, engine::Rect>{{7, {0, 0, 300, 200}}}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("drawBox[2]"), std::string::npos) << warnings[0];
+}
+
 TEST_F(UserDataTest, AFailedSaveKeepsThePreviousFileWhole) {
     launchWith(json{{"sessions", 9}});
     const std::string before = fileText();
@@ -456,7 +477,7 @@ TEST_F(UserDataTest, AFailedSaveKeepsThePreviousFileWhole) {
     {
         engine::testing::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        store->save();
+        EXPECT_FALSE(store->save()) << "the board keeps its thumbnail on this answer";
     }
 
     EXPECT_EQ(fileText(), before);

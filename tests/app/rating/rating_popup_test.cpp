@@ -7,6 +7,8 @@
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
 #include "engine/sys/native.h"
+#include "app/gate/parent_lock.h"
+#include "engine/ui/widget_kit.h"
 #include "tests/app/shell/headless_app.h"
 #include "tests/test_names.h"
 
@@ -166,17 +168,47 @@ TEST_F(RatingPopupTest, NoPostponesAndCountsTheBubbleClosing) {
     EXPECT_FALSE(state().rateApp);
 }
 
-TEST_F(RatingPopupTest, YesRatesInTheStoreAndEndsAsking) {
-    start();
-    popup->show(true);
-    wait(1200);
-    tap(popup->rightButton());
-    wait(800);
-    EXPECT_TRUE(state().rateApp);
+// The store lies outside the app: Yes opens it only through the parents' gate.
+class RatingYesTest : public RatingPopupTest {
+protected:
+    /// Brings the popup in and presses Yes; the gate is open then.
+    void pressYes() {
+        start();
+        popup->show(true);
+        wait(1200);
+        callsBefore = engine().native().recorded().size();
+        tap(popup->rightButton());
+        wait(800);
+        ASSERT_NE(kit().window(std::string(WIN_PARENT_LOCK)), nullptr) << "the gate stands in front of the store";
+    }
+    engine::WidgetKit& kit() { return *state().GUI; }
+    std::size_t callsBefore = 0;
+};
+
+TEST_F(RatingYesTest, RatesInTheStoreThroughTheGateAndEndsAsking) {
+    pressYes();
     EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(state().rateApp) << "nothing is decided before a grown-up answers";
+    EXPECT_EQ(engine().native().recorded().size(), callsBefore) << "the store is not opened yet";
+    engine::WidgetKit& kit = this->kit();
+    auto* window = kit.window(std::string(WIN_PARENT_LOCK));
+    ASSERT_NE(window, nullptr);
+    const std::string sum = dynamic_cast<engine::Label*>(window->widgets().front())->text();
+    const int answer = (sum[0] - '0') + (sum[4] - '0');
+    tap(kit.widget("BUT_" + std::to_string(answer)));
+    wait(100);
+    EXPECT_TRUE(state().rateApp);
     const auto& calls = engine().native().recorded();
-    ASSERT_FALSE(calls.empty());
+    ASSERT_GT(calls.size(), callsBefore);
     EXPECT_EQ(calls.back().call, engine::NativeCall::StorePage);
+}
+
+TEST_F(RatingYesTest, AWrongAnswerAtTheGateOpensNothing) {
+    pressYes();
+    tap(kit().widget("BUT_9"));  // sums lie between 2 and 8
+    wait(100);
+    EXPECT_FALSE(state().rateApp);
+    EXPECT_EQ(engine().native().recorded().size(), callsBefore);
 }
 
 TEST_F(RatingPopupTest, LeavingWhileTheBubbleShowsCountsAsClosed) {

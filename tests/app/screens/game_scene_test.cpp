@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/gate/parent_lock.h"
 #include "app/shell/app.h"
 #include "engine/anim/transitions.h"
 #include "engine/audio/audio.h"
@@ -14,6 +15,8 @@
 #include "engine/core/errors.h"
 #include "engine/display/stage.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/widget_kit.h"
+#include "tests/app/colouring/picture_geometry.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {
@@ -72,6 +75,20 @@ protected:
         for (double t = 0; t < ms; t += engine::Clock::kFrameMs) host.engine().frame();
     }
     std::filesystem::path docs() { return host.dir() / "docs"; }
+    // A tap on the picture's largest colourable region: the picture has changed.
+    void fillARegion() {
+        auto geometry = test::PictureGeometry::load(TEST_RESOURCE_DIR, 2, host.engine().content());
+        ASSERT_TRUE(geometry);
+        std::optional<engine::Vec2> at;
+        for (const std::string& name : geometry->regionsBySize()) {
+            if (name != "2_14" && (at = geometry->pointInside(name))) break;
+        }
+        ASSERT_TRUE(at);
+        host.engine().injectTouch(engine::TouchPhase::Began, *at);
+        run(20);
+        host.engine().injectTouch(engine::TouchPhase::Ended, *at);
+        run(20);
+    }
     test::HeadlessApp host;
     std::vector<std::string> keysBeneath;
 };
@@ -94,8 +111,29 @@ TEST_F(GameSceneTest, TheBackKeyIsTakenAndDoesNothing) {
     EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
 }
 
+// The save-photo button's gate stands over the board: the back key closes it, and
+// otherwise the board still swallows the key.
+TEST_F(GameSceneTest, TheBackKeyClosesAGateOpenOverTheBoard) {
+    engine::DisplayObject* photo = host.named("savePhotoButton");
+    ASSERT_NE(photo, nullptr);
+    host.tap(photo->contentBounds().centre());
+    run(600);
+    engine::WidgetKit& kit = *host.app().state().GUI;
+    ASSERT_NE(kit.window(std::string(WIN_PARENT_LOCK)), nullptr);
+    host.engine().injectKey("back", engine::KeyPhase::Down);
+    host.engine().injectKey("back", engine::KeyPhase::Up);
+    run(100);
+    EXPECT_EQ(kit.window(std::string(WIN_PARENT_LOCK)), nullptr);
+    EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
+    host.engine().injectKey("back", engine::KeyPhase::Down);
+    run(100);
+    EXPECT_TRUE(keysBeneath.empty()) << "the back key leaves the board no more than before";
+    EXPECT_EQ(host.engine().scenes().currentName(), kGameSceneName);
+}
+
 TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
     ASSERT_FALSE(std::filesystem::exists(docs() / "level_2.png"));
+    fillARegion();
     host.engine().raiseSystemEvent(engine::SystemEvent::Suspend);
     run(50);
     EXPECT_FALSE(host.engine().audio().isPlaying(1));
@@ -108,6 +146,7 @@ TEST_F(GameSceneTest, SuspendStopsTheAudioAndWritesTheOpenPicture) {
 
 TEST_F(GameSceneTest, LeavingTheSceneClosesTheBoardAndSavesIt) {
     host.engine().scenes().registerScene("Elsewhere", [] { return std::make_unique<engine::Scene>(); });
+    fillARegion();
     host.engine().scenes().gotoScene("Elsewhere");
     run(50);
     EXPECT_TRUE(std::filesystem::exists(docs() / "level_2.png"));

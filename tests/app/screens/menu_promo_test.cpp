@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/gate/parent_lock.h"
+#include "app/localisation/translation.h"
 #include "app/promo/promo_data.h"
 #include "app/screens/menu_scene.h"
 #include "app/screens/more_games_scene.h"
@@ -64,6 +65,27 @@ protected:
     test::HeadlessApp headless;
     json document;
 };
+
+// The shipped document leaves the heading to string 40, so it is in the device's
+// language; a document from the server may still set its own.
+TEST_F(MenuPromoTest, TheHeadingIsInTheDevicesLanguageUnlessTheDocumentSetsOne) {
+    headless.options.locale = "de_DE";
+    start();
+    auto* heading = dynamic_cast<engine::Text*>(named("promoHeading"));
+    ASSERT_NE(heading, nullptr);
+    const Translation& texts = headless.app().translation();
+    EXPECT_EQ(heading->text(), texts.getString(40));
+    EXPECT_NE(heading->text(), texts.getString(40, "en")) << "German needs a German heading";
+}
+
+TEST_F(MenuPromoTest, ADocumentWithItsOwnHeadingShowsIt) {
+    headless.options.locale = "de_DE";
+    document["mainmenu"]["heading"] = "Noch mehr Spiele";
+    start();
+    auto* heading = dynamic_cast<engine::Text*>(named("promoHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), "Noch mehr Spiele");
+}
 
 TEST_F(MenuPromoTest, SlidesUpFromBelowTheScreenHalfASecondAfterEntering) {
     start();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,9 +10,11 @@
 #include "app/localisation/translation.h"
 #include "app/shell/app.h"
 #include "engine/audio/audio.h"
+#include "engine/display/text.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/native.h"
 #include "engine/ui/widget_kit.h"
+#include "engine/ui/widget_window.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {
@@ -226,6 +229,56 @@ TEST_F(SettingSceneTest, WithTheSliderFlagTheSpeedAndSizeSlidersSetTheirFields) 
     EXPECT_DOUBLE_EQ(headless.app().state().speedSetting, 50);
     EXPECT_EQ(speed->valueText(), "Fast");
 }
+
+class SettingSceneInEveryLanguage : public ::testing::TestWithParam<const char*> {};
+
+// Long translations (Turkish, Russian) must not squeeze a caption into small print, and
+// no control may touch another or the window's edge.
+TEST_P(SettingSceneInEveryLanguage, CaptionsKeepThreeQuartersOfTheirSizeAndControlsKeepClear) {
+    test::HeadlessApp headless;
+    headless.options.locale = GetParam();
+    headless.start();
+    registerSettingScene(headless.engine(), headless.app());
+    headless.engine().scenes().gotoScene(kSettingSceneName);
+    headless.engine().frame();
+    engine::WidgetKit& kit = *headless.app().state().GUI;
+    engine::WidgetWindow* window = kit.window("Window");
+    ASSERT_NE(window, nullptr);
+    for (const char* name : {"rateButton", "okButton", "consentButton"}) {
+        auto* button = dynamic_cast<engine::TextButton*>(kit.widget(name));
+        ASSERT_NE(button, nullptr) << name;
+        for (std::size_t i = 0; i < button->numChildren(); ++i) {
+            if (auto* caption = dynamic_cast<engine::Text*>(&button->child(i))) {
+                EXPECT_GE(caption->xScale, 0.75f) << name << " \"" << caption->text() << "\"";
+            }
+        }
+    }
+    const engine::Rect frame = window->contentBounds();
+    const engine::Rect inside{frame.x0 + 2, frame.y0 + window->captionHeight() + 2, frame.x1 - 2, frame.y1 - 2};
+    std::vector<std::pair<std::string, engine::Rect>> controls;
+    for (const char* name : {"musicSwitch", "soundSwitch", "rateButton", "okButton", "consentButton"}) {
+        controls.emplace_back(name, kit.widget(name)->contentBounds());
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto& [name, r] = controls[i];
+        EXPECT_TRUE(inside.contains({r.x0, r.y0}) && inside.contains({r.x1, r.y1})) << name << " touches the edge";
+        for (std::size_t k = i + 1; k < controls.size(); ++k) {
+            const engine::Rect& o = controls[k].second;
+            const bool apart = r.x1 + 2 <= o.x0 || o.x1 + 2 <= r.x0 || r.y1 + 2 <= o.y0 || o.y1 + 2 <= r.y0;
+            EXPECT_TRUE(apart) << name << " touches " << controls[k].first;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingSceneInEveryLanguage,
+                         ::testing::Values("en_US", "ja_JP", "es_ES", "ko_KR", "de_DE", "ru_RU", "zh_TW", "fr_FR",
+                                           "pt_BR", "ar_SA", "it_IT", "nl_NL", "tr_TR", "da_DK", "cs_CZ", "zh_CN",
+                                           "pl_PL", "sv_SE"),
+                         [](const auto& row) {
+                             std::string name = row.param;
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
 
 TEST(SettingSceneLayout, APortraitContentAreaGivesANarrowerWindowAndOfflineDropsTheOutwardButtons) {
     test::HeadlessApp headless;
