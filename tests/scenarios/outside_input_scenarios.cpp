@@ -139,7 +139,7 @@ struct AppRun {
 class OutsideInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        work = scenario::freshWorkFolder();
+        work = scenario::freshWorkFolder(true);
         for (const char* folder : {"documents", "cache", "temp", "home/Pictures"}) fs::create_directories(work / folder);
         std::ifstream in(fs::path(TEST_RESOURCE_DIR) / "Promo/Bundle/promoConfig.json");
         document = json::parse(in);
@@ -179,6 +179,23 @@ protected:
     }
 
     AppRun run(const std::string& script, const std::string& arguments = "") { return finish(start(script, arguments)); }
+
+    /// Runs the app until its console shows one of `markers` (network answers arrive
+    /// in real time, however fast the virtual clock runs), then ends it as Ctrl+C does.
+    AppRun runUntilLogged(const std::vector<std::string>& markers) {
+        const std::size_t from = console().size();
+        const pid_t pid = start("wait 86400000\nquit\n");
+        auto seen = [&] {
+            const std::string out = console();
+            for (const std::string& marker : markers) {
+                if (out.find(marker, from) != std::string::npos) return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < 6000 && !seen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(pid, SIGTERM);
+        return finish(pid);
+    }
 
     std::string console() const { return readFile(work / "output.txt"); }
     json state(const std::string& name) const { return json::parse(readFile(work / name)); }
@@ -242,8 +259,7 @@ TEST_P(ServedDocument, KeepsTheLastGoodCopyAndTheNextStartShowsIt) {
     }
     server.route(kDocumentPath, {.body = body, .behaviour = c.behaviour});
 
-    // Long enough on the virtual clock for the fetch to end on any machine.
-    const AppRun fetching = run("wait 30000\nquit\n");
+    const AppRun fetching = runUntilLogged({"Config file fetch took", "Network error - download failed"});
     ASSERT_EQ(fetching.exitCode, 0) << console();
     EXPECT_GE(server.arrivals(kDocumentPath), 1u);
     EXPECT_EQ(readFile(work / "cache/promoConfig.json"), cached) << "the last good copy stays";
