@@ -64,10 +64,10 @@ void ImageCache::downloaded(const std::string& name, const engine::net::Event& r
         return;
     }
     if (!arrived) {
-        // A 404, any other failed status, no answer at all or one past the size cap: the image did not arrive.
+        // A 404, any other failed status, no answer at all or one past the size cap (the
+        // network layer's warning says which): the image did not arrive.
         if (analytics) analytics->error("Network error - download failed for image " + name, false);
-        logger_.error("Promo", "Network error - download failed for '" + name + "'" +
-                                   (result.tooLarge ? ": " + result.errorMessage : std::string()));
+        logger_.error("Promo", "Network error - download failed for '" + name + "'");
         return;
     }
     if (analytics) analytics->event("Images", "Download", name);

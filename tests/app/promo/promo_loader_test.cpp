@@ -388,8 +388,7 @@ TEST_F(PromoLoaderTest, DownloadsStopAtTheirCapsAndLeaveNothingInTheCache) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(server.imageRequests("one.png"), 1u);
     EXPECT_TRUE(hitWith("exd", "Network error - download failed for image one.png"));
-    EXPECT_EQ(run->countLogged("Network error - download failed for 'one.png': the response passed the cap of 32768 bytes"),
-              1u);
+    EXPECT_EQ(run->countLogged("Network error - download failed for 'one.png'"), 1u) << "logged once";
     EXPECT_EQ(loader->imageCache().lookup("one.png").name, "defaulticon.png");
     EXPECT_EQ(cacheEntries(), std::vector<std::string>{"promoConfig.json"}) << "nothing partial or oversized is left";
 
