@@ -13,6 +13,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/sys/files.h"
 
 namespace engine::net {
 namespace {
@@ -449,9 +450,11 @@ void Http::cancel(RequestId id) {
 
 void Http::poll() { impl_->poll(); }
 
+std::size_t Http::inFlight() const { return impl_->transfers.size(); }
+
 std::size_t removeStaleDownloads(const std::filesystem::path& folder, std::filesystem::file_time_type before) {
-    // "." + target name + "." + six letters or digits (mkstemps) + ".part", as openPartFile makes them.
-    auto isOurs = [](const std::string& name) {
+    return removeStaleFiles(folder, before, [](const std::string& name) {
+        // "." + target name + "." + six letters or digits (mkstemps) + ".part", as openPartFile makes them.
         constexpr std::size_t kTail = 1 + 6 + 5;
         if (name.size() < 1 + 1 + kTail || name[0] != '.' || !name.ends_with(".part")) return false;
         const std::size_t dot = name.size() - kTail;
@@ -461,23 +464,7 @@ std::size_t removeStaleDownloads(const std::filesystem::path& folder, std::files
             if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
         }
         return true;
-    };
-    std::size_t removed = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::error_code entryError;
-        if (!isOurs(entry.path().filename().string())) continue;
-        if (entry.is_symlink(entryError) || !entry.is_regular_file(entryError)) continue;
-        const auto changed = entry.last_write_time(entryError);
-        if (entryError || changed >= before) continue;
-        if (std::filesystem::remove(entry.path(), entryError)) {
-            ++removed;
-            log::debug("net", "removed the part file of an unfinished download " + entry.path().string());
-        }
-    }
-    return removed;
+    });
 }
-
-std::size_t Http::inFlight() const { return impl_->transfers.size(); }
 
 }  // namespace engine::net

@@ -110,28 +110,14 @@ std::size_t removeGalleryLeftovers(const fs::path& folder, std::string_view stem
     // ".<stem>.partial", and replaceWholeFile's "..<stem>.partial.<16 hex digits>.tmp" beside it.
     const std::string hidden = "." + std::string(stemPrefix);
     const std::string temporary = ".." + std::string(stemPrefix);
-    auto isOurs = [&](const std::string& name) {
+    return removeStaleFiles(folder, before, [&](const std::string& name) {
         if (name.starts_with(temporary)) {
             const std::size_t end = name.rfind(".partial.");
             return end != std::string::npos && name.ends_with(".tmp") &&
                    name.size() == end + std::string_view(".partial.").size() + 16 + 4;
         }
         return name.starts_with(hidden) && name.ends_with(".partial") && name.size() > hidden.size() + 8;
-    };
-    std::size_t removed = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::error_code entryError;
-        if (!isOurs(entry.path().filename().string())) continue;
-        if (entry.is_symlink(entryError) || !entry.is_regular_file(entryError)) continue;
-        const auto changed = entry.last_write_time(entryError);
-        if (entryError || changed >= before) continue;
-        if (fs::remove(entry.path(), entryError)) {
-            ++removed;
-            log::debug(kTag, "removed the unfinished save " + entry.path().string());
-        }
-    }
-    return removed;
+    });
 }
 
 Result<fs::path> PhotoGallery::savePng(SDL_Surface& pixels, std::string_view stem) {
