@@ -20,6 +20,19 @@ std::string numberText(double value) {
     return text;
 }
 
+/// The promo document in `text`, or why there is none.
+struct DecodedDocument {
+    nlohmann::json document;
+    std::optional<std::string> problem;
+};
+
+DecodedDocument decodePromoDocument(std::string_view text) {
+    engine::JsonParse parsed = engine::parseJson(text);
+    if (!parsed) return {.problem = "is " + parsed.error->describe()};
+    std::optional<std::string> problem = promoDocumentProblem(parsed.value);
+    return {.document = std::move(parsed.value), .problem = std::move(problem)};
+}
+
 }  // namespace
 
 std::optional<std::string> promoDocumentProblem(const nlohmann::json& document) {
@@ -137,14 +150,13 @@ bool PromoLoader::readCoreValues() {
 bool PromoLoader::load(std::string_view fileName, engine::Folder folder) {
     std::optional<std::string> text = platform_.analytics.files.read(folder, fileName);
     if (!text || text->empty()) return false;
-    engine::JsonParse parsed = engine::parseJson(*text);
-    std::optional<std::string> problem =
-        parsed ? promoDocumentProblem(parsed.value) : "is " + parsed.error->describe();
-    if (problem) {
-        platform_.analytics.logger.error("Promo", "Error parsing JSON: " + std::string(fileName) + " " + *problem);
+    DecodedDocument decoded = decodePromoDocument(*text);
+    if (decoded.problem) {
+        const std::string why = std::string(fileName) + " " + *decoded.problem;
+        platform_.analytics.logger.error("Promo", "Error parsing JSON: " + why);
         return false;
     }
-    info_.setConfig(std::move(parsed.value));
+    info_.setConfig(std::move(decoded.document));
     return true;
 }
 
@@ -191,16 +203,14 @@ void PromoLoader::fetched(const engine::net::Event& result) {
     }
     logger.debug("Promo", "Config file downloaded");
     state_.promoLastLaunch = twoDigits(today());
-    engine::JsonParse parsed = engine::parseJson(result.body);
-    std::optional<std::string> problem =
-        parsed ? promoDocumentProblem(parsed.value) : "is " + parsed.error->describe();
-    if (problem) {
+    DecodedDocument decoded = decodePromoDocument(result.body);
+    if (decoded.problem) {
         // A captive portal's page, a cut-off body, a document of another shape.
-        logger.warning("Promo", "Error parsing JSON: the fetched promo document " + *problem +
+        logger.warning("Promo", "Error parsing JSON: the fetched promo document " + *decoded.problem +
                                     "; keeping the last good copy");
     } else {
         platform_.analytics.files.replace(engine::Folder::Cache, kCachedFile, result.body);
-        info_.setConfig(std::move(parsed.value));
+        info_.setConfig(std::move(decoded.document));
     }
     images_->fetchImages();
     const double latency = platform_.analytics.clock.nowMs() - startMs_;
