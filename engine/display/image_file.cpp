@@ -112,7 +112,9 @@ std::optional<ImageHeader> readImageFileHeader(const std::filesystem::path& file
 
 std::optional<std::string> imageRefusal(const std::optional<ImageHeader>& header, ImageLimit limit) {
     if (!header) return "is not a PNG or JPEG image";
-    if (header->width == 0 || header->height == 0) return "states no size (" + sizeText(header->width, header->height) + ")";
+    if (header->width == 0 || header->height == 0) {
+        return "states no size (" + sizeText(header->width, header->height) + ")";
+    }
     if (header->width > limit.width || header->height > limit.height) {
         return "states " + sizeText(header->width, header->height) + " pixels, over the limit of " +
                sizeText(limit.width, limit.height);

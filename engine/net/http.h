@@ -34,7 +34,8 @@ struct Event {
     Phase phase = Phase::Ended;
     int status = 0;        ///< HTTP status of the final response; 0 when none arrived
     std::string body{};    ///< response text (Ended only; empty for downloads)
-    bool isError = false;  ///< no complete response: bad URL, DNS, refused, time-out, cut off, file not writable, too large
+    /// No complete response: bad URL, DNS, refused, time-out, cut off, file not writable, too large.
+    bool isError = false;
     bool tooLarge = false;  ///< the body passed RequestDef::maxBodyBytes (isError is set too)
     std::string errorMessage{};
     std::uint64_t bytesTransferred = 0;  ///< response body bytes received so far
