@@ -27,10 +27,7 @@ bool isFrameHeader(unsigned char marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-/// Parses a header through `readAt(offset, count)`, which answers at most `count`
-/// bytes from `offset` (fewer at the end of the file).
-template <class ReadAt>
-std::optional<ImageHeader> parseHeader(ReadAt&& readAt) {
+std::optional<ImageHeader> parseHeader(const ReadAt& readAt) {
     const std::string start = readAt(0, 24);
     if (start.size() >= 24 && std::string_view(start).substr(0, 8) == kPngSignature) {
         // The first chunk is IHDR, 13 bytes long, beginning with width and height.
@@ -87,6 +84,8 @@ std::uint32_t pixelsAtLeast(std::uint32_t current, float wanted) {
 ImageLimit ImageLimit::atLeast(float wantedWidth, float wantedHeight) const {
     return {.width = pixelsAtLeast(width, wantedWidth), .height = pixelsAtLeast(height, wantedHeight)};
 }
+
+std::optional<ImageHeader> readImageHeader(const ReadAt& readAt) { return parseHeader(readAt); }
 
 std::optional<ImageHeader> readImageHeader(std::string_view bytes) {
     return parseHeader([bytes](std::uint64_t offset, std::size_t count) {

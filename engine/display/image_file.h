@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ struct ImageLimit {
 std::optional<ImageHeader> readImageHeader(std::string_view bytes);
 /// The same, read from the file; only the header's bytes are read.
 std::optional<ImageHeader> readImageFileHeader(const std::filesystem::path& file);
+/// Answers at most `count` bytes from `offset` of a file (fewer at its end).
+using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t count)>;
+/// The same, read through `readAt` from a file opened elsewhere.
+std::optional<ImageHeader> readImageHeader(const ReadAt& readAt);
 
 /// Why an image with this header is not to be decoded under `limit`, or nothing when
 /// it may be: "states 65535 x 65535 pixels, over the limit of 4096 x 4096".

@@ -68,13 +68,12 @@ SDL_Surface* decodeImage(const std::filesystem::path& file, ImageLimit limit, st
         why = std::string("cannot be opened: ") + SDL_GetError();
         return nullptr;
     }
-    std::string start(64 * 1024, '\0');
-    start.resize(SDL_RWread(in, start.data(), 1, start.size()));
-    std::optional<ImageHeader> header = readImageHeader(start);
-    if (!header && start.size() == 64 * 1024) {
-        // A JPEG's frame header may follow more than 64 KB of metadata.
-        header = readImageFileHeader(file);
-    }
+    std::optional<ImageHeader> header = readImageHeader([in](std::uint64_t offset, std::size_t count) {
+        std::string bytes(count, '\0');
+        if (SDL_RWseek(in, static_cast<Sint64>(offset), RW_SEEK_SET) < 0) return std::string();
+        bytes.resize(SDL_RWread(in, bytes.data(), 1, count));
+        return bytes;
+    });
     if (std::optional<std::string> refusal = imageRefusal(header, limit)) {
         SDL_RWclose(in);
         why = *refusal;
