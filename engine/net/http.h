@@ -43,6 +43,9 @@ struct Event {
     std::filesystem::path file{};        ///< download target (downloads only)
 };
 
+/// 16 MB: no answer the app asks for comes near it.
+constexpr std::uint64_t kDefaultMaxBodyBytes = 16u << 20;
+
 struct RequestDef {
     std::string url{};  ///< http or https only; a "#fragment" is reported back, never sent
     std::string method = "GET";
@@ -55,8 +58,9 @@ struct RequestDef {
     /// Write the body to this file, replacing it only on a complete 2xx response.
     std::optional<std::filesystem::path> downloadTo{};
     /// The request fails as soon as the response body passes this many bytes (checked
-    /// while it streams, so nothing larger is ever held or written); 0 = no cap.
-    std::uint64_t maxBodyBytes = 0;
+    /// while it streams, so nothing larger is ever held or written); 0 = no cap. The
+    /// default bounds every request, whoever makes it, far above what any of ours needs.
+    std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
 };
 
 class Http {

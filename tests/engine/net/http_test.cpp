@@ -461,10 +461,14 @@ TEST_F(HttpTest, BodyPastTheCapEndsTheTransferAndLeavesNothing) {
             EXPECT_EQ(folderEntries(), std::vector<std::string>{"promo.json"}) << "a part file was left behind";
         }
     }
+    // A request that names no cap has the default one.
+    const Event endless = fetch({.url = server.url("/endless")});
+    EXPECT_TRUE(endless.tooLarge) << endless.errorMessage;
+    EXPECT_LE(endless.bytesTransferred, kDefaultMaxBodyBytes);
     // The endless answers really were cut off: the server could not go on sending.
     const std::uint64_t sent = server.endlessBytesSent();
     EXPECT_TRUE(pollUntil([&] { return server.endlessBytesSent() == sent; }));
-    EXPECT_LT(sent, 2 * (kCap + (16u << 20))) << "more was sent than the cap and the socket buffers hold";
+    EXPECT_LT(sent, 3 * kDefaultMaxBodyBytes) << "more was sent than the caps and the socket buffers hold";
 }
 
 TEST_F(HttpTest, StalePartFilesOfKilledDownloadsAreRemoved) {
