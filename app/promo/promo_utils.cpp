@@ -6,6 +6,7 @@
 #include "app/analytics/analytics_client.h"
 #include "app/promo/promo_info.h"
 #include "engine/display/image.h"
+#include "engine/display/image_file.h"
 #include "engine/display/shapes.h"
 #include "engine/core/errors.h"
 
@@ -51,7 +52,7 @@ bool fileExists(const engine::Files& files, std::string_view fileName, engine::F
     return in.good() && !std::filesystem::is_directory(*path);
 }
 
-bool isImageFile(const std::filesystem::path& file) { return engine::isDecodableImage(file); }
+bool isImageFile(const std::filesystem::path& file) { return engine::decodesAsImage(file); }
 
 bool androidImageFileExists(const engine::Files& files, std::string_view resourcePath) {
     if (resourcePath.empty()) throw engine::ProgrammingError("fileName is missing");

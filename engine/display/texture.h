@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/image_file.h"
+
 // The renderer's own types, known only to engine sources (engine/platform/sdl.h).
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -41,10 +43,11 @@ class TextureCache {
 public:
     TextureCache(SDL_Renderer& renderer, float pixelsPerUnit);
 
-    /// The texture of an image file, or null (with a warning) when it is missing or broken.
-    std::shared_ptr<Texture> load(const std::filesystem::path& file);
+    /// The texture of a PNG or JPEG file, or null (with a warning) when it is missing,
+    /// broken, of another format or larger than `limit` pixels (checked before decoding).
+    std::shared_ptr<Texture> load(const std::filesystem::path& file, ImageLimit limit = {});
     /// The same image blurred with a Gaussian of `radius` file pixels.
-    std::shared_ptr<Texture> loadBlurred(const std::filesystem::path& file, float radius);
+    std::shared_ptr<Texture> loadBlurred(const std::filesystem::path& file, float radius, ImageLimit limit = {});
     /// A texture made from pixels we produced ourselves (text, captures); not cached.
     std::shared_ptr<Texture> fromSurface(SDL_Surface& surface, float fileScale);
 
@@ -55,20 +58,22 @@ public:
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
 private:
-    std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius);
+    std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius, ImageLimit limit);
 
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
 };
 
+/// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with
+/// `why` set, for anything else. The header is read from the same open file that is
+/// then decoded, so what was checked is what is decoded. The caller frees the surface.
+SDL_Surface* decodeImage(const std::filesystem::path& file, ImageLimit limit, std::string& why);
+
 /// In-place Gaussian-like blur (three box passes) of a 32-bit surface.
 void blurSurface(SDL_Surface& surface, float radius);
 /// Divides the colours of a 32-bit surface by their alpha, in place: what was drawn
 /// over a clear target becomes straight colours, as PNG files hold them.
 void unpremultiplySurface(SDL_Surface& surface);
-
-/// True when `file` is a regular file that decodes as an image (PNG, JPEG).
-bool isDecodableImage(const std::filesystem::path& file);
 
 }  // namespace engine

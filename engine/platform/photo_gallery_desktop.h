@@ -40,6 +40,8 @@ public:
     GalleryAccess access() const override { return access_; }
     const std::vector<GalleryRequest>& requests() const override { return requests_; }
     Result<std::filesystem::path> savePng(const Pixels& pixels, std::string_view stem) override;
+    /// In the pictures folder, when there is one.
+    std::size_t removeLeftovers(std::string_view stemPrefix, std::filesystem::file_time_type before) override;
 
     /// Names tried for one stem before giving up.
     static constexpr int kMaxNameTries = 1000;

@@ -44,7 +44,18 @@ public:
     /// added (no permission, no gallery, a failed write); a failed write leaves no
     /// file. A `stem` that is not a plain file name (isPlainFileStem) is misuse.
     virtual Result<std::filesystem::path> savePng(const Pixels& pixels, std::string_view stem) = 0;
+    /// Removes what savePng left behind when an earlier run died mid-save, for stems
+    /// beginning with `stemPrefix` and files last changed before `before` (see
+    /// removeGalleryLeftovers); how many went. A gallery without files removes nothing.
+    virtual std::size_t removeLeftovers(std::string_view stemPrefix, std::filesystem::file_time_type before) = 0;
 };
+
+/// Removes what savePng leaves in `folder` when the process dies mid-save: the hidden
+/// ".<stem>.partial" file and its own temporary file, for stems that begin with
+/// `stemPrefix` (the caller's own names: the folder is the person's), last changed
+/// before `before`. Other names, folders and links stay. Returns how many were removed.
+std::size_t removeGalleryLeftovers(const std::filesystem::path& folder, std::string_view stemPrefix,
+                                   std::filesystem::file_time_type before);
 
 /// True for a stem that names a file inside a folder: not empty, no path separators,
 /// no NUL, not "." or "..", not starting with a dot.
