@@ -13,6 +13,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/net/request_checks.h"
 
 namespace engine::net {
 namespace {
@@ -26,22 +27,6 @@ void initCurlOnce() {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) log::error("net", std::string("curl_global_init failed: ") + curl_easy_strerror(result));
 }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-bool hasHttpScheme(std::string_view url) {
-    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
-}
-
-std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 // Query strings and user credentials can carry secrets, so logs get only
 // scheme://host[:port]/path.
@@ -65,28 +50,6 @@ std::string loggable(const std::string& url) {
     curl_url_cleanup(parsed);
     return out;
 }
-
-bool isToken(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-        if (!allowed || c == '\0') return false;  // strchr finds the terminator too
-    }
-    return true;
-}
-
-bool isUpperWord(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < 'A' || c > 'Z') return false;
-    }
-    return true;
-}
-
-// A header value with CR, LF or NUL would let text from outside add headers or
-// end the request early.
-bool isSafeHeaderValue(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == value.npos; }
 
 std::string systemError() { return std::strerror(errno); }
 
@@ -213,12 +176,7 @@ struct Http::Impl {
     // Answers an empty text when the transfer is running, else why it could not start.
     std::string start(Transfer& t) {
         if (!multi) return "the network layer could not be set up";
-        if (!hasHttpScheme(t.def.url)) return "only http and https URLs are supported";
-        if (!isUpperWord(t.def.method)) return "invalid HTTP method \"" + t.def.method + "\"";
-        for (const auto& [name, value] : t.def.headers) {
-            if (!isToken(name)) return "invalid header name \"" + name + "\"";
-            if (!isSafeHeaderValue(value)) return "the value of header " + name + " holds a line break";
-        }
+        if (std::string problem = requestProblem(t.def); !problem.empty()) return problem;
         if (t.def.downloadTo) {
             if (std::string problem = openPartFile(t); !problem.empty()) return problem;
         }

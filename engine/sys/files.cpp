@@ -11,6 +11,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/platform/host.h"
 #include "engine/platform/platform.h"
 #include "engine/sys/random_id.h"
 
@@ -297,6 +298,7 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     if (!directory.valid() || ::fsync(directory.get()) != 0) {
         warn("wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno));
     }
+    platform::fileReplaced(file);
     return true;
 }
 
