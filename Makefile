@@ -50,7 +50,8 @@ web:
 
 # The browser tests (web/test/): headless Chromium from Debian drives the page.
 web-test: web
-	tools/web/run-web-tests $(WEB_BUILD)
+	cmake --build $(BUILD) -j$(JOBS) --target colouring-book
+	tools/web/run-web-tests $(WEB_BUILD) $(abspath $(BUILD))/app/colouring-book
 
 # Serves build-web/ on http://127.0.0.1:8000/ (WEB_PORT) to try the page in a browser.
 WEB_PORT ?= 8000

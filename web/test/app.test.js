@@ -1,0 +1,183 @@
+// The colouring book in Debian's Chromium, headless: what a child and a parent see on
+// the canvas, checked at the same points and against the same colours as the desktop
+// app's own screenshots of the same steps.
+"use strict";
+const assert = require("node:assert/strict");
+const path = require("path");
+const { after, before, describe, test } = require("node:test");
+const web = require("./browser.js");
+
+// Content points (568 x 320 units on the 1136 x 640 window).
+const playButton = [284, 160];
+const pictureOne = [110, 84];  // the first frame of the strip
+const pictureOneCard = [90, 62]; // the plain card inside that frame, before any colouring
+const backButton = [19, 10];   // the level scene's back button, above its arrow
+const red = [533, 135];        // the palette's red tile
+const balloon = [265, 77];     // inside the top balloon of picture 1
+const sun = [216, 80];         // inside the sun of picture 1
+const home = [24, 24];
+
+// The same steps on the desktop, headless: its screenshots are what the canvas must show.
+const desktopSteps = [
+  "wait 1500", "screenshot menu.png",
+  `tap ${playButton.join(" ")}`, "wait 2500", "screenshot level.png",
+  `tap ${pictureOne.join(" ")}`, "wait 2000", "screenshot board.png",
+  `tap ${red.join(" ")}`, `tap ${balloon.join(" ")}`, "wait 300", "screenshot filled.png",
+  `pinch ${balloon.join(" ")} 40 120 500`, "wait 300", "screenshot pinched.png",
+];
+
+let browser;
+let served;
+let desktop;
+
+before(async () => {
+  desktop = web.runDesktop(desktopSteps);
+  served = await web.startServer();
+  browser = await web.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (served) served.server.close();
+});
+
+const shot = (name) => path.join(desktop, name);
+
+async function expectLike(page, file, points, what) {
+  const expected = await web.pngPixels(page, shot(file), points);
+  return web.waitForPixels(page, points, expected, what);
+}
+
+// From the menu to picture 1's board, as a child gets there.
+async function openPictureOne(page, how) {
+  await expectLike(page, "menu.png", [playButton], "the menu's play button");
+  await settle();
+  await web.tap(page, playButton, how);
+  await expectLike(page, "level.png", [pictureOneCard], "the strip of pictures");
+  await settle(2500);
+  await web.tap(page, pictureOne, how);
+  await expectLike(page, "board.png", [red], "the board's palette");
+  await settle();
+}
+
+// A scene takes touches once its entrance has ended, which the canvas may show earlier
+// (the strip slides in): as long as the desktop's steps wait at most.
+const settle = (ms = 700) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe("the colouring book in a browser", () => {
+  test("the desktop's steps colour the balloon red, so the points below hold", async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const [before, afterFill] = [await web.pngPixels(page, shot("board.png"), [balloon, red]),
+                                 await web.pngPixels(page, shot("filled.png"), [balloon])];
+    assert.ok(before[0].every((v) => v > 230), `picture 1's balloon starts as paper, not ${before[0]} (pick a new point)`);
+    assert.deepEqual(afterFill[0], before[1], "a tap on the balloon fills it with the palette's red");
+    await context.close();
+  });
+
+  test("the page loads, shows the menu and colours a region that stays through a reload and a closed tab", async () => {
+    const context = await browser.createBrowserContext();
+    const log = [];
+    let page = await web.openApp(context, served.address, log);
+    await openPictureOne(page, "mouse");
+    await web.tap(page, red);
+    await web.tap(page, balloon);
+    const filled = await expectLike(page, "filled.png", [balloon], "the balloon after a tap with red");
+    assert.ok(filled[0][0] > 200 && filled[0][1] < 60, `the balloon shows red, not ${filled[0]}`);
+
+    // A reload leaves the page (pagehide): the app saves the open picture as it goes.
+    await page.reload();
+    await page.waitForFunction(() => window.Module && window.Module.colouringBookStarted, { timeout: 30000 });
+    await openPictureOne(page, "touch");
+    await expectLike(page, "filled.png", [balloon], "the balloon after a reload");
+
+    // Colour the sun, then close the tab from the board: a new tab shows both.
+    const palette = await web.pngPixels(page, shot("board.png"), [red, sun]);
+    assert.ok(palette[1].every((v) => v > 230), `picture 1's sun starts as paper, not ${palette[1]} (pick a new point)`);
+    await web.tap(page, red);
+    await web.tap(page, sun);
+    await web.waitForPixels(page, [sun], [palette[0]], "the sun after a tap with red");
+    await page.close({ runBeforeUnload: true });
+    page = await web.openApp(context, served.address, log);
+    await openPictureOne(page, "touch");
+    await expectLike(page, "filled.png", [balloon], "the balloon in a new tab");
+    await web.waitForPixels(page, [sun], [palette[0]], "the sun in a new tab");
+    assert.equal(log.filter((line) => line.startsWith("pageerror")).length, 0, log.join("\n"));
+    await context.close();
+  });
+
+  test("a pinch with two touch points zooms the picture", async () => {
+    const context = await browser.createBrowserContext();
+    const page = await web.openApp(context, served.address);
+    await openPictureOne(page, "touch");
+    await web.tap(page, red);
+    await web.tap(page, balloon);
+    await expectLike(page, "filled.png", [balloon], "the balloon after a tap with red");
+    // Points around the balloon that are not red at 1x and red once zoomed, on the desktop.
+    const ring = [];
+    for (let angle = 0; angle < 360; angle += 15) {
+      const a = (angle * Math.PI) / 180;
+      ring.push([balloon[0] + 30 * Math.cos(a), balloon[1] + 30 * Math.sin(a)]);
+    }
+    const atOne = await web.pngPixels(page, shot("filled.png"), ring);
+    const zoomed = await web.pngPixels(page, shot("pinched.png"), ring);
+    const grown = ring.filter((p, i) => !web.close(atOne[i], zoomed[i]) && zoomed[i][0] > 200 && zoomed[i][1] < 60);
+    assert.ok(grown.length > 0, "the desktop's pinch makes the balloon larger");
+    await web.pinch(page, balloon, 40, 120, 500);
+    await expectLike(page, "pinched.png", grown, "the balloon after a pinch");
+    await context.close();
+  });
+
+  test("the page works with the network off after a first load", async () => {
+    // A server of its own: its origin has its own service worker, and it is stopped.
+    const own = await web.startServer();
+    const context = await browser.createBrowserContext();
+    const first = await web.openApp(context, own.address);
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await expectLike(first, "menu.png", [playButton], "the menu, first visit");
+    await first.close();
+    own.server.close();
+    own.server.closeAllConnections();
+    const page = await context.newPage();
+    await page.setViewport(web.viewport);
+    await page.setOfflineMode(true);
+    const started = Date.now();
+    await page.goto(own.address);
+    await page.waitForFunction(() => window.Module && window.Module.colouringBookStarted, { timeout: 30000 });
+    await expectLike(page, "menu.png", [playButton], "the menu, offline");
+    console.log(`# offline start: the menu showed ${Date.now() - started} ms after navigation`);
+    await context.close();
+  });
+
+  test("a storage error is shown, not thrown, and the app runs on", async () => {
+    for (const [what, breakIt, expected] of [
+      ["refused (a private window)", () => {
+        IDBFactory.prototype.open = function () { throw new DOMException("storage is not allowed", "SecurityError"); };
+      }, /does not let the colouring book keep your pictures/],
+      ["full", () => {
+        IDBObjectStore.prototype.put = function () { throw new DOMException("the quota is used up", "QuotaExceededError"); };
+      }, /storage is full/],
+    ]) {
+      const context = await browser.createBrowserContext();
+      const log = [];
+      const page = await context.newPage();
+      await page.setViewport(web.viewport);
+      page.on("pageerror", (error) => log.push("pageerror: " + error.message));
+      await page.evaluateOnNewDocument(breakIt);
+      await page.goto(served.address);
+      await page.waitForFunction(() => window.Module && window.Module.colouringBookStarted, { timeout: 30000 });
+      // Leaving a picture saves data.json and the picture's thumbnail.
+      await openPictureOne(page, "touch");
+      await web.tap(page, red);
+      await web.tap(page, balloon);
+      await web.tap(page, home);
+      await page.waitForFunction(() => !document.getElementById("message").hidden, { timeout: 15000 });
+      const text = await page.$eval("#message", (element) => element.textContent);
+      assert.match(text, expected, `storage ${what}: the page says so`);
+      await page.click("#message-close");
+      await expectLike(page, "level.png", [backButton], `storage ${what}: the strip after home`);
+      assert.equal(log.length, 0, `storage ${what}: nothing thrown\n${log.join("\n")}`);
+      await context.close();
+    }
+  });
+});
