@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
-#include "engine/sys/photo_gallery.h"
+#include "engine/platform/photo_gallery_desktop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {

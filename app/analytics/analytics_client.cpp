@@ -166,7 +166,7 @@ void AnalyticsClient::startUserAgentFetch() {
                                        kUserAgentPage);
     }
     const float top = -static_cast<float>(platform_.contentHeight);
-    webView_ = std::make_unique<engine::WebView>(
+    webView_ = engine::openWebView(
         platform_.files, platform_.timers,
         engine::standInUserAgent(platform_.device.model, platform_.device.platformVersion),
         engine::Rect{0, top, 5, top + 5});

@@ -542,7 +542,7 @@ void ColoringBook::saveThumbnail() {
     board_->removeChild(container);
 }
 
-SurfacePtr ColoringBook::exportPicture() const {
+engine::Pixels ColoringBook::exportPicture() const {
     // Board coordinates to canvas pixels as the picture stands once settled: frames
     // at the box centre at the fit scale. Frames are drawn from their own coordinates
     // and pieces from theirs (the drawing layer's, which are the board's), so the
@@ -557,11 +557,11 @@ SurfacePtr ColoringBook::exportPicture() const {
     const int height = static_cast<int>(std::lround(canvas.height()));
     if (width <= 0 || height <= 0 || width > RenderTarget::kMaxPixels || height > RenderTarget::kMaxPixels) {
         app_.logger().warning("App", "picture " + std::to_string(levelId_) + " has no canvas to export");
-        return {nullptr, SDL_FreeSurface};
+        return {};
     }
     RenderTarget target(engine_.textures(), {.width = width / pixelsPerUnit, .height = height / pixelsPerUnit,
                                              .pixelWidth = width, .pixelHeight = height});
-    if (!target.loaded()) return {nullptr, SDL_FreeSurface};
+    if (!target.loaded()) return {};
     target.clear(engine::Color::white());
     const Vec2 centre = box_.centre();
     const Affine boardToPixels = Affine::translation(canvas.width() / 2, canvas.height() / 2) *

@@ -71,7 +71,7 @@ public:
     /// The picture as coloured, with its drawing, over white at the canvas's own pixel
     /// size (a blank picture: its box, kBlankCanvasHeight pixels high), however far the
     /// entrance animation has got; null, with a warning, when it cannot be rendered.
-    engine::SurfacePtr exportPicture() const;
+    engine::Pixels exportPicture() const;
     /// Pixel height of an exported blank picture, that of the shipped canvases.
     static constexpr int kBlankCanvasHeight = 1060;
 

@@ -15,6 +15,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "engine/core/numbers.h"
+
 namespace app {
 namespace {
 
@@ -495,14 +497,10 @@ struct RapidEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidEvents
                 return reader.number_unsigned(positive);
             }
         }
-        double number = 0;
-        auto [stop, error] = std::from_chars(value, end, number);
-        if (error == std::errc::result_out_of_range) {
-            // Too small is 0 or a subnormal, as strtod gives it; too large is refused.
-            number = std::strtod(std::string(value, length).c_str(), nullptr);
-        } else if (error != std::errc() || stop != end) {
-            return false;
-        }
+        // Too small is 0, as strtod gives it; too large is infinite, and refused below.
+        const engine::NumberRead read = engine::readNumber(std::string_view(value, length));
+        if (read.problem == engine::NumberProblem::NotANumber) return false;
+        const double number = read.value;
         if (!std::isfinite(number)) {
             reader.failAt(engine::JsonError{.kind = engine::JsonError::Kind::NumberOutOfRange, .byte = 0});
             return false;
@@ -712,7 +710,7 @@ private:
         }
         if (exact && digitValue <= kExactIntegers && fraction < kPowersOfTen.size()) {
             // Both operands exact, so the one rounding of the division is the correctly
-            // rounded value std::from_chars gives.
+            // rounded value engine::readNumber gives.
             const double value = static_cast<double>(digitValue) / kPowersOfTen[fraction];
             return negative ? -value : value;
         }
@@ -725,12 +723,12 @@ private:
             recent->shape = shape;
             recent->digits = digitValue;
         }
-        double value = 0;
-        auto [stop, error] = std::from_chars(begin, p_, value);
-        if (error != std::errc() || stop != p_ || !std::isfinite(value)) {
+        const engine::NumberRead read = engine::readNumber(std::string_view(begin, static_cast<std::size_t>(p_ - begin)));
+        if (read.problem) {
             if (recent) recent->shape = 0;
             return std::nullopt;
         }
+        const double value = read.value;
         if (recent) recent->value = value;
         return value;
     }
@@ -1002,7 +1000,7 @@ DecodedDocument readDocument(std::string_view text, std::size_t depthLimit, Draw
     RapidEvents events(reader);
     rapidjson::Reader parser;
     rapidjson::MemoryStream bytes(general.data(), general.size());
-    // Numbers as text, converted by std::from_chars: every number must come back
+    // Numbers as text, converted by engine::readNumber: every number must come back
     // exactly as it was written, or a load and a save would change the file, and
     // RapidJSON 1.1's own full-precision conversion reads out of bounds on a long run
     // of zeros after the point. Encoding checked, as nlohmann checks it.

@@ -1,7 +1,5 @@
 #include "app/promo/promo_utils.h"
 
-#include <SDL_image.h>
-
 #include <cmath>
 #include <fstream>
 
@@ -53,14 +51,7 @@ bool fileExists(const engine::Files& files, std::string_view fileName, engine::F
     return in.good() && !std::filesystem::is_directory(*path);
 }
 
-bool isImageFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
-    SDL_Surface* surface = IMG_Load(file.string().c_str());
-    if (!surface) return false;
-    SDL_FreeSurface(surface);
-    return true;
-}
+bool isImageFile(const std::filesystem::path& file) { return engine::isDecodableImage(file); }
 
 bool androidImageFileExists(const engine::Files& files, std::string_view resourcePath) {
     if (resourcePath.empty()) throw engine::ProgrammingError("fileName is missing");

@@ -171,10 +171,10 @@ private:
         ColoringBook* board = manager_.board();
         if (!board) return failed("no picture is open");
         if (!granted) return failed("no permission to add photos");
-        engine::SurfacePtr pixels = board->exportPicture();
+        engine::Pixels pixels = board->exportPicture();
         if (!pixels) return failed("the picture could not be rendered");
         auto stem = photoFileStem(engine_.identity().folderName, id, engine_.clock().epochWholeSeconds());
-        auto saved = gallery_.savePng(*pixels, stem);
+        auto saved = gallery_.savePng(pixels, stem);
         if (!saved) return failed(saved.error());
         app_.logger().log("App", "picture " + std::to_string(id) + " saved to the photo gallery as " + saved.value().string());
         showToast(kSavedToast);
@@ -274,11 +274,10 @@ AdHooks& registerGameScene(Engine& engine, App& app) {
     struct Shared {
         AdSchedule schedule;
         AdHooks ads;
-        PhotoGallery gallery;
     };
     auto shared = std::make_shared<Shared>();
     engine.scenes().registerScene(kGameSceneName, [&engine, &app, shared] {
-        return std::make_unique<GameScene>(engine, app, shared->schedule, shared->ads, shared->gallery);
+        return std::make_unique<GameScene>(engine, app, shared->schedule, shared->ads, engine.gallery());
     });
     return shared->ads;
 }

@@ -78,14 +78,14 @@ std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t 
 
 /// Registers "GameScene" and answers the ad hooks its sessions read at every start,
 /// empty until an ad manager fills them in. They live as long as the registration.
-/// The photo gallery the scene's save-photo button writes to lives as long as the registration.
+/// The save-photo button writes to the engine's photo gallery.
 AdHooks& registerGameScene(engine::Engine& engine, App& app);
 
 }  // namespace app
 
 // Why the ad schedule and the photo gallery sit outside the scene: scenes are built
 // afresh on every visit, but the due time of the next interstitial and the answer to
-// the gallery's permission question must hold for the whole run. The save-photo
+// the gallery's permission question (the engine keeps the gallery) hold for the run. The save-photo
 // button writes outside the app, so it opens the parental gate first.
 // The board is owned by the session, so a restart is simply a new board.
 //

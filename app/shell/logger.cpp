@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/errors.h"
+#include "engine/core/numbers.h"
 
 namespace app {
 namespace {
@@ -47,9 +47,7 @@ std::string numberText(double number) {
         if (number == 0) return std::signbit(number) ? "-0" : "0";
         return std::to_string(static_cast<long long>(number));
     }
-    std::array<char, 64> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::general);
-    return std::string(buffer.data(), result.ptr);
+    return engine::shortestNumberText(number);
 }
 
 std::string quoted(std::string_view text) {
@@ -265,9 +263,9 @@ void Logger::write(int level, const Located& first, std::initializer_list<LogArg
     out.append("[").append(tag).append("] ");
     for (std::size_t i = 0; i < count && message[i].kind() != LogArg::Kind::Absent; ++i) appendValue(out, message[i]);
 
-    std::string_view source = first.where.file_name();
+    std::string_view source = first.where.fileName();
     if (shortenSourceNames_) source = shortSourceName(source, sdkFolderName_);
-    std::string_view function = plainFunctionName(first.where.function_name());
+    std::string_view function = plainFunctionName(first.where.functionName());
     out.append(" (").append(source).append(":").append(function.empty() ? "???" : function).append(":");
     out.append(std::to_string(first.where.line())).append(")");
     appendSuffix(out, level);
@@ -281,13 +279,13 @@ int Logger::levelOf(std::string_view tag) const {
     return found == tagLevels_.end() ? globalLevel_ : found->second;
 }
 
-void Logger::error(std::source_location caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
-void Logger::warning(std::source_location caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
-void Logger::log(std::source_location caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
-void Logger::debug(std::source_location caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
-void Logger::dump(std::source_location caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
+void Logger::error(engine::SourcePlace caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
+void Logger::warning(engine::SourcePlace caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
+void Logger::log(engine::SourcePlace caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
+void Logger::debug(engine::SourcePlace caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
+void Logger::dump(engine::SourcePlace caller) const { throw engine::ProgrammingError("Invalid arguments provided", caller); }
 
-void Logger::setLogLevel(const LogArg& level, const LogArg& variant, std::source_location caller) {
+void Logger::setLogLevel(const LogArg& level, const LogArg& variant, engine::SourcePlace caller) {
     if (level.kind() != LogArg::Kind::Number) throw engine::ProgrammingError("Invalid log level", caller);
     const bool isTag = variant.kind() == LogArg::Kind::Text;
     const bool isSwitch = variant.kind() == LogArg::Kind::Boolean;

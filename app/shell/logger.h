@@ -10,13 +10,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "engine/core/source_place.h"
 
 namespace app {
 
@@ -121,10 +122,10 @@ public:
     /// The first argument of a log call, with the caller's location.
     struct Located {
         template <class T> requires std::constructible_from<LogArg, const T&>
-        Located(const T& argument, std::source_location caller = std::source_location::current())
+        Located(const T& argument, engine::SourcePlace caller = engine::SourcePlace::here())
             : value(argument), where(caller) {}
         LogArg value;
-        std::source_location where;
+        engine::SourcePlace where;
     };
 
     // A tag followed by the values, or one value under "_global". Misuse throws
@@ -140,15 +141,15 @@ public:
     template <class... V>
     void dump(Located first, const V&... values) const { write(LEVELS::DUMP, first, {LogArg(values)...}); }
     /// Calls without any argument are misuse: they throw "Invalid arguments provided".
-    [[noreturn]] void error(std::source_location caller = std::source_location::current()) const;
-    [[noreturn]] void warning(std::source_location caller = std::source_location::current()) const;
-    [[noreturn]] void log(std::source_location caller = std::source_location::current()) const;
-    [[noreturn]] void debug(std::source_location caller = std::source_location::current()) const;
-    [[noreturn]] void dump(std::source_location caller = std::source_location::current()) const;
+    [[noreturn]] void error(engine::SourcePlace caller = engine::SourcePlace::here()) const;
+    [[noreturn]] void warning(engine::SourcePlace caller = engine::SourcePlace::here()) const;
+    [[noreturn]] void log(engine::SourcePlace caller = engine::SourcePlace::here()) const;
+    [[noreturn]] void debug(engine::SourcePlace caller = engine::SourcePlace::here()) const;
+    [[noreturn]] void dump(engine::SourcePlace caller = engine::SourcePlace::here()) const;
 
     /// `level` one of LEVELS; `variant` absent (global), a tag, or true to also drop every tag's level.
     void setLogLevel(const LogArg& level, const LogArg& variant = {},
-                     std::source_location caller = std::source_location::current());
+                     engine::SourcePlace caller = engine::SourcePlace::here());
     /// Prints "Current LOG LEVELS:" and one line per entry of the level table, in one write.
     void printLogLevels() const;
     /// Whether source names are shortened (simulator on Windows, debug device) and the SDK folder.

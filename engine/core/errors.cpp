@@ -18,8 +18,8 @@ std::string describe(std::exception_ptr error) {
 
 }  // namespace
 
-ProgrammingError::ProgrammingError(std::string_view text, std::source_location where)
-    : std::logic_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) + ": " + std::string(text)) {}
+ProgrammingError::ProgrammingError(std::string_view text, SourcePlace where)
+    : std::logic_error(std::string(where.fileName()) + ":" + std::to_string(where.line()) + ": " + std::string(text)) {}
 
 UnhandledErrors::ListenerId UnhandledErrors::addListener(Listener listener) {
     ListenerId id = ids_.next();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/id.h"
+#include "engine/core/source_place.h"
 
 namespace engine {
 
@@ -22,7 +22,7 @@ namespace engine {
 /// file and line ("/src/app/x.cpp:12: text"), as crash reports expect.
 class ProgrammingError : public std::logic_error {
 public:
-    explicit ProgrammingError(std::string_view text, std::source_location where = std::source_location::current());
+    explicit ProgrammingError(std::string_view text, SourcePlace where = SourcePlace::here());
 };
 
 struct UnhandledError {

@@ -38,6 +38,17 @@ struct Rect {
     friend constexpr bool operator==(Rect, Rect) = default;
 };
 
+/// A rectangle of whole pixels: `w` × `h` from (x, y), y downwards.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    constexpr bool empty() const { return w <= 0 || h <= 0; }
+    friend constexpr bool operator==(PixelRect, PixelRect) = default;
+};
+
 /// Colour with components from 0 to 1. Doubles, not floats: colours are saved as
 /// their shortest decimal text, and 102/255 must come back from a file exactly as it
 /// was written (a float would turn 0.4 into 0.4000000059604645).

@@ -11,17 +11,18 @@
 #include "engine/display/render_target.h"
 #include "engine/display/stage.h"
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 #include "engine/sys/files.h"
 
 namespace engine {
 namespace {
 
-bool savePng(SDL_Surface& surface, const std::filesystem::path& file) {
+bool savePng(const Pixels& pixels, const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     // Encoded first and replaced whole: a reader never sees half a file, and a write
     // that fails half-way (a full disk) keeps the old picture.
-    auto png = encodePng(surface);
+    auto png = encodePng(pixels);
     if (!png) {
         log::warning("display", "cannot encode " + file.string() + ": " + IMG_GetError());
         return false;
@@ -60,8 +61,8 @@ bool screenshotToPng(Stage& stage, TextureCache& textures, Color background, dou
     shot.clear(background);
     Group& root = stage.root();
     shot.drawInPixels(root, stage.contentToPixels() * root.localTransform());
-    SurfacePtr pixels = shot.readPixels();
-    return pixels && savePng(*pixels, file);
+    Pixels pixels = shot.readPixels();
+    return pixels && savePng(pixels, file);
 }
 
 bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file) {
@@ -86,8 +87,8 @@ bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& obj
     float inherited = 1;
     for (const Group* p = object.parent(); p; p = p->parent()) inherited *= p->alpha;
     capture.drawInPixels(object, shifted, inherited);
-    SurfacePtr pixels = capture.readPixels();
-    return pixels && savePng(*pixels, file);
+    Pixels pixels = capture.readPixels();
+    return pixels && savePng(pixels, file);
 }
 
 }  // namespace engine

@@ -1,8 +1,6 @@
 #pragma once
 // Renders display objects off screen and saves them as PNG files.
 
-#include <SDL.h>
-
 #include <filesystem>
 
 #include "engine/display/object.h"

@@ -22,9 +22,9 @@ ImageSheet::ImageSheet(std::shared_ptr<Texture> texture, ImageSheetDef def)
     }
 }
 
-SDL_Rect ImageSheet::pixelRect(std::size_t index) const {
+PixelRect ImageSheet::pixelRect(std::size_t index) const {
     const Rect& r = frame(index).rect;
-    return SDL_Rect{static_cast<int>(std::lround(r.x0 * pixelsPerSheetUnitX_)),
+    return PixelRect{static_cast<int>(std::lround(r.x0 * pixelsPerSheetUnitX_)),
                     static_cast<int>(std::lround(r.y0 * pixelsPerSheetUnitY_)),
                     static_cast<int>(std::lround(r.width() * pixelsPerSheetUnitX_)),
                     static_cast<int>(std::lround(r.height() * pixelsPerSheetUnitY_))};
@@ -34,7 +34,7 @@ Image::Image(std::shared_ptr<Texture> texture, float width, float height) : text
     if (texture_) {
         canvasWidth_ = texture_->contentWidth();
         canvasHeight_ = texture_->contentHeight();
-        source_ = SDL_Rect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()};
+        source_ = PixelRect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()};
     } else {
         canvasWidth_ = width;
         canvasHeight_ = height;

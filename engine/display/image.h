@@ -3,8 +3,6 @@
 // drawn where it lies on its untrimmed canvas, so that frames drawn at the same
 // centre line up, and the image's size is the canvas size.
 
-#include <SDL.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +41,7 @@ public:
     const SheetFrame& frame(std::size_t index) const { return def_.frames.at(index - 1); }
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     /// Texture pixel rectangle of a frame.
-    SDL_Rect pixelRect(std::size_t index) const;
+    PixelRect pixelRect(std::size_t index) const;
 
 private:
     std::shared_ptr<Texture> texture_;
@@ -75,7 +73,7 @@ protected:
 private:
     std::shared_ptr<Texture> texture_;
     std::shared_ptr<const ImageSheet> sheet_;
-    SDL_Rect source_{0, 0, 0, 0};
+    PixelRect source_;
     Rect frameInCanvas_;  ///< where the drawn part lies on the canvas, canvas units
     float canvasWidth_ = 0, canvasHeight_ = 0;
     float width_ = 0, height_ = 0;

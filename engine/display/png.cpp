@@ -2,9 +2,13 @@
 
 #include <SDL_image.h>
 
+#include "engine/platform/sdl.h"
+
 namespace engine {
 
-std::optional<std::string> encodePng(SDL_Surface& pixels) {
+std::optional<std::string> encodePng(const Pixels& pixels) {
+    SDL_Surface* surface = surfaceOf(pixels);
+    if (!surface) return std::nullopt;
     std::string bytes;
     SDL_RWops* out = SDL_AllocRW();
     if (!out) return std::nullopt;
@@ -27,7 +31,7 @@ std::optional<std::string> encodePng(SDL_Surface& pixels) {
         SDL_FreeRW(rw);
         return 0;
     };
-    const bool ok = IMG_SavePNG_RW(&pixels, out, 1) == 0;
+    const bool ok = IMG_SavePNG_RW(surface, out, 1) == 0;
     if (!ok) return std::nullopt;
     return bytes;
 }

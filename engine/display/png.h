@@ -3,15 +3,15 @@
 // (a full disk leaves a truncated file and success), so every PNG the engine saves is
 // encoded here and written by replaceWholeFile, which checks every step.
 
-#include <SDL.h>
-
 #include <optional>
 #include <string>
 
+#include "engine/display/pixels.h"
+
 namespace engine {
 
-/// The PNG file's bytes for `pixels`; none when SDL_image cannot encode them
-/// (IMG_GetError says why).
-std::optional<std::string> encodePng(SDL_Surface& pixels);
+/// The PNG file's bytes for `pixels`; none for no image, or when SDL_image cannot
+/// encode them (IMG_GetError says why).
+std::optional<std::string> encodePng(const Pixels& pixels);
 
 }  // namespace engine

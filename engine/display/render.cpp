@@ -5,6 +5,7 @@
 
 #include "engine/display/frame_fingerprint.h"
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 
 namespace engine {
 namespace {
@@ -79,7 +80,9 @@ RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
     software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
+RenderContext::~RenderContext() = default;
+
+void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect local, const Affine& world, Color tint) {
     if (!texture.sdl() || tint.a <= 0) return;
     float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
     // The software renderer turns an upright quad back into a copy of whole texels,
@@ -216,11 +219,12 @@ void RenderContext::pushClip(Rect local, const Affine& world) {
     r.w = pixelInt(std::ceil(px.x1)) - r.x;
     r.h = pixelInt(std::ceil(px.y1)) - r.y;
     if (!clips_.empty()) {
+        const SDL_Rect outer = toSdl(clips_.back());
         SDL_Rect out;
-        if (!SDL_IntersectRect(&clips_.back(), &r, &out)) out = SDL_Rect{0, 0, 0, 0};
+        if (!SDL_IntersectRect(&outer, &r, &out)) out = SDL_Rect{0, 0, 0, 0};
         r = out;
     }
-    clips_.push_back(r);
+    clips_.push_back(PixelRect{r.x, r.y, r.w, r.h});
     // An empty rectangle would switch clipping off in SDL; a 0-size clip at the
     // corner keeps everything hidden instead.
     if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-1, -1, 1, 1};
@@ -241,7 +245,7 @@ void RenderContext::popClip() {
     if (clips_.empty()) {
         SDL_RenderSetClipRect(&renderer_, nullptr);
     } else {
-        SDL_Rect r = clips_.back();
+        SDL_Rect r = toSdl(clips_.back());
         if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-1, -1, 1, 1};
         SDL_RenderSetClipRect(&renderer_, &r);
     }

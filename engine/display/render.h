@@ -5,8 +5,6 @@
 // opaque colour overwrites its pixels instead of blending: the result is the same,
 // and the software renderer's plain fill costs about half its blending one.
 
-#include <SDL.h>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +12,11 @@
 
 #include "engine/core/types.h"
 #include "engine/display/affine.h"
+
+// The renderer's own types, known only to engine sources (engine/platform/sdl.h).
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace engine {
 
@@ -31,6 +34,9 @@ class RenderContext {
 public:
     /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
     RenderContext(SDL_Renderer& renderer, float pixelsPerUnit);
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
 
     SDL_Renderer& sdl() const { return renderer_; }
     /// Where objects that make their own pixels (text) turn them into textures.
@@ -54,7 +60,7 @@ public:
     void noteContentVersion(std::uint64_t version);
 
     /// `source` in texture pixels; `local` is where it lands in local coordinates.
-    void drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint);
+    void drawTexture(const Texture& texture, PixelRect source, Rect local, const Affine& world, Color tint);
     void fillRect(Rect local, const Affine& world, Color color);
     void fillRoundedRect(Rect local, float radius, const Affine& world, Color color);
     void fillEllipse(Vec2 centre, float rx, float ry, const Affine& world, Color color);
@@ -84,14 +90,12 @@ private:
     Rect drawnBounds_;
     bool anyDrawn_ = false;
     FrameFingerprint* fingerprint_ = nullptr;
-    std::vector<SDL_Rect> clips_;
+    std::vector<PixelRect> clips_;
     // Scratch buffers reused by every call, so that a frame allocates only while they grow.
     std::vector<SDL_Vertex> vertices_;
     std::vector<Vec2> outline_;
     std::map<int, std::vector<Vec2>> unitCircles_;  ///< cos and sin of each step, by segment count
 };
-
-SDL_Color toSdl(Color c, float alpha = 1.0f);
 
 /// Pixel coordinates beyond this are clamped to it: far outside any screen, well inside int.
 constexpr int kFarthestPixel = 1 << 24;

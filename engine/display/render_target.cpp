@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/display/render.h"
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 
 namespace engine {
 namespace {
@@ -109,6 +110,34 @@ std::uint32_t premultiplied(std::uint32_t argb, std::uint32_t a) {
     return (a << 24) | times(16) | times(8) | times(0);
 }
 
+SurfacePtr readArea(TextureCache& textures, const Texture* texture, PixelRect area) {
+    SurfacePtr none(nullptr, &SDL_FreeSurface);
+    if (!texture) return none;
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, kFormat), &SDL_FreeSurface);
+    if (!surface) {
+        log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
+        return none;
+    }
+    SDL_Renderer& renderer = textures.renderer();
+    Binding binding(renderer, texture->sdl());
+    if (!binding.bound()) return none;
+    const SDL_Rect rect = toSdl(area);
+    if (SDL_RenderReadPixels(&renderer, &rect, kFormat, surface->pixels, surface->pitch) != 0) {
+        log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
+        return none;
+    }
+    return surface;
+}
+
+bool uploadArea(const Texture& texture, PixelRect area, const SDL_Surface& pixels) {
+    const SDL_Rect rect = toSdl(area);
+    if (SDL_UpdateTexture(texture.sdl(), &rect, pixels.pixels, pixels.pitch) != 0) {
+        log::warning("display", std::string("cannot update a render target: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
@@ -133,8 +162,8 @@ void RenderTarget::clear(Color colour) {
     SDL_Color sdl = toSdl(c);
     SDL_SetRenderDrawColor(&renderer, sdl.r, sdl.g, sdl.b, sdl.a);
     SDL_RenderClear(&renderer);
-    pixels_ = sdl.a == 0 || sdl.a == 255 ? Pixels::NoPartialAlpha : Pixels::Premultiplied;
-    drawn_ = sdl.a == 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{0, 0, pixelWidth_, pixelHeight_};
+    alpha_ = sdl.a == 0 || sdl.a == 255 ? Alpha::NoPartialAlpha : Alpha::Premultiplied;
+    drawn_ = sdl.a == 0 ? PixelRect{} : PixelRect{0, 0, pixelWidth_, pixelHeight_};
 }
 
 void RenderTarget::draw(const DisplayObject& object, const Affine& placement, float parentAlpha) {
@@ -146,7 +175,7 @@ void RenderTarget::draw(const DisplayObject& object, const Affine& placement, fl
 void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha) {
     ++contentVersion_;
     if (!texture() || !object.visible || object.alpha <= 0 || parentAlpha <= 0) return;
-    if (pixels_ == Pixels::Straight) makePremultiplied();
+    if (alpha_ == Alpha::Straight) makePremultiplied();
     SDL_Renderer& renderer = textures_.renderer();
     Binding binding(renderer, texture()->sdl());
     if (!binding.bound()) return;
@@ -154,7 +183,7 @@ void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& local
     context.textures = &textures_;
     context.measureDrawnBounds = true;
     object.draw(context, localToPixels, parentAlpha);
-    if (context.translucentDraws() > 0) pixels_ = Pixels::Premultiplied;
+    if (context.translucentDraws() > 0) alpha_ = Alpha::Premultiplied;
     if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
 }
 
@@ -162,24 +191,24 @@ void RenderTarget::addDrawn(Rect pixels) {
     // A pixel of margin: the rasteriser decides coverage by pixel centres and truncates.
     auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit))); };
     if (!std::isfinite(pixels.x0) || !std::isfinite(pixels.y0) || !std::isfinite(pixels.x1) || !std::isfinite(pixels.y1)) {
-        drawn_ = SDL_Rect{0, 0, pixelWidth_, pixelHeight_};
+        drawn_ = PixelRect{0, 0, pixelWidth_, pixelHeight_};
         return;
     }
     int x0 = clampTo(std::floor(pixels.x0) - 1, pixelWidth_), y0 = clampTo(std::floor(pixels.y0) - 1, pixelHeight_);
     int x1 = clampTo(std::ceil(pixels.x1) + 1, pixelWidth_), y1 = clampTo(std::ceil(pixels.y1) + 1, pixelHeight_);
     if (x1 <= x0 || y1 <= y0) return;
-    SDL_Rect added{x0, y0, x1 - x0, y1 - y0};
-    if (SDL_RectEmpty(&drawn_)) {
-        drawn_ = added;
+    if (drawn_.empty()) {
+        drawn_ = PixelRect{x0, y0, x1 - x0, y1 - y0};
     } else {
-        SDL_UnionRect(&drawn_, &added, &drawn_);
+        const int left = std::min(drawn_.x, x0), top = std::min(drawn_.y, y0);
+        drawn_ = PixelRect{left, top, std::max(drawn_.x + drawn_.w, x1) - left, std::max(drawn_.y + drawn_.h, y1) - top};
     }
 }
 
 void RenderTarget::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
     // Only the part drawn into is shown: blending clear pixels costs as much as any.
-    if (!texture() || SDL_RectEmpty(&drawn_)) return;
-    if (pixels_ == Pixels::Premultiplied) makeStraight();
+    if (!texture() || drawn_.empty()) return;
+    if (alpha_ == Alpha::Premultiplied) makeStraight();
     Rect b = localBounds();
     float sx = b.width() / static_cast<float>(pixelWidth_), sy = b.height() / static_cast<float>(pixelHeight_);
     Rect local{b.x0 + static_cast<float>(drawn_.x) * sx, b.y0 + static_cast<float>(drawn_.y) * sy,
@@ -190,63 +219,37 @@ void RenderTarget::draw(RenderContext& context, const Affine& world, float paren
     context.drawTexture(*texture(), drawn_, local, world, tint);
 }
 
-SurfacePtr RenderTarget::readRaw(const SDL_Rect& area) const {
-    SurfacePtr none(nullptr, &SDL_FreeSurface);
-    if (!texture()) return none;
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, kFormat), &SDL_FreeSurface);
-    if (!surface) {
-        log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
-        return none;
-    }
-    SDL_Renderer& renderer = textures_.renderer();
-    Binding binding(renderer, texture()->sdl());
-    if (!binding.bound()) return none;
-    if (SDL_RenderReadPixels(&renderer, &area, kFormat, surface->pixels, surface->pitch) != 0) {
-        log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
-        return none;
-    }
-    return surface;
-}
-
-bool RenderTarget::upload(const SDL_Rect& area, const SDL_Surface& pixels) const {
-    if (SDL_UpdateTexture(texture()->sdl(), &area, pixels.pixels, pixels.pitch) != 0) {
-        log::warning("display", std::string("cannot update a render target: ") + SDL_GetError());
-        return false;
-    }
-    return true;
-}
-
 // Outside the drawn area every pixel is clear, so only that area is converted.
 void RenderTarget::makeStraight() const {
-    if (SDL_RectEmpty(&drawn_)) {
-        pixels_ = Pixels::NoPartialAlpha;
+    if (drawn_.empty()) {
+        alpha_ = Alpha::NoPartialAlpha;
         return;
     }
-    SurfacePtr surface = readRaw(drawn_);
+    SurfacePtr surface = readArea(textures_, texture().get(), drawn_);
     if (!surface) return;
     bool partial = forEachPartialPixel(*surface, unpremultiplied);
     if (!partial) {
-        pixels_ = Pixels::NoPartialAlpha;
-    } else if (upload(drawn_, *surface)) {
-        pixels_ = Pixels::Straight;
+        alpha_ = Alpha::NoPartialAlpha;
+    } else if (uploadArea(*texture(), drawn_, *surface)) {
+        alpha_ = Alpha::Straight;
     }
 }
 
 void RenderTarget::makePremultiplied() {
-    if (SDL_RectEmpty(&drawn_)) {
-        pixels_ = Pixels::NoPartialAlpha;
+    if (drawn_.empty()) {
+        alpha_ = Alpha::NoPartialAlpha;
         return;
     }
-    SurfacePtr surface = readRaw(drawn_);
+    SurfacePtr surface = readArea(textures_, texture().get(), drawn_);
     if (!surface) return;
     forEachPartialPixel(*surface, premultiplied);
-    if (upload(drawn_, *surface)) pixels_ = Pixels::Premultiplied;
+    if (uploadArea(*texture(), drawn_, *surface)) alpha_ = Alpha::Premultiplied;
 }
 
-SurfacePtr RenderTarget::readPixels() const {
-    SurfacePtr surface = readRaw(SDL_Rect{0, 0, pixelWidth_, pixelHeight_});
-    if (surface && pixels_ == Pixels::Premultiplied) forEachPartialPixel(*surface, unpremultiplied);
-    return surface;
+Pixels RenderTarget::readPixels() const {
+    SurfacePtr surface = readArea(textures_, texture().get(), PixelRect{0, 0, pixelWidth_, pixelHeight_});
+    if (surface && alpha_ == Alpha::Premultiplied) forEachPartialPixel(*surface, unpremultiplied);
+    return adoptSurface(std::move(surface));
 }
 
 }  // namespace engine

@@ -3,18 +3,15 @@
 // into it once, and from then on it is shown like an image, at the cost of one
 // texture however much was drawn into it.
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 
 #include "engine/display/image.h"
+#include "engine/display/pixels.h"
 
 namespace engine {
 
 class TextureCache;
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 struct RenderTargetDef {
     float width = 0;   ///< content units, > 0
@@ -51,8 +48,8 @@ public:
     /// As draw, with `localToPixels` mapping the object's own coordinates straight to target pixels.
     void drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha = 1);
 
-    /// The pixels with straight (not premultiplied) alpha, ARGB8888; null, with a warning, when they cannot be read.
-    SurfacePtr readPixels() const;
+    /// The pixels with straight (not premultiplied) alpha, ARGB8888; no image, with a warning, when they cannot be read.
+    Pixels readPixels() const;
 
     void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;
 
@@ -61,18 +58,16 @@ private:
     // by their alpha; shown as an image they must be straight, and drawn over again
     // they must be premultiplied. Only partly transparent pixels differ between the
     // two, and opaque geometry makes none, so a target of opaque strokes is never read back.
-    enum class Pixels { NoPartialAlpha, Premultiplied, Straight };
+    enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
-    SurfacePtr readRaw(const SDL_Rect& area) const;
-    bool upload(const SDL_Rect& area, const SDL_Surface& pixels) const;
     void makeStraight() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);
 
     TextureCache& textures_;
     int pixelWidth_, pixelHeight_;
-    mutable Pixels pixels_ = Pixels::NoPartialAlpha;
-    SDL_Rect drawn_{0, 0, 0, 0};  ///< pixels drawn into since the last clear; the rest is clear
+    mutable Alpha alpha_ = Alpha::NoPartialAlpha;
+    PixelRect drawn_;  ///< pixels drawn into since the last clear; the rest is clear
     std::uint64_t contentVersion_ = 0;  ///< counts clears and draws, so a frame fingerprint sees them
 };
 

@@ -1,5 +1,7 @@
 #include "engine/display/text.h"
 
+#include <SDL_ttf.h>
+
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/display/render.h"
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 #include "engine/sys/files.h"
 #include "engine/platform/system_fonts.h"
 
@@ -230,9 +233,7 @@ Text::Text(FontLibrary& fonts, TextDef def) : fonts_(fonts), def_(std::move(def)
     layout();
 }
 
-Text::~Text() {
-    if (surface_) SDL_FreeSurface(surface_);
-}
+Text::~Text() = default;
 
 void Text::setText(std::string text) {
     if (text == def_.text) return;
@@ -248,8 +249,7 @@ void Text::setSize(float size) {
 }
 
 void Text::layout() {
-    if (surface_) SDL_FreeSurface(surface_);
-    surface_ = nullptr;
+    surface_ = Pixels();
     texture_.reset();
     float ppu = fonts_.pixelsPerUnit();
     int pixelSize = std::clamp(pixelInt(std::round(def_.size * ppu)), 1, 4096);
@@ -272,25 +272,25 @@ void Text::layout() {
         log::warning("text", std::string("cannot render text: ") + TTF_GetError());
         return;
     }
-    surface_ = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
+    surface_ = adoptSurface(SurfacePtr(SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0), SDL_FreeSurface));
     SDL_FreeSurface(rendered);
     if (!surface_) return;
-    width_ = static_cast<float>(surface_->w) / ppu;
-    height_ = static_cast<float>(surface_->h) / ppu;
+    width_ = static_cast<float>(surface_.width()) / ppu;
+    height_ = static_cast<float>(surface_.height()) / ppu;
     // A wrapping width makes the text box that wide, so that alignment is inside it.
     if (def_.width > 0) width_ = std::max(width_, def_.width);
 }
 
 void Text::drawWithColor(RenderContext& context, const Affine& world, Color color) const {
     if (!surface_) return;
-    if (!texture_ && context.textures) texture_ = context.textures->fromSurface(*surface_, fonts_.pixelsPerUnit());
+    if (!texture_ && context.textures) texture_ = context.textures->fromSurface(*surfaceOf(surface_), fonts_.pixelsPerUnit());
     if (!texture_) return;
     Rect b = localBounds();
     float w = texture_->contentWidth(), h = texture_->contentHeight();
     float left = b.x0;
     if (def_.align == TextAlign::Center) left = b.x0 + (b.width() - w) / 2;
     if (def_.align == TextAlign::Right) left = b.x1 - w;
-    context.drawTexture(*texture_, SDL_Rect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()},
+    context.drawTexture(*texture_, PixelRect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()},
                         Rect{left, b.y0, left + w, b.y0 + h}, world, color);
 }
 

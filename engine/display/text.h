@@ -5,9 +5,6 @@
 // Arabic and the CJK scripts), and when none has, an installed system font that
 // does (texts from outside may use characters the shipped fonts were cut without).
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +13,10 @@
 #include <vector>
 
 #include "engine/display/object.h"
+#include "engine/display/pixels.h"
+
+// SDL_ttf's font type, known only to engine sources (and tests of fonts).
+typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
@@ -107,7 +108,7 @@ private:
     FontLibrary& fonts_;
     TextDef def_;
     float width_ = 0, height_ = 0;
-    SDL_Surface* surface_ = nullptr;  ///< white glyphs; the colour is applied as a tint
+    Pixels surface_;  ///< white glyphs; the colour is applied as a tint
     mutable std::shared_ptr<Texture> texture_;
 };
 

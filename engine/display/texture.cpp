@@ -161,4 +161,13 @@ void unpremultiplySurface(SDL_Surface& surface) {
     SDL_UnlockSurface(&surface);
 }
 
+bool isDecodableImage(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+    SDL_Surface* surface = IMG_Load(file.string().c_str());
+    if (!surface) return false;
+    SDL_FreeSurface(surface);
+    return true;
+}
+
 }  // namespace engine

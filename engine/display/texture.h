@@ -3,12 +3,15 @@
 // cache picks the "@2x" or "@4x" file when a content unit covers at least 1.5 or 3
 // device pixels and that file exists.
 
-#include <SDL.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+
+// The renderer's own types, known only to engine sources (engine/platform/sdl.h).
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
 
 namespace engine {
 
@@ -64,5 +67,8 @@ void blurSurface(SDL_Surface& surface, float radius);
 /// Divides the colours of a 32-bit surface by their alpha, in place: what was drawn
 /// over a clear target becomes straight colours, as PNG files hold them.
 void unpremultiplySurface(SDL_Surface& surface);
+
+/// True when `file` is a regular file that decodes as an image (PNG, JPEG).
+bool isDecodableImage(const std::filesystem::path& file);
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/input/keys.h"
 
+#include "engine/platform/sdl.h"
+
 #include <algorithm>
 #include <cctype>
 

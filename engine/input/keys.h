@@ -2,8 +2,6 @@
 // Key events. The hardware back key is "back" (Escape on the desktop) and
 // "deleteBack" (Backspace); other keys carry SDL's key name in lower case.
 
-#include <SDL.h>
-
 #include <string>
 #include <string_view>
 
@@ -15,9 +13,6 @@ struct KeyEvent {
     std::string name;
     KeyPhase phase = KeyPhase::Down;
 };
-
-/// The engine's name for an SDL key.
-std::string keyName(SDL_Keycode key);
 
 /// True for names a script or a test may press: "back", "deleteBack", or a one-word
 /// SDL key name in any case ("a", "Return", "left"). Needs no running SDL.

@@ -1,8 +1,10 @@
 #pragma once
 // HTTP for the event thread: GET, POST (or another method) and download to a file,
-// many at once, over libcurl's multi interface. Nothing blocks and no thread is
-// started: poll(), called once per frame, moves every transfer along and calls the
-// listeners, so replies arrive between other events as touches and timers do.
+// many at once. Nothing blocks and no thread is started: poll(), called once per
+// frame, moves every transfer along and calls the listeners, so replies arrive
+// between other events as touches and timers do. Each platform brings its own
+// Http::Impl in engine/platform/ (http_curl.cpp: libcurl's multi interface, the
+// desktop's); this header is the same for all.
 
 #include <chrono>
 #include <cstdint>

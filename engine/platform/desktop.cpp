@@ -37,6 +37,8 @@ std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_
     return fallback;
 }
 
+void fileReplaced(const std::filesystem::path& /*file*/) {}
+
 int showMessageBox(SDL_Window* parent, const std::string& title, const std::string& message,
                    const std::vector<std::string>& buttons) {
     std::vector<SDL_MessageBoxButtonData> data;

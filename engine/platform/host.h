@@ -1,11 +1,9 @@
 #pragma once
-// What the program around the engine decides: who runs the frame loop, when the app
-// is hidden, and where written files must go to last. On the desktop the engine owns
-// the loop and the disk keeps every file; in the browser the page owns the loop (one
-// frame per animation frame), a hidden tab or a page being left hides the app, and
-// the documents folder is memory that is copied to IndexedDB after every write.
+// What the program around the engine decides: who runs the frame loop and when the
+// app is hidden. On the desktop the engine owns the loop and the window reports
+// minimising; in the browser the page owns the loop (one frame per animation frame),
+// and a hidden tab or a page being left hides the app.
 
-#include <filesystem>
 #include <functional>
 
 namespace engine::platform {
@@ -23,10 +21,6 @@ bool hostPacesFrames();
 /// being left), `handler(false)` when it shows it again. The desktop raises none (a
 /// minimised window comes as a window event). One handler; empty unhooks it.
 void onHostVisibility(std::function<void(bool hidden)> handler);
-
-/// Told after `file` was replaced whole: the browser copies the documents folder to
-/// its lasting storage. Nothing on the desktop, whose disk keeps every file.
-void fileReplaced(const std::filesystem::path& file);
 
 }  // namespace engine::platform
 

@@ -1,5 +1,4 @@
-// The desktop host: the engine owns its loop, the window system reports minimising,
-// and the disk keeps what is written.
+// The desktop host: the engine owns its loop, and the window system reports minimising.
 
 #include "engine/platform/host.h"
 
@@ -14,7 +13,5 @@ void runFrames(std::function<bool()> frame, std::function<void()> finished) {
 bool hostPacesFrames() { return false; }
 
 void onHostVisibility(std::function<void(bool hidden)> /*handler*/) {}
-
-void fileReplaced(const std::filesystem::path& /*file*/) {}
 
 }  // namespace engine::platform

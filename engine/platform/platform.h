@@ -1,6 +1,7 @@
 #pragma once
 // What differs between the operating systems the engine runs on, behind one small
-// interface: stack traces, the per-user folders, the system's message box. Each
+// interface: stack traces, the per-user folders and their storage, the system's
+// message box. Each
 // platform has its own source file here; the build picks the ones for its target,
 // and nothing outside this folder includes an OS header for these jobs.
 
@@ -36,6 +37,11 @@ std::string currentStackTrace(int skipFrames);
 /// `appFolderName`; a folder under the system's temporary folder, with a warning,
 /// when the platform gives none.
 std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_view sub);
+
+/// `file` was just replaced whole, on disk. A platform whose folders live in a store
+/// of their own (a browser's IndexedDB) writes the change through to it from here;
+/// where the disk is the store (the desktop) there is nothing more to do.
+void fileReplaced(const std::filesystem::path& file);
 
 /// Shows the system's message box over `parent` (may be null) and waits for it;
 /// the 1-based button pressed (closing the box counts as the last button), or 0

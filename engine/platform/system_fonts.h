@@ -1,7 +1,9 @@
 #pragma once
 // Stands in for the device's font service: finds an installed system font that has
-// every code point of a text. On the desktop it asks fontconfig; a phone build
-// would ask the platform's font service behind the same function.
+// every code point of a text. On the desktop it asks fontconfig
+// (system_fonts_fontconfig.cpp); a phone build would ask the platform's font service
+// behind the same function, and a platform without one answers nothing (FontLibrary
+// then logs that some characters show as boxes).
 
 #include <cstdint>
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/platform/host.h"
+#include "engine/platform/platform.h"
 
 namespace engine::platform {
 

@@ -29,7 +29,10 @@
 #include "engine/script/runner.h"
 #include "engine/sys/device.h"
 #include "engine/sys/files.h"
+#include "engine/platform/sdl.h"
+#include "engine/platform/services.h"
 #include "engine/sys/native.h"
+#include "engine/sys/photo_gallery.h"
 
 namespace engine {
 
@@ -78,6 +81,8 @@ struct Engine::Services {
     std::unique_ptr<Physics> physics;
     std::unique_ptr<net::Http> http;
     std::unique_ptr<NativeServices> native;
+    std::unique_ptr<PhotoGallery> gallery;
+    std::optional<SDL_Event> heldEvent;  ///< an event that waits for the next frame
 
     Services(const LaunchOptions& options, const AppIdentity& identity, const std::filesystem::path& defaultResources)
         : sdl(options.mode),
@@ -147,8 +152,8 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     s.audio = std::make_unique<audio::Audio>(s.clock, s.errors, headless() ? audio::Backend::Headless : audio::Backend::Device);
     s.physics = std::make_unique<Physics>(s.errors);
     s.http = std::make_unique<net::Http>(s.errors);
-    s.native = std::make_unique<NativeServices>(options.mode, s.errors);
-    s.native->setParentWindow(s.window);
+    s.native = platform::makeNativeServices(options.mode, s.errors, s.window);
+    s.gallery = platform::makePhotoGallery();
     // A host that hides the app (a hidden browser tab, a page being left) sends it to
     // the background, as minimising does, so the open picture is saved.
     platform::onHostVisibility([this](bool hidden) {
@@ -227,6 +232,7 @@ net::Http& Engine::http() { return *services_->http; }
 Files& Engine::files() { return services_->files; }
 const DeviceInfo& Engine::device() const { return services_->device; }
 NativeServices& Engine::native() { return *services_->native; }
+PhotoGallery& Engine::gallery() { return *services_->gallery; }
 ContentSize Engine::content() const { return services_->content; }
 
 void Engine::setWindowTitle(const std::string& title) {
@@ -332,7 +338,7 @@ void Engine::frame() {
     if (headless()) {
         pollQuitRequest();
     } else {
-        pollSdlEvents();
+        pollPlatformEvents();
     }
     if (scriptHost_) scriptHost_->runner().frame();
     FrameEvent event{s.clock.nowMs(), s.clock.frameCount()};
@@ -370,7 +376,7 @@ void Engine::waitForWork(std::chrono::steady_clock::time_point frameStart, bool 
     quietFrames_ = presented ? 0 : quietFrames_ + 1;
     bool wantsFrames = frames_.size() > 0 || s.transitions->count() > 0 || s.http->inFlight() > 0 ||
                        (scriptHost_ && !scriptHost_->runner().finished()) || quietFrames_ < kSettleFrames ||
-                       heldEvent_.has_value();
+                       s.heldEvent.has_value();
     auto until = frameStart + microseconds(16667);
     if (!wantsFrames) {
         double waitMs = kLongestIdleMs;
@@ -405,7 +411,11 @@ void Engine::closeBySystem() {
     quit(0);
 }
 
-void Engine::pollSdlEvents() {
+struct Engine::PlatformEvent {
+    SDL_Event sdl;
+};
+
+void Engine::pollPlatformEvents() {
     std::vector<int> begun;  // touches that began in this frame's events
     // A touch that begins and ends between two frames (a quick click, a light tap) would
     // be over before any frame ran on it: no physics step would see its probe. Its end
@@ -421,18 +431,19 @@ void Engine::pollSdlEvents() {
         }
         return false;
     };
-    SDL_Event e;
-    if (heldEvent_) {
-        e = *heldEvent_;
-        heldEvent_.reset();
-        handleSdlEvent(e, begun);
+    std::optional<SDL_Event>& held = services_->heldEvent;
+    PlatformEvent e;
+    if (held) {
+        e.sdl = *held;
+        held.reset();
+        handlePlatformEvent(e, begun);
     }
-    while (SDL_PollEvent(&e)) {
-        if (endsATouchBegunNow(e)) {
-            heldEvent_ = e;
+    while (SDL_PollEvent(&e.sdl)) {
+        if (endsATouchBegunNow(e.sdl)) {
+            held = e.sdl;
             break;
         }
-        handleSdlEvent(e, begun);
+        handlePlatformEvent(e, begun);
     }
 }
 
@@ -444,8 +455,9 @@ Vec2 Engine::windowToContent(int px, int py) const {
                 static_cast<float>(py) * s.content.height / static_cast<float>(std::max(wh, 1))};
 }
 
-void Engine::handleSdlEvent(const SDL_Event& e, std::vector<int>& begun) {
+void Engine::handlePlatformEvent(const PlatformEvent& event, std::vector<int>& begun) {
     Services& s = *services_;
+    const SDL_Event& e = event.sdl;
     auto toContent = [this](int px, int py) { return windowToContent(px, py); };
     switch (e.type) {
         case SDL_QUIT:

@@ -4,8 +4,6 @@
 // native services) and runs the frame loop. The app reaches the platform only
 // through it.
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +39,7 @@ class Transitions;
 class SceneManager;
 class Files;
 class NativeServices;
+class PhotoGallery;
 class Physics;
 struct DeviceInfo;
 namespace audio { class Audio; class Sound; }
@@ -76,7 +75,7 @@ class Engine {
 public:
     /// Sets up every service for `options` on behalf of the app `identity`.
     /// `defaultResources` is the resource folder the build made. Throws
-    /// std::runtime_error when SDL cannot start.
+    /// std::runtime_error when the platform's window or renderer cannot start.
     Engine(const LaunchOptions& options, const AppIdentity& identity, const std::filesystem::path& defaultResources,
            const ContentRule& contentRule);
     ~Engine();
@@ -106,6 +105,8 @@ public:
     Files& files();
     const DeviceInfo& device() const;
     NativeServices& native();
+    /// The device's photo gallery; its permission answer holds for the run.
+    PhotoGallery& gallery();
 
     Listeners<KeyEvent>& keys() { return keys_; }
     Listeners<FrameEvent>& frames() { return frames_; }
@@ -162,8 +163,10 @@ public:
 private:
     struct Services;
     class ScriptHost;
-    void pollSdlEvents();
-    void handleSdlEvent(const SDL_Event& e, std::vector<int>& begun);
+    /// One event of the platform's queue (SDL's, inside engine.cpp).
+    struct PlatformEvent;
+    void pollPlatformEvents();
+    void handlePlatformEvent(const PlatformEvent& event, std::vector<int>& begun);
     Vec2 windowToContent(int px, int py) const;
     void pollQuitRequest();
     /// Cancels every finger still down (the app is leaving the screen).
@@ -187,7 +190,6 @@ private:
     Listeners<WheelEvent> wheel_;
     std::function<nlohmann::json()> stateGlobals_;
     std::unique_ptr<ScriptHost> scriptHost_;
-    std::optional<SDL_Event> heldEvent_;  ///< an event that waits for the next frame
     std::optional<std::uint64_t> shownFingerprint_;
     bool mustPresent_ = true;
     int quietFrames_ = 0;

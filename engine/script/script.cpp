@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/numbers.h"
 #include "engine/input/keys.h"
 
 namespace engine::script {
@@ -27,11 +27,11 @@ std::vector<std::string> words(const std::string& line) {
 enum class Number { Good, NotANumber, OutOfRange };
 
 Number number(const std::string& text, double& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    if (ec == std::errc::result_out_of_range && ptr == end) return Number::OutOfRange;
-    // from_chars takes "inf" and "nan"; a wait of either would never end.
-    if (ec != std::errc() || ptr != end || !std::isfinite(out)) return Number::NotANumber;
+    // "inf" and "nan" are not numbers to readNumber; a wait of either would never end.
+    NumberRead read = readNumber(text);
+    if (read.problem == NumberProblem::OutOfRange) return Number::OutOfRange;
+    if (read.problem) return Number::NotANumber;
+    out = read.value;
     // Coordinates become floats (and Box2D's), and a wait beyond that range never ends.
     if (std::fabs(out) > std::numeric_limits<float>::max()) return Number::OutOfRange;
     return Number::Good;

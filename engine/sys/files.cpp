@@ -11,7 +11,6 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
-#include "engine/platform/host.h"
 #include "engine/platform/platform.h"
 #include "engine/sys/random_id.h"
 

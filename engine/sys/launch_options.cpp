@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/numbers.h"
 
 namespace engine {
 namespace {
@@ -35,10 +36,9 @@ std::optional<int> parseWhole(std::string_view text) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    NumberRead read = readNumber(text);
+    if (read.problem) return std::nullopt;
+    return read.value;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {

@@ -1,25 +1,23 @@
 #pragma once
-// Native services of a phone, as the desktop stands in for them: alerts, opening a
-// URL, the store-page popup, the review prompt, the status bar and Android's
-// immersive mode. In a window the alert is a real message box and URLs open in the
-// browser; everything else (and everything in headless runs) is logged and recorded,
-// so tests and the state dump can see what the app asked for.
+// Native services of a phone: alerts, opening a URL, the store-page popup, the review
+// prompt, the status bar and Android's immersive mode. This is what the app sees;
+// each platform implements it in engine/platform/ (native_desktop.h: the desktop,
+// which shows real message boxes and opens URLs in the browser in a window, and
+// logs and records everything else, so tests and the state dump can see what the
+// app asked for).
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/core/errors.h"
 #include "engine/sys/launch_options.h"
-
-struct SDL_Window;
 
 namespace engine {
 
 enum class NativeCall { Alert, OpenUrl, StorePage, ReviewPrompt, StatusBar, Immersive };
-/// Done: the desktop did it. Recorded: only logged and recorded (headless, or a
-/// service the desktop has not got). Refused: not allowed. Failed: the desktop could not.
+/// Done: the platform did it. Recorded: only logged and recorded (headless, or a
+/// service the platform has not got). Refused: not allowed. Failed: the platform could not.
 enum class NativeOutcome { Done, Recorded, Refused, Failed };
 enum class StatusBar { Hidden, Visible };
 enum class ImmersiveMode { Off, Sticky };
@@ -43,43 +41,26 @@ public:
     /// Called with the 1-based index of the pressed button.
     using AlertCompletion = std::function<void(int button)>;
 
-    NativeServices(RunMode mode, UnhandledErrors& errors);
+    virtual ~NativeServices() = default;
 
-    /// The window alerts are modal to; null (the default) shows them on their own.
-    void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
-
-    /// Windowed: a message box (it blocks until answered); `completion` runs at the
-    /// next poll(). Headless: recorded only, and `completion` never runs.
-    void showAlert(std::string title, std::string message, std::vector<std::string> buttons,
-                   AlertCompletion completion);
+    /// Shows an alert with `buttons` ("OK" when empty); `completion` runs from a
+    /// later poll() once the person answered, never inside this call.
+    virtual void showAlert(std::string title, std::string message, std::vector<std::string> buttons,
+                           AlertCompletion completion) = 0;
     /// Only http, https and mailto URLs are opened; false when refused or it failed.
-    /// Headless runs never launch anything.
-    bool openUrl(std::string_view url);
-    /// Stands in for the store's own page of `appId` (package name or Apple id) in `store`.
-    void showStorePage(std::string_view appId, Market store);
-    /// Stands in for the platform's in-app review prompt.
-    void requestReview();
-    void setStatusBar(StatusBar state);
-    void setImmersiveMode(ImmersiveMode mode);
+    virtual bool openUrl(std::string_view url) = 0;
+    /// The store's own page of `appId` (package name or Apple id) in `store`.
+    virtual void showStorePage(std::string_view appId, Market store) = 0;
+    /// The platform's in-app review prompt.
+    virtual void requestReview() = 0;
+    virtual void setStatusBar(StatusBar state) = 0;
+    virtual void setImmersiveMode(ImmersiveMode mode) = 0;
 
     /// Runs the completions that became due; the frame loop calls it once a frame.
-    void poll();
+    virtual void poll() = 0;
 
-    const std::vector<Recorded>& recorded() const { return recorded_; }
-
-private:
-    struct DueCompletion {
-        AlertCompletion completion;
-        int button;
-    };
-
-    void record(NativeCall call, std::vector<std::string> arguments, NativeOutcome outcome);
-
-    RunMode mode_;
-    UnhandledErrors& errors_;
-    SDL_Window* parentWindow_ = nullptr;
-    std::vector<DueCompletion> due_;
-    std::vector<Recorded> recorded_;
+    /// Every request the app made, in order, with what came of it.
+    virtual const std::vector<Recorded>& recorded() const = 0;
 };
 
 /// True for the URL schemes openUrl passes on: http, https, mailto (any case).
@@ -88,9 +69,10 @@ bool isOpenableUrl(std::string_view url);
 }  // namespace engine
 
 // Why completions wait for poll(): on a phone the alert answers later, from the
-// event loop. Running the completion at the next frame keeps the app's code on the
-// same footing here, and UnhandledErrors::guard keeps a throwing completion from
-// taking the frame loop down.
+// event loop. Running the completion at a later frame keeps the app's code on the
+// same footing everywhere, and the platform's implementation runs it guarded, so a
+// throwing completion cannot take the frame loop down.
 //
+//     engine::NativeServices& native = engine.native();
 //     native.showAlert("Oops", "Something went wrong", {"OK"}, [](int button) { ... });
 //     native.openUrl("https://example.org/privacy");

@@ -1,23 +1,20 @@
 #pragma once
-// Stands in for the device service of an off-screen web view: it loads a local page
-// and reports the URL requests the page makes. A phone runs the page's script in a
-// real browser engine; this build has none, so the stand-in knows one kind of page:
-// a script that navigates to a literal URL followed by the browser's user agent,
-//     window.location.href = "report://page?userAgent=" + navigator.userAgent;
-// and reports that request with the user agent it was given. A page it cannot find
-// is reported as a failed request. Reports arrive from a timer, never inside load().
+// The device service of an off-screen web view: it loads a local page and reports
+// the URL requests the page makes. This is what the app sees; each platform
+// implements it in engine/platform/ (web_view_stand_in.h: the desktop's stand-in,
+// which knows one kind of page). Reports arrive later, never inside load().
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/anim/timers.h"
 #include "engine/core/types.h"
 #include "engine/sys/files.h"
 
 namespace engine {
+
+class Timers;
 
 /// One URL request a page made; `errorCode` is non-zero when the request failed.
 struct WebViewRequest {
@@ -30,32 +27,21 @@ class WebView {
 public:
     using Listener = std::function<void(const WebViewRequest&)>;
 
-    /// `files` and `timers` are borrowed and must outlive the view. `frame` is where
-    /// the view sits, in content units (off screen for a hidden view).
-    WebView(const Files& files, Timers& timers, std::string userAgent, Rect frame);
-    ~WebView();
-    WebView(const WebView&) = delete;
-    WebView& operator=(const WebView&) = delete;
+    virtual ~WebView() = default;
 
     /// Loads `page` from `folder` and reports its requests to `listener`.
-    void load(Folder folder, std::string_view page, Listener listener);
+    virtual void load(Folder folder, std::string_view page, Listener listener) = 0;
     /// Stops the view: no further reports. Safe inside the listener.
-    void remove();
-    bool removed() const { return removed_; }
-    const Rect& frame() const { return frame_; }
-    const std::string& userAgent() const { return userAgent_; }
-
-private:
-    void report(const WebViewRequest& request);
-
-    const Files& files_;
-    Timers& timers_;
-    std::string userAgent_;
-    Rect frame_;
-    Listener listener_;
-    std::optional<TimerId> pending_;
-    bool removed_ = false;
+    virtual void remove() = 0;
+    virtual bool removed() const = 0;
+    /// Where the view sits, in content units (off screen for a hidden view).
+    virtual const Rect& frame() const = 0;
+    virtual const std::string& userAgent() const = 0;
 };
+
+/// A web view of the platform at `frame`, whose pages see `userAgent`. `files` and
+/// `timers` are borrowed and must outlive the view.
+std::unique_ptr<WebView> openWebView(const Files& files, Timers& timers, std::string userAgent, Rect frame);
 
 /// The user agent a phone's web view would give: the model and platform version in
 /// the form mobile browsers use.
@@ -63,8 +49,8 @@ std::string standInUserAgent(std::string_view model, std::string_view platformVe
 
 }  // namespace engine
 
-// Why a timer: on a phone the page loads after the call returns and its requests
-// arrive as later events; the stand-in keeps callers on that footing.
+// Why reports come later: on a phone the page loads after the call returns and its
+// requests arrive as later events; every implementation keeps callers on that footing.
 //
-//     engine::WebView view(files, timers, engine::standInUserAgent("iPhone", "17.2"), {0, -320, 5, 5});
-//     view.load(engine::Folder::Resource, "ua.html", [&](const engine::WebViewRequest& r) { ... });
+//     auto view = engine::openWebView(files, timers, engine::standInUserAgent("iPhone", "17.2"), {0, -320, 5, 5});
+//     view->load(engine::Folder::Resource, "ua.html", [&](const engine::WebViewRequest& r) { ... });

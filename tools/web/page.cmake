@@ -31,10 +31,10 @@ set(WEB_STAGED ${CMAKE_BINARY_DIR}/resources-staged)
 file(GLOB_RECURSE WEB_RESOURCE_FILES CONFIGURE_DEPENDS ${COLOURING_BOOK_WEB_RESOURCES}/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resources.data ${CMAKE_BINARY_DIR}/resources.js
   COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/web/stage-resources.py ${COLOURING_BOOK_WEB_RESOURCES} ${WEB_STAGED}
-          ${WEB_SOURCE}/settings-overrides.json
+          ${WEB_SOURCE}/resource-rewrites.json
   COMMAND python3 /usr/share/emscripten/tools/file_packager.py ${CMAKE_BINARY_DIR}/resources.data
           --preload ${WEB_STAGED}@/resources --js-output=${CMAKE_BINARY_DIR}/resources.js --no-node
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/stage-resources.py ${WEB_SOURCE}/settings-overrides.json
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/stage-resources.py ${WEB_SOURCE}/resource-rewrites.json
           ${WEB_RESOURCE_FILES}
   COMMENT "Packing the browser's resources"
   VERBATIM)

@@ -2,7 +2,7 @@
 # Debian's source packages, under the target names the desktop build finds through
 # pkg-config and CMake packages, linked by path. (A "-lSDL2_mixer" would make emcc
 # fetch its own port of the library from the internet.)
-if(NOT COLOURING_BOOK_WEB_DEPS OR NOT EXISTS "${COLOURING_BOOK_WEB_DEPS}/.complete")
+if(NOT COLOURING_BOOK_WEB_DEPS OR NOT EXISTS "${COLOURING_BOOK_WEB_DEPS}/include/SDL2/SDL.h")
   message(FATAL_ERROR "COLOURING_BOOK_WEB_DEPS must name the folder tools/web/build-deps printed (make web does this)")
 endif()
 set(WEB_DEPS ${COLOURING_BOOK_WEB_DEPS})
@@ -26,3 +26,4 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${WEB_DEPS}/include)
 
 set(RAPIDJSON_INCLUDE_DIR ${WEB_DEPS}/include)
+set(FAST_FLOAT_INCLUDE_DIR ${WEB_DEPS}/include)

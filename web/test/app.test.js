@@ -181,3 +181,95 @@ describe("the colouring book in a browser", () => {
     }
   });
 });
+
+describe("the network through the browser's fetch", () => {
+  // The web build's settings name 127.0.0.1:65535 for the promo server and analytics:
+  // a server of the test's own answers there.
+  const http = require("http");
+  const oversized = 33 * 1024 * 1024;  // past the largest answer the app takes (32 MB)
+  let answer = null;
+  const received = [];
+  let server;
+
+  before(async () => {
+    server = http.createServer((request, response) => {
+      const chunks = [];
+      request.on("data", (chunk) => chunks.push(chunk));
+      request.on("end", () => {
+        received.push({ method: request.method, url: request.url, body: Buffer.concat(chunks).toString() });
+        const cors = { "Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "*" };
+        if (request.method === "OPTIONS") return response.writeHead(204, cors).end();
+        if (!request.url.startsWith("/xp/")) return response.writeHead(200, cors).end();
+        answer(response, cors);
+      });
+    });
+    await new Promise((resolve, reject) => {
+      server.once("error", (error) => reject(new Error(`port 65535 must be free for this test: ${error.message}`)));
+      server.listen(65535, "127.0.0.1", resolve);
+    });
+  });
+
+  after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+
+  const document = JSON.stringify({ note: "a promo document from the test" });
+  for (const [what, respond, kept] of [
+    ["a complete answer replaces the cached promo document",
+     (response, cors) => response.writeHead(200, { ...cors, "Content-Type": "application/json" }).end(document), document],
+    ["a 404 leaves no promo document", (response, cors) => response.writeHead(404, cors).end("gone"), null],
+    ["an answer without CORS headers is refused by the browser",
+     (response) => response.writeHead(200, { "Content-Type": "application/json" }).end(document), null],
+    ["an answer past the size limit is cut off and leaves nothing", (response, cors) => {
+      response.writeHead(200, { ...cors, "Content-Type": "application/octet-stream" });
+      const block = Buffer.alloc(1024 * 1024, 32);
+      let sent = 0;
+      const more = () => {
+        while (sent < oversized) {
+          sent += block.length;
+          if (!response.write(block)) return response.once("drain", more);
+        }
+        response.end();
+      };
+      response.on("error", () => {});
+      more();
+    }, null],
+  ]) {
+    test(what, async () => {
+      answer = respond;
+      received.length = 0;
+      const context = await browser.createBrowserContext();
+      const log = [];
+      // The promo document is fetched when the cached one is a day old: the page's
+      // clock says the 15th (a fresh start counts its last fetch as the 1st).
+      const page = await web.openApp(context, served.address, log, () => {
+        const now = new Date();
+        const shift = new Date(now.getFullYear(), now.getMonth(), 15, 12).getTime() - now.getTime();
+        const realNow = Date.now;
+        Date.now = () => realNow() + shift;
+      });
+      const until = Date.now() + 20000;
+      const cached = () => page.evaluate(() => {
+        try {
+          return Module.FS.readFile("/cache/promoConfig.json", { encoding: "utf8" });
+        } catch (missing) {
+          return null;
+        }
+      });
+      const failed = () => log.some((line) => /Network error - download failed/.test(line));
+      while (Date.now() < until && (kept ? (await cached()) !== kept : !failed())) {
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+      assert.ok(received.some((r) => r.url.startsWith("/xp/index.php?m=")),
+                "the app asked for its promo document: " + JSON.stringify(received.map((r) => r.method + " " + r.url)) + "\n" + log.join("\n"));
+      assert.equal(await cached(), kept, log.join("\n"));
+      assert.ok(kept || failed(), "the app took the answer as a failure\n" + log.join("\n"));
+      // Analytics go through the same fetch: a hit with the app's tracking id arrived.
+      assert.ok(received.some((r) => r.method === "POST" && r.url === "/collect" && /tid=UA%2D00000000%2D1/.test(r.body)),
+                "an analytics hit arrived: " + JSON.stringify(received.map((r) => r.method + " " + r.url + " " + r.body.slice(0, 300))));
+      await expectLike(page, "menu.png", [playButton], "the menu runs on");
+      await context.close();
+    });
+  }
+});

@@ -42,10 +42,11 @@ function startServer() {
 }
 
 // Opens the page in `context` (a browser context: its own storage) and waits until
-// the app runs. `log` collects the console's lines.
-async function openApp(context, address, log = []) {
+// the app runs. `log` collects the console's lines; `prepare` runs in the page first.
+async function openApp(context, address, log = [], prepare = null) {
   const page = await context.newPage();
   await page.setViewport(viewport);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   page.on("console", (message) => log.push(message.text()));
   page.on("pageerror", (error) => log.push("pageerror: " + error.message));
   await page.goto(address);

@@ -7,6 +7,7 @@
 #include "app/colouring/coloring_book.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
+#include "engine/platform/sdl.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {
@@ -62,15 +63,15 @@ TEST_P(BoardExportSizeTest, IsTheCanvasSizeWhateverTheScreen) {
     const SizeCase& c = GetParam();
     ColoringBook& b = open(c.picture);
     runMs(1000);
-    engine::SurfacePtr pixels = b.exportPicture();
+    engine::Pixels pixels = b.exportPicture();
     ASSERT_TRUE(pixels);
     if (c.width > 0) {
-        EXPECT_EQ(pixels->w, c.width);
-        EXPECT_EQ(pixels->h, c.height);
+        EXPECT_EQ(pixels.width(), c.width);
+        EXPECT_EQ(pixels.height(), c.height);
     } else {
         const engine::Rect box = b.pictureBox();
-        EXPECT_EQ(pixels->h, ColoringBook::kBlankCanvasHeight);
-        EXPECT_NEAR(pixels->w, box.width() / box.height() * ColoringBook::kBlankCanvasHeight, 1);
+        EXPECT_EQ(pixels.height(), ColoringBook::kBlankCanvasHeight);
+        EXPECT_NEAR(pixels.width(), box.width() / box.height() * ColoringBook::kBlankCanvasHeight, 1);
     }
 }
 
@@ -84,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Pictures, BoardExportSizeTest,
 TEST_F(BoardExportTest, TheEntranceAnimationPlaysNoPart) {
     ColoringBook& b = open(2);
     runMs(100);  // frames still grown and raised
-    engine::SurfacePtr early = b.exportPicture();
+    engine::Pixels early = b.exportPicture();
     runMs(1000);
-    engine::SurfacePtr settled = b.exportPicture();
+    engine::Pixels settled = b.exportPicture();
     ASSERT_TRUE(early && settled);
-    EXPECT_TRUE(samePixels(*early, *settled));
+    EXPECT_TRUE(samePixels(*engine::surfaceOf(early), *engine::surfaceOf(settled)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // alone (no missing glyphs after the fonts were cut down); the consent text is
 // rendered in the scripts most likely to break and saved for a look.
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/errors.h"
+#include "engine/platform/native_desktop.h"
 #include "tests/app/promo/promo_fixture.h"
 
 namespace app::test {
@@ -141,7 +142,7 @@ TEST_P(PromoLinkTest, OnlyStoreAndWebSchemesLeaveTheApp) {
     std::vector<std::string> lines;
     Logger logger([&](std::string_view text) { lines.emplace_back(text); });
     engine::UnhandledErrors errors;
-    engine::NativeServices native(engine::RunMode::Headless, errors);
+    engine::DesktopNativeServices native(engine::RunMode::Headless, errors);
     EXPECT_EQ(isPromoLinkScheme(GetParam().url), GetParam().opened);
     openPromoLink(GetParam().url, native, logger);
     bool asked = false;

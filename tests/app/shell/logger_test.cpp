@@ -19,13 +19,13 @@ int logMarket(const Logger& logger) { logger.debug("App", "Market:", "google"); 
 
 namespace {
 
-const std::source_location kNamespaceScope = std::source_location::current();
+const engine::SourcePlace kNamespaceScope = engine::SourcePlace::here();
 
 using L = LEVELS;
 
-std::string locationText(std::source_location where) {
-    std::string_view function = plainFunctionName(where.function_name());
-    return " (" + std::string(where.file_name()) + ":" + std::string(function.empty() ? "???" : function) + ":" +
+std::string locationText(engine::SourcePlace where) {
+    std::string_view function = plainFunctionName(where.functionName());
+    return " (" + std::string(where.fileName()) + ":" + std::string(function.empty() ? "???" : function) + ":" +
            std::to_string(where.line()) + ")";
 }
 
@@ -49,13 +49,13 @@ protected:
 };
 
 // Each branch logs and records its location on the same line.
-std::source_location logMarketAt(const Logger& logger, int level) {
+engine::SourcePlace logMarketAt(const Logger& logger, int level) {
     switch (level) {
-        case L::ERROR: logger.error("App", "Market:", "google"); return std::source_location::current();
-        case L::WARNING: logger.warning("App", "Market:", "google"); return std::source_location::current();
-        case L::LOG: logger.log("App", "Market:", "google"); return std::source_location::current();
-        case L::DEBUG: logger.debug("App", "Market:", "google"); return std::source_location::current();
-        default: logger.dump("App", "Market:", "google"); return std::source_location::current();
+        case L::ERROR: logger.error("App", "Market:", "google"); return engine::SourcePlace::here();
+        case L::WARNING: logger.warning("App", "Market:", "google"); return engine::SourcePlace::here();
+        case L::LOG: logger.log("App", "Market:", "google"); return engine::SourcePlace::here();
+        case L::DEBUG: logger.debug("App", "Market:", "google"); return engine::SourcePlace::here();
+        default: logger.dump("App", "Market:", "google"); return engine::SourcePlace::here();
     }
 }
 
@@ -76,7 +76,7 @@ TEST_F(LoggerTest, EachLevelFramesTheMessageWithItsPrefixAndSuffix) {
     };
     logger.setLogLevel(L::DUMP);
     for (const Case& c : cases) {
-        std::source_location where = logMarketAt(logger, c.level);
+        engine::SourcePlace where = logMarketAt(logger, c.level);
         EXPECT_EQ(single(), c.prefix + "[App] Market: google " + locationText(where) + c.suffix + "\n")
             << "level " << c.level;
     }
@@ -85,7 +85,7 @@ TEST_F(LoggerTest, EachLevelFramesTheMessageWithItsPrefixAndSuffix) {
 TEST_F(LoggerTest, TheLocationNamesTheCallersFileFunctionAndLine) {
     logger.setLogLevel(L::DEBUG);
     int line = logger_site::logMarket(logger);
-    EXPECT_EQ(single(), "/DEBUG: [App] Market: google  (" + std::string(__FILE__) + ":app::logger_site::logMarket:" +
+    EXPECT_EQ(single(), "/DEBUG: [App] Market: google  (" + std::string(__FILE__) + ":logMarket:" +
                             std::to_string(line) + ")\n");
 
     logger.log(Logger::Located("hello", kNamespaceScope));

@@ -21,6 +21,7 @@
 #include "engine/display/capture.h"
 #include "engine/display/stage.h"
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 
 namespace engine::displaytest {
 
@@ -68,7 +69,6 @@ inline void setPixel(SDL_Surface& surface, int x, int y, Pixel p) {
                     static_cast<std::uint8_t>(p.b), static_cast<std::uint8_t>(p.a));
 }
 
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 /// The headless app's canvas format (SDL's fastest for tinted blits).
 constexpr Uint32 kAppCanvasFormat = SDL_PIXELFORMAT_ARGB8888;

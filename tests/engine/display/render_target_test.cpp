@@ -208,7 +208,8 @@ TEST(RenderTargetTest, ReadPixelsGivesStraightColoursInTheirChannels) {
     faded.setFillColor({0, 0.5f, 1, 0.5f});
     target.draw(orange);
     target.draw(faded);
-    SurfacePtr pixels = target.readPixels();
+    Pixels pixelsImage = target.readPixels();
+    SDL_Surface* pixels = surfaceOf(pixelsImage);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixelOf(*pixels, 2, 2), (Pixel{255, 128, 0, 255}));
     Pixel p = pixelOf(*pixels, 12, 2);
@@ -328,7 +329,8 @@ TEST(RenderTargetTest, BakedObjectsLookAsDrawnLiveOnAWindowsRenderer) {
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(drawn, 100);
-    SurfacePtr pixels = baked.readPixels();
+    Pixels pixelsImage = baked.readPixels();
+    SDL_Surface* pixels = surfaceOf(pixelsImage);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixelOf(*pixels, 4, 5), kRed) << "the first dot, in its own colour";
 }

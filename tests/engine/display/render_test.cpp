@@ -314,7 +314,7 @@ TEST(TextureTest, PartsOfAWideTextureAreCopiedTexelForTexel) {
     int wrong = 0;
     for (int offset = 0; offset + kPart <= kTextureWidth; ++offset) {
         RenderContext context(canvas.renderer(), 1);
-        context.drawTexture(*texture, SDL_Rect{offset, 0, kPart, 1}, Rect{0, 0, kPart, 1}, Affine{}, Color::white());
+        context.drawTexture(*texture, PixelRect{offset, 0, kPart, 1}, Rect{0, 0, kPart, 1}, Affine{}, Color::white());
         SDL_RenderPresent(&canvas.renderer());
         for (int x = 0; x < kPart; ++x) {
             if (canvas.at(x, 0) == columnColour(offset + x)) continue;

@@ -3,6 +3,7 @@
 
 #include "engine/display/text.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 
 #include "engine/platform/system_fonts.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

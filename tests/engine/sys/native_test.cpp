@@ -1,4 +1,4 @@
-#include "engine/sys/native.h"
+#include "engine/platform/native_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 class HeadlessNative : public ::testing::Test {
 protected:
     UnhandledErrors errors;
-    NativeServices native{RunMode::Headless, errors};
+    DesktopNativeServices native{RunMode::Headless, errors};
 };
 
 TEST_F(HeadlessNative, AlertsAreRecordedAndNeverAnswered) {

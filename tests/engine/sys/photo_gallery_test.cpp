@@ -1,4 +1,4 @@
-#include "engine/sys/photo_gallery.h"
+#include "engine/platform/photo_gallery_desktop.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/errors.h"
+#include "engine/platform/sdl.h"
 #include "tests/engine/sys/temp_folder.h"
 #include "tests/unprivileged.h"
 
@@ -83,10 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- permission and saving ----------------------------------------------------------------
 
-using SurfaceOwner = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-SurfaceOwner picture(int width, int height) {
-    SurfaceOwner surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888),
+SurfacePtr picture(int width, int height) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888),
                          SDL_FreeSurface);
     SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, 200, 30, 60, 255));
     return surface;
@@ -94,17 +93,17 @@ SurfaceOwner picture(int width, int height) {
 
 class PhotoGalleryTest : public ::testing::Test {
 protected:
-    PhotoGallery grantedGallery(const fs::path& pictures) {
-        PhotoGallery gallery(environmentOf({{"HOME", folder.path().string()}, {"XDG_PICTURES_DIR", pictures.string()}}));
+    DesktopPhotoGallery grantedGallery(const fs::path& pictures) {
+        DesktopPhotoGallery gallery(environmentOf({{"HOME", folder.path().string()}, {"XDG_PICTURES_DIR", pictures.string()}}));
         gallery.requestAccess("Save to Photos", "May I?", {});
         return gallery;
     }
     TempFolder folder;
-    SurfaceOwner pixels = picture(75, 106);
+    Pixels pixels = adoptSurface(picture(75, 106));
 };
 
 TEST_F(PhotoGalleryTest, AsksOnceWithTheGivenTextsAndRemembersTheAnswer) {
-    PhotoGallery gallery(environmentOf({{"HOME", folder.path().string()}}));
+    DesktopPhotoGallery gallery(environmentOf({{"HOME", folder.path().string()}}));
     EXPECT_EQ(gallery.access(), GalleryAccess::NotAsked);
     std::vector<bool> answers;
     for (int i = 0; i < 2; ++i) gallery.requestAccess("Title", "Body", [&](bool granted) { answers.push_back(granted); });
@@ -115,27 +114,27 @@ TEST_F(PhotoGalleryTest, AsksOnceWithTheGivenTextsAndRemembersTheAnswer) {
 }
 
 TEST_F(PhotoGalleryTest, NothingIsWrittenBeforePermissionIsAsked) {
-    PhotoGallery gallery(environmentOf({{"HOME", folder.path().string()}}));
-    auto saved = gallery.savePng(*pixels, "picture");
+    DesktopPhotoGallery gallery(environmentOf({{"HOME", folder.path().string()}}));
+    auto saved = gallery.savePng(pixels, "picture");
     EXPECT_FALSE(saved);
     EXPECT_FALSE(fs::exists(folder / "Pictures"));
 }
 
 TEST_F(PhotoGalleryTest, SavesAPngOfThePictureSizeAndNeverReplacesAnEarlierFile) {
-    PhotoGallery gallery = grantedGallery(folder / "shots");  // missing: it is made
+    DesktopPhotoGallery gallery = grantedGallery(folder / "shots");  // missing: it is made
     folder.write("shots/picture_3.png", "a photo from yesterday");
     std::vector<std::string> names;
     for (int i = 0; i < 2; ++i) {
-        auto saved = gallery.savePng(*pixels, "picture");
+        auto saved = gallery.savePng(pixels, "picture");
         ASSERT_TRUE(saved) << saved.error();
         names.push_back(saved.value().filename().string());
-        SurfaceOwner back(IMG_Load(saved.value().c_str()), SDL_FreeSurface);
+        SurfacePtr back(IMG_Load(saved.value().c_str()), SDL_FreeSurface);
         ASSERT_TRUE(back) << IMG_GetError();
         EXPECT_EQ(back->w, 75);
         EXPECT_EQ(back->h, 106);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"picture.png", "picture_2.png"}));
-    auto third = gallery.savePng(*pixels, "picture");
+    auto third = gallery.savePng(pixels, "picture");
     ASSERT_TRUE(third);
     EXPECT_EQ(third.value().filename(), "picture_4.png") << "picture_3.png was taken by another file";
     EXPECT_EQ(folder.contentOf("shots/picture_3.png"), "a photo from yesterday");
@@ -148,8 +147,8 @@ TEST_F(PhotoGalleryTest, AReadOnlyFolderFailsAndLeavesNothing) {
     fs::create_directories(folder / "Pictures");
     test_privileges::asOrdinaryUser(folder.path(), [&] {
         fs::permissions(folder / "Pictures", fs::perms::owner_read | fs::perms::owner_exec);
-        PhotoGallery gallery = grantedGallery(folder / "Pictures");
-        auto saved = gallery.savePng(*pixels, "picture");
+        DesktopPhotoGallery gallery = grantedGallery(folder / "Pictures");
+        auto saved = gallery.savePng(pixels, "picture");
         EXPECT_FALSE(saved);
         EXPECT_NE(saved.error().find("Pictures"), std::string::npos) << saved.error();
         EXPECT_TRUE(folder.entries("Pictures").empty());
@@ -157,9 +156,9 @@ TEST_F(PhotoGalleryTest, AReadOnlyFolderFailsAndLeavesNothing) {
 }
 
 TEST_F(PhotoGalleryTest, AFullDiskFailsAndLeavesNothing) {
-    PhotoGallery gallery = grantedGallery(folder / "Pictures");
+    DesktopPhotoGallery gallery = grantedGallery(folder / "Pictures");
     fs::create_directories(folder / "Pictures");
-    SurfaceOwner large = picture(400, 400);
+    SurfacePtr large = picture(400, 400);
     // Noise does not compress, so the PNG is far larger than the limit.
     for (int y = 0; y < large->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(large->pixels) + y * large->pitch);
@@ -169,7 +168,7 @@ TEST_F(PhotoGalleryTest, AFullDiskFailsAndLeavesNothing) {
     {
         engine::testing::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        saved = gallery.savePng(*large, "picture");
+        saved = gallery.savePng(adoptSurface(std::move(large)), "picture");
     }
     EXPECT_FALSE(saved);
     EXPECT_TRUE(folder.entries("Pictures").empty());
@@ -177,15 +176,15 @@ TEST_F(PhotoGalleryTest, AFullDiskFailsAndLeavesNothing) {
 
 TEST_F(PhotoGalleryTest, APicturesPathThatIsAFileFails) {
     folder.write("Pictures", "not a folder");
-    PhotoGallery gallery = grantedGallery(folder / "Pictures");
-    EXPECT_FALSE(gallery.savePng(*pixels, "picture"));
+    DesktopPhotoGallery gallery = grantedGallery(folder / "Pictures");
+    EXPECT_FALSE(gallery.savePng(pixels, "picture"));
     EXPECT_EQ(folder.contentOf("Pictures"), "not a folder");
 }
 
 TEST_F(PhotoGalleryTest, AStemThatIsNotAPlainNameIsMisuse) {
-    PhotoGallery gallery = grantedGallery(folder / "Pictures");
+    DesktopPhotoGallery gallery = grantedGallery(folder / "Pictures");
     for (const char* stem : {"", "../picture", "a/b", ".hidden"}) {
-        EXPECT_THROW(gallery.savePng(*pixels, stem), ProgrammingError) << stem;
+        EXPECT_THROW(gallery.savePng(pixels, stem), ProgrammingError) << stem;
     }
 }
 

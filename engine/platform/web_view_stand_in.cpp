@@ -1,15 +1,15 @@
-#include "engine/sys/web_view.h"
+#include "engine/platform/web_view_stand_in.h"
 
 #include <regex>
 
 namespace engine {
 
-WebView::WebView(const Files& files, Timers& timers, std::string userAgent, Rect frame)
+StandInWebView::StandInWebView(const Files& files, Timers& timers, std::string userAgent, Rect frame)
     : files_(files), timers_(timers), userAgent_(std::move(userAgent)), frame_(frame) {}
 
-WebView::~WebView() { remove(); }
+StandInWebView::~StandInWebView() { remove(); }
 
-void WebView::load(Folder folder, std::string_view page, Listener listener) {
+void StandInWebView::load(Folder folder, std::string_view page, Listener listener) {
     listener_ = std::move(listener);
     std::optional<std::string> text = files_.read(folder, page);
     WebViewRequest request;
@@ -29,18 +29,22 @@ void WebView::load(Folder folder, std::string_view page, Listener listener) {
     });
 }
 
-void WebView::report(const WebViewRequest& request) {
+void StandInWebView::report(const WebViewRequest& request) {
     if (removed_ || !listener_) return;
     Listener listener = listener_;
     listener(request);
 }
 
-void WebView::remove() {
+void StandInWebView::remove() {
     removed_ = true;
     if (pending_) {
         timers_.cancel(*pending_);
         pending_.reset();
     }
+}
+
+std::unique_ptr<WebView> openWebView(const Files& files, Timers& timers, std::string userAgent, Rect frame) {
+    return std::make_unique<StandInWebView>(files, timers, std::move(userAgent), frame);
 }
 
 std::string standInUserAgent(std::string_view model, std::string_view platformVersion) {

@@ -1,4 +1,4 @@
-#include "engine/sys/photo_gallery.h"
+#include "engine/platform/photo_gallery_desktop.h"
 
 #include <SDL_image.h>
 
@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/display/png.h"
+#include "engine/platform/services.h"
 #include "engine/sys/files.h"
 
 namespace engine {
@@ -89,14 +90,9 @@ std::optional<fs::path> picturesFolderInUserDirs(std::string_view text, const fs
     return folderValue(*found, home, "user-dirs.dirs");
 }
 
-bool isPlainFileStem(std::string_view stem) {
-    if (stem.empty() || stem.front() == '.') return false;
-    return stem.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
+DesktopPhotoGallery::DesktopPhotoGallery(Environment environment) : environment_(std::move(environment)) {}
 
-PhotoGallery::PhotoGallery(Environment environment) : environment_(std::move(environment)) {}
-
-void PhotoGallery::requestAccess(std::string title, std::string message, AccessCompletion completion) {
+void DesktopPhotoGallery::requestAccess(std::string title, std::string message, AccessCompletion completion) {
     if (access_ == GalleryAccess::NotAsked) {
         log::info(kTag, "permission to add photos asked: " + title);
         requests_.push_back({std::move(title), std::move(message)});
@@ -105,7 +101,7 @@ void PhotoGallery::requestAccess(std::string title, std::string message, AccessC
     if (completion) completion(access_ == GalleryAccess::Granted);
 }
 
-Result<fs::path> PhotoGallery::savePng(SDL_Surface& pixels, std::string_view stem) {
+Result<fs::path> DesktopPhotoGallery::savePng(const Pixels& pixels, std::string_view stem) {
     if (access_ != GalleryAccess::Granted) return Failure{"no permission to add photos"};
     if (!isPlainFileStem(stem)) throw ProgrammingError("not a plain file name: " + std::string(stem));
     auto folder = picturesFolder(environment_);
@@ -144,5 +140,7 @@ Result<fs::path> PhotoGallery::savePng(SDL_Surface& pixels, std::string_view ste
     removeQuietly(partial);
     return Failure{"every name for " + std::string(stem) + " in " + folder->string() + " is taken"};
 }
+
+std::unique_ptr<PhotoGallery> platform::makePhotoGallery() { return std::make_unique<DesktopPhotoGallery>(); }
 
 }  // namespace engine

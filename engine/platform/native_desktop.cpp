@@ -1,20 +1,13 @@
-#include "engine/sys/native.h"
+#include "engine/platform/native_desktop.h"
 
 #include <SDL.h>
 
-#include <cctype>
-
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/services.h"
 
 namespace engine {
 namespace {
-
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
@@ -24,43 +17,15 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::string_view name(NativeCall call) {
-    switch (call) {
-        case NativeCall::Alert: return "alert";
-        case NativeCall::OpenUrl: return "openUrl";
-        case NativeCall::StorePage: return "storePage";
-        case NativeCall::ReviewPrompt: return "reviewPrompt";
-        case NativeCall::StatusBar: return "statusBar";
-        case NativeCall::Immersive: return "immersive";
-    }
-    return "?";
-}
+DesktopNativeServices::DesktopNativeServices(RunMode mode, UnhandledErrors& errors, SDL_Window* parentWindow)
+    : mode_(mode), errors_(errors), parentWindow_(parentWindow) {}
 
-std::string_view name(NativeOutcome outcome) {
-    switch (outcome) {
-        case NativeOutcome::Done: return "done";
-        case NativeOutcome::Recorded: return "recorded";
-        case NativeOutcome::Refused: return "refused";
-        case NativeOutcome::Failed: return "failed";
-    }
-    return "?";
-}
-
-bool isOpenableUrl(std::string_view url) {
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string scheme = lowerCase(url.substr(0, colon));
-    return scheme == "http" || scheme == "https" || scheme == "mailto";
-}
-
-NativeServices::NativeServices(RunMode mode, UnhandledErrors& errors) : mode_(mode), errors_(errors) {}
-
-void NativeServices::record(NativeCall call, std::vector<std::string> arguments, NativeOutcome outcome) {
+void DesktopNativeServices::record(NativeCall call, std::vector<std::string> arguments, NativeOutcome outcome) {
     recorded_.push_back({call, std::move(arguments), outcome});
 }
 
-void NativeServices::showAlert(std::string title, std::string message, std::vector<std::string> buttons,
-                               AlertCompletion completion) {
+void DesktopNativeServices::showAlert(std::string title, std::string message, std::vector<std::string> buttons,
+                                      AlertCompletion completion) {
     // A box without buttons could not be closed on some desktops.
     if (buttons.empty()) buttons.emplace_back("OK");
     std::vector<std::string> arguments{title, message};
@@ -76,7 +41,7 @@ void NativeServices::showAlert(std::string title, std::string message, std::vect
     if (pressed > 0 && completion) due_.push_back({std::move(completion), pressed});
 }
 
-bool NativeServices::openUrl(std::string_view url) {
+bool DesktopNativeServices::openUrl(std::string_view url) {
     if (!isOpenableUrl(url)) {
         log::warning("sys", "refused to open '" + std::string(url) + "': only http, https and mailto are opened");
         record(NativeCall::OpenUrl, {std::string(url)}, NativeOutcome::Refused);
@@ -98,35 +63,39 @@ bool NativeServices::openUrl(std::string_view url) {
     return true;
 }
 
-void NativeServices::showStorePage(std::string_view appId, Market store) {
+void DesktopNativeServices::showStorePage(std::string_view appId, Market store) {
     log::info("sys", "store page of '" + std::string(appId) + "' in " + std::string(name(store)) + " (stand-in)");
     record(NativeCall::StorePage, {std::string(appId), std::string(name(store))}, NativeOutcome::Recorded);
 }
 
-void NativeServices::requestReview() {
+void DesktopNativeServices::requestReview() {
     log::info("sys", "review prompt requested (stand-in)");
     record(NativeCall::ReviewPrompt, {}, NativeOutcome::Recorded);
 }
 
-void NativeServices::setStatusBar(StatusBar state) {
+void DesktopNativeServices::setStatusBar(StatusBar state) {
     std::string value = state == StatusBar::Hidden ? "hidden" : "visible";
     log::debug("sys", "status bar " + value + " (no status bar on the desktop)");
     record(NativeCall::StatusBar, {value}, NativeOutcome::Recorded);
 }
 
-void NativeServices::setImmersiveMode(ImmersiveMode mode) {
+void DesktopNativeServices::setImmersiveMode(ImmersiveMode mode) {
     std::string value = mode == ImmersiveMode::Sticky ? "sticky" : "off";
     log::debug("sys", "immersive mode " + value + " (no system bars on the desktop)");
     record(NativeCall::Immersive, {value}, NativeOutcome::Recorded);
 }
 
-void NativeServices::poll() {
+void DesktopNativeServices::poll() {
     // A completion may show the next alert; that one waits for the following poll.
     std::vector<DueCompletion> due;
     due.swap(due_);
     for (auto& entry : due) {
         errors_.guard("native", [&] { entry.completion(entry.button); });
     }
+}
+
+std::unique_ptr<NativeServices> platform::makeNativeServices(RunMode mode, UnhandledErrors& errors, SDL_Window* window) {
+    return std::make_unique<DesktopNativeServices>(mode, errors, window);
 }
 
 }  // namespace engine
