@@ -46,6 +46,18 @@
     fit();
     Module.callMain(["--device", "--screen", screen.width + "x" + screen.height]);
     Module.colouringBookStarted = true;
+    Module.colouringBookStartedMs = performance.now();
+    keepOfflineCopy();
+  }
+
+  // The service worker keeps the app for offline starts. It is registered once the app
+  // runs, so that its copy revalidates what the page has downloaded by then instead of
+  // downloading it a second time.
+  function keepOfflineCopy() {
+    if (!("serviceWorker" in navigator) || location.protocol === "file:") return;
+    navigator.serviceWorker.register("sw.js").catch(function (error) {
+      console.warn("[page] no offline copy: " + error);
+    });
   }
 
   var runtimeReady = false;
@@ -80,12 +92,4 @@
     }
   };
   fit();
-
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    window.addEventListener("load", function () {
-      navigator.serviceWorker.register("sw.js").catch(function (error) {
-        console.warn("[page] no offline copy: " + error);
-      });
-    });
-  }
 })();

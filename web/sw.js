@@ -12,7 +12,9 @@ var FILES = ["./", "index.html", "page.js", "page.css", "manifest.webmanifest", 
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES.map(function (file) { return new Request(file, { cache: "reload" }); }));
+    // Revalidated, not fetched again: the page has just downloaded these files, and an
+    // unchanged file costs a 304, so a first visit downloads the app once.
+    return cache.addAll(FILES.map(function (file) { return new Request(file, { cache: "no-cache" }); }));
   }).then(function () { return self.skipWaiting(); }));
 });
 

@@ -135,6 +135,9 @@ describe("the colouring book in a browser", () => {
     const first = await web.openApp(context, own.address);
     await first.evaluate(() => navigator.serviceWorker.ready);
     await expectLike(first, "menu.png", [playButton], "the menu, first visit");
+    const startedMs = await first.evaluate(() => Module.colouringBookStartedMs);
+    console.log(`# first visit: ${own.server.bytesSent} bytes sent (compressed), the app ran ${Math.round(startedMs)} ms after navigation`);
+    assert.ok(own.server.bytesSent <= 10 * 1000 * 1000, `a first visit downloads at most 10 MB, not ${own.server.bytesSent} bytes`);
     await first.close();
     own.server.close();
     own.server.closeAllConnections();
@@ -145,7 +148,23 @@ describe("the colouring book in a browser", () => {
     await page.goto(own.address);
     await page.waitForFunction(() => window.Module && window.Module.colouringBookStarted, { timeout: 30000 });
     await expectLike(page, "menu.png", [playButton], "the menu, offline");
-    console.log(`# offline start: the menu showed ${Date.now() - started} ms after navigation`);
+    const offlineMs = await page.evaluate(() => Module.colouringBookStartedMs);
+    console.log(`# offline start from the kept copy: the app ran ${Math.round(offlineMs)} ms after navigation, ` +
+                `its menu was seen on the canvas ${Date.now() - started} ms after it`);
+    await context.close();
+  });
+
+  test("in portrait the page asks to turn the device, and the app starts once it is turned", async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ ...web.viewport, width: 640, height: 1136, isLandscape: false });
+    await page.goto(served.address);
+    await page.waitForFunction(() => !document.getElementById("turn").hidden, { timeout: 30000 });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(await page.evaluate(() => Boolean(Module.colouringBookStarted)), false, "the app waits for landscape");
+    await page.setViewport(web.viewport);
+    await page.waitForFunction(() => Module.colouringBookStarted && document.getElementById("turn").hidden, { timeout: 30000 });
+    await expectLike(page, "menu.png", [playButton], "the menu once turned");
     await context.close();
   });
 

@@ -1,6 +1,7 @@
 // Serves a folder over HTTP on 127.0.0.1 with the types a browser needs for the page
 // (application/wasm for the app, so it compiles while it downloads), compressed with
-// gzip when the browser asks for it, as a real server would send it.
+// gzip when the browser asks for it and answering a revalidation of an unchanged file
+// with 304, as a real server does. `server.bytesSent` counts the bodies sent.
 //
 // Usage: node serve.js FOLDER PORT     (PORT 0: any free port; the first line printed
 // is the address)
@@ -38,19 +39,27 @@ function serve(folder, port, onListening) {
         response.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
         return;
       }
-      const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" };
+      const stat = fs.statSync(file);
+      const tag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+      const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache",
+                        ETag: tag, "Last-Modified": stat.mtime.toUTCString() };
+      if (request.headers["if-none-match"] === tag) {
+        response.writeHead(304, headers).end();
+        return;
+      }
       if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
-        const stat = fs.statSync(file);
         const key = file + ":" + stat.mtimeMs;
         if (!compressed.has(key)) compressed.set(key, zlib.gzipSync(content, { level: 9 }));
         content = compressed.get(key);
         headers["Content-Encoding"] = "gzip";
       }
       headers["Content-Length"] = content.length;
+      if (request.method !== "HEAD") server.bytesSent += content.length;
       response.writeHead(200, headers);
       response.end(request.method === "HEAD" ? undefined : content);
     });
   });
+  server.bytesSent = 0;
   server.listen(port, "127.0.0.1", () => onListening(server, `http://127.0.0.1:${server.address().port}/`));
   return server;
 }
