@@ -14,6 +14,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/net/request_checks.h"
+#include "engine/net/transfer_events.h"
 
 namespace engine::net {
 namespace {
@@ -64,6 +65,7 @@ struct Transfer {
 
     std::string body;
     std::uint64_t received = 0;
+    std::uint64_t bytesReceived() const { return received; }
 
     std::filesystem::path partFile;  ///< download being written; removed unless renamed over the target
     std::FILE* file = nullptr;
@@ -297,11 +299,6 @@ struct Http::Impl {
         t.discardPartFile();
     }
 
-    void deliver(const std::shared_ptr<Listener>& listener, const Event& e) {
-        if (!listener || !*listener) return;
-        errors.guard("network", [&] { (*listener)(e); });
-    }
-
     void poll() {
         if (transfers.empty()) return;
         int running = 0;
@@ -314,40 +311,7 @@ struct Http::Impl {
             if (t) t->ended = finish(*t, message->data.result);
         }
 
-        // Listeners may start or cancel requests, so each transfer is looked up
-        // again before each call, and requests started meanwhile wait for the next poll.
-        std::vector<RequestId> ids;
-        ids.reserve(transfers.size());
-        for (const auto& entry : transfers) ids.push_back(entry.first);
-        for (RequestId id : ids) {
-            Transfer* t = find(id);
-            if (!t) continue;
-            const bool progressDue = t->def.reportProgress && (t->received > 0 || t->ended);
-            if (progressDue && !t->beganReported) {
-                t->beganReported = true;
-                t->reportedBytes = t->received;
-                auto listener = t->listener;
-                deliver(listener, t->event(Phase::Began));
-                t = find(id);
-                if (!t) continue;
-            } else if (progressDue && !t->ended && t->received != t->reportedBytes) {
-                t->reportedBytes = t->received;
-                auto listener = t->listener;
-                deliver(listener, t->event(Phase::Progress));
-                continue;
-            }
-            if (t->ended) {
-                const Event e = std::move(*t->ended);
-                const auto listener = t->listener;
-                transfers.erase(id);
-                deliver(listener, e);
-            }
-        }
-    }
-
-    Transfer* find(RequestId id) {
-        auto it = transfers.find(id);
-        return it == transfers.end() ? nullptr : it->second.get();
+        deliverDueEvents(transfers, errors);
     }
 };
 
@@ -374,19 +338,6 @@ RequestId Http::request(RequestDef def, Listener listener) {
     const RequestId id = t->id;
     impl_->transfers.emplace(id, std::move(t));
     return id;
-}
-
-RequestId Http::get(std::string url, Listener listener) {
-    return request({.url = std::move(url)}, std::move(listener));
-}
-
-RequestId Http::post(std::string url, Headers headers, std::string body, Listener listener) {
-    return request({.url = std::move(url), .method = "POST", .headers = std::move(headers), .body = std::move(body)},
-                   std::move(listener));
-}
-
-RequestId Http::download(std::string url, std::filesystem::path target, Listener listener) {
-    return request({.url = std::move(url), .downloadTo = std::move(target)}, std::move(listener));
 }
 
 void Http::cancel(RequestId id) {

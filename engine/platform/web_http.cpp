@@ -24,6 +24,7 @@
 #include "engine/core/log.h"
 #include "engine/net/http.h"
 #include "engine/net/request_checks.h"
+#include "engine/net/transfer_events.h"
 #include "engine/sys/files.h"
 
 namespace engine::net {
@@ -60,6 +61,8 @@ struct Transfer {
     bool beganReported = false;
     std::uint64_t reportedBytes = 0;
     std::optional<Event> ended;
+
+    std::uint64_t bytesReceived() const { return body.size(); }
 
     Event event(Phase phase) const {
         Event e;
@@ -212,43 +215,10 @@ struct PageRequests {
         }
     }
 
-    void deliver(const std::shared_ptr<Http::Listener>& listener, const Event& e) {
-        if (!listener || !*listener) return;
-        errors.guard("network", [&] { (*listener)(e); });
-    }
-
     void poll() {
         if (transfers.empty()) return;
         timeOutIdle();
-        // Listeners may start or cancel requests, so each transfer is looked up again
-        // before each call, and requests started meanwhile wait for the next poll.
-        std::vector<RequestId> ids;
-        ids.reserve(transfers.size());
-        for (const auto& entry : transfers) ids.push_back(entry.first);
-        for (RequestId id : ids) {
-            Transfer* t = find(id);
-            if (!t) continue;
-            const bool progressDue = t->def.reportProgress && (!t->body.empty() || t->ended);
-            if (progressDue && !t->beganReported) {
-                t->beganReported = true;
-                t->reportedBytes = t->body.size();
-                auto listener = t->listener;
-                deliver(listener, t->event(Phase::Began));
-                t = find(id);
-                if (!t) continue;
-            } else if (progressDue && !t->ended && t->body.size() != t->reportedBytes) {
-                t->reportedBytes = t->body.size();
-                auto listener = t->listener;
-                deliver(listener, t->event(Phase::Progress));
-                continue;
-            }
-            if (t->ended) {
-                const Event e = std::move(*t->ended);
-                const auto listener = t->listener;
-                transfers.erase(id);
-                deliver(listener, e);
-            }
-        }
+        deliverDueEvents(transfers, errors);
     }
 };
 
@@ -277,17 +247,6 @@ RequestId Http::request(RequestDef def, Listener listener) {
         impl_->start(transfer);
     }
     return id;
-}
-
-RequestId Http::get(std::string url, Listener listener) { return request({.url = std::move(url)}, std::move(listener)); }
-
-RequestId Http::post(std::string url, Headers headers, std::string body, Listener listener) {
-    return request({.url = std::move(url), .method = "POST", .headers = std::move(headers), .body = std::move(body)},
-                   std::move(listener));
-}
-
-RequestId Http::download(std::string url, std::filesystem::path target, Listener listener) {
-    return request({.url = std::move(url), .downloadTo = std::move(target)}, std::move(listener));
 }
 
 void Http::cancel(RequestId id) {
