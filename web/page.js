@@ -54,6 +54,8 @@
   // runs, so that its copy revalidates what the page has downloaded by then instead of
   // downloading it a second time.
   function keepOfflineCopy() {
+    // Asks the browser not to clear the pictures when it runs short of room.
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
     if (!("serviceWorker" in navigator) || location.protocol === "file:") return;
     navigator.serviceWorker.register("sw.js").catch(function (error) {
       console.warn("[page] no offline copy: " + error);
