@@ -19,7 +19,7 @@ const home = [24, 24];
 
 // The same steps on the desktop, headless: its screenshots are what the canvas must show.
 const desktopSteps = [
-  "wait 1500", "screenshot menu.png",
+  "wait 3000", "screenshot menu.png",
   `tap ${playButton.join(" ")}`, "wait 2500", "screenshot level.png",
   `tap ${pictureOne.join(" ")}`, "wait 2000", "screenshot board.png",
   `tap ${red.join(" ")}`, `tap ${balloon.join(" ")}`, "wait 300", "screenshot filled.png",
