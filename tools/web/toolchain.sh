@@ -16,7 +16,7 @@ if [ ! -x /usr/bin/emcc ] || [ ! -f "$emscripten_root/.emscripten" ]; then
   return 1 2>/dev/null || exit 1
 fi
 EMSCRIPTEN_VERSION=$(cat "$emscripten_root/emscripten-version.txt")
-WEB_CACHE=${COLOURING_BOOK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/colouring-book-web}
+WEB_CACHE=${COLOURING_BOOK_WEB_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/colouring-book-web}
 toolchain_dir=$WEB_CACHE/emscripten-$EMSCRIPTEN_VERSION
 mkdir -p "$toolchain_dir"
 if [ ! -d "$toolchain_dir/cache" ]; then
