@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: configure build run test bench fuzz clean
+.PHONY: configure build run test bench fuzz clean web web-test web-serve
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -37,5 +37,26 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run $(FUZZ_BUILD)
 
+# The browser build (README, "In a browser"): the page, its .js, .wasm and resource
+# pack in build-web/, built with Debian's emscripten against libraries built from
+# Debian's source packages (tools/web/build-deps, cached in ~/.cache/colouring-book-web).
+# The resources come from the desktop build's folder.
+WEB_BUILD ?= build-web
+web:
+	scripts/install-deps --web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target resources
+	tools/web/build-web $(WEB_BUILD) $(abspath $(BUILD))/resources $(JOBS)
+
+# The browser tests (web/test/): headless Chromium from Debian drives the page.
+web-test: web
+	cmake --build $(BUILD) -j$(JOBS) --target colouring-book
+	tools/web/run-web-tests $(WEB_BUILD) $(abspath $(BUILD))/app/colouring-book
+
+# Serves build-web/ on http://127.0.0.1:8000/ (WEB_PORT) to try the page in a browser.
+WEB_PORT ?= 8000
+web-serve: web
+	node web/test/serve.js $(WEB_BUILD) $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)

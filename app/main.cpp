@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,17 @@ AppOptions takeAppOptions(int argc, char** argv) {
     return out;
 }
 
+// One run of the app; the app (declared last) goes before the engine it uses.
+struct Run {
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<app::App> colouringBook;
+};
+// Set when the run ends; on the desktop that is before runOnHost returns.
+int finalExitCode = 0;
+bool runEnded = false;
+// True once main has returned with the run still going (the browser).
+bool runOwnsItself = false;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,11 +115,16 @@ int main(int argc, char** argv) {
         script = std::move(result.lines);
     }
     try {
-        engine::Engine engine(options, app::appIdentity(), COLOURING_BOOK_RESOURCE_DIR, app::contentAreaFor);
+        // On the heap: in the browser the frames go on after main has returned.
+        auto run = std::make_unique<Run>();
+        run->engine = std::make_unique<engine::Engine>(options, app::appIdentity(), COLOURING_BOOK_RESOURCE_DIR,
+                                                       app::contentAreaFor);
+        engine::Engine& engine = *run->engine;
         if (options.script) engine.setScript(std::move(script));
         std::string startScene = options.startScene.value_or(app::kMenuSceneName);
         if (appOptions.picture) startScene = app::kGameSceneName;
-        app::App colouringBook(engine, startScene);
+        run->colouringBook = std::make_unique<app::App>(engine, startScene);
+        app::App& colouringBook = *run->colouringBook;
         if (appOptions.picture) colouringBook.state().levelId = *appOptions.picture;
         app::registerMenuScene(engine, colouringBook);
         app::registerSettingScene(engine, colouringBook);
@@ -117,7 +134,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "colouring-book: --start-scene: no scene named \"%s\"\n", startScene.c_str());
             return 2;
         }
-        return engine.run();
+        Run* handed = run.get();
+        engine.runOnHost([handed](int exitCode) {
+            finalExitCode = exitCode;
+            runEnded = true;
+            if (runOwnsItself) delete handed;
+        });
+        if (runEnded) return finalExitCode;
+        // The browser: the frames go on after main returns, and the run ends itself.
+        runOwnsItself = true;
+        run.release();
+        return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "colouring-book: %s\n", e.what());
         return 1;

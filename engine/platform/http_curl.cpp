@@ -14,6 +14,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/sys/files.h"
+#include "engine/net/request_checks.h"
+#include "engine/net/transfer_events.h"
 
 namespace engine::net {
 namespace {
@@ -27,22 +29,6 @@ void initCurlOnce() {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) log::error("net", std::string("curl_global_init failed: ") + curl_easy_strerror(result));
 }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-bool hasHttpScheme(std::string_view url) {
-    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
-}
-
-std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 // Query strings and user credentials can carry secrets, so logs get only
 // scheme://host[:port]/path.
@@ -67,28 +53,6 @@ std::string loggable(const std::string& url) {
     return out;
 }
 
-bool isToken(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-        if (!allowed || c == '\0') return false;  // strchr finds the terminator too
-    }
-    return true;
-}
-
-bool isUpperWord(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < 'A' || c > 'Z') return false;
-    }
-    return true;
-}
-
-// A header value with CR, LF or NUL would let text from outside add headers or
-// end the request early.
-bool isSafeHeaderValue(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == value.npos; }
-
 std::string systemError() { return std::strerror(errno); }
 
 struct Transfer {
@@ -102,6 +66,7 @@ struct Transfer {
 
     std::string body;
     std::uint64_t received = 0;
+    std::uint64_t bytesReceived() const { return received; }
 
     std::filesystem::path partFile;  ///< download being written; removed unless renamed over the target
     std::FILE* file = nullptr;
@@ -219,12 +184,7 @@ struct Http::Impl {
     // Answers an empty text when the transfer is running, else why it could not start.
     std::string start(Transfer& t) {
         if (!multi) return "the network layer could not be set up";
-        if (!hasHttpScheme(t.def.url)) return "only http and https URLs are supported";
-        if (!isUpperWord(t.def.method)) return "invalid HTTP method \"" + t.def.method + "\"";
-        for (const auto& [name, value] : t.def.headers) {
-            if (!isToken(name)) return "invalid header name \"" + name + "\"";
-            if (!isSafeHeaderValue(value)) return "the value of header " + name + " holds a line break";
-        }
+        if (std::string problem = requestProblem(t.def); !problem.empty()) return problem;
         if (t.def.downloadTo) {
             if (std::string problem = openPartFile(t); !problem.empty()) return problem;
         }
@@ -352,11 +312,6 @@ struct Http::Impl {
         t.discardPartFile();
     }
 
-    void deliver(const std::shared_ptr<Listener>& listener, const Event& e) {
-        if (!listener || !*listener) return;
-        errors.guard("network", [&] { (*listener)(e); });
-    }
-
     void poll() {
         if (transfers.empty()) return;
         int running = 0;
@@ -369,40 +324,7 @@ struct Http::Impl {
             if (t) t->ended = finish(*t, message->data.result);
         }
 
-        // Listeners may start or cancel requests, so each transfer is looked up
-        // again before each call, and requests started meanwhile wait for the next poll.
-        std::vector<RequestId> ids;
-        ids.reserve(transfers.size());
-        for (const auto& entry : transfers) ids.push_back(entry.first);
-        for (RequestId id : ids) {
-            Transfer* t = find(id);
-            if (!t) continue;
-            const bool progressDue = t->def.reportProgress && (t->received > 0 || t->ended);
-            if (progressDue && !t->beganReported) {
-                t->beganReported = true;
-                t->reportedBytes = t->received;
-                auto listener = t->listener;
-                deliver(listener, t->event(Phase::Began));
-                t = find(id);
-                if (!t) continue;
-            } else if (progressDue && !t->ended && t->received != t->reportedBytes) {
-                t->reportedBytes = t->received;
-                auto listener = t->listener;
-                deliver(listener, t->event(Phase::Progress));
-                continue;
-            }
-            if (t->ended) {
-                const Event e = std::move(*t->ended);
-                const auto listener = t->listener;
-                transfers.erase(id);
-                deliver(listener, e);
-            }
-        }
-    }
-
-    Transfer* find(RequestId id) {
-        auto it = transfers.find(id);
-        return it == transfers.end() ? nullptr : it->second.get();
+        deliverDueEvents(transfers, errors);
     }
 };
 
@@ -429,19 +351,6 @@ RequestId Http::request(RequestDef def, Listener listener) {
     const RequestId id = t->id;
     impl_->transfers.emplace(id, std::move(t));
     return id;
-}
-
-RequestId Http::get(std::string url, Listener listener) {
-    return request({.url = std::move(url)}, std::move(listener));
-}
-
-RequestId Http::post(std::string url, Headers headers, std::string body, Listener listener) {
-    return request({.url = std::move(url), .method = "POST", .headers = std::move(headers), .body = std::move(body)},
-                   std::move(listener));
-}
-
-RequestId Http::download(std::string url, std::filesystem::path target, Listener listener) {
-    return request({.url = std::move(url), .downloadTo = std::move(target)}, std::move(listener));
 }
 
 void Http::cancel(RequestId id) {

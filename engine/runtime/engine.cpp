@@ -25,6 +25,7 @@
 #include "engine/net/http.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/host.h"
 #include "engine/scene/scene.h"
 #include "engine/script/runner.h"
 #include "engine/sys/device.h"
@@ -156,6 +157,17 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     s.http = std::make_unique<net::Http>(s.errors);
     s.native = platform::makeNativeServices(options.mode, s.errors, s.window);
     s.gallery = platform::makePhotoGallery();
+    // A host that hides the app (a hidden browser tab, a page being left) sends it to
+    // the background, as minimising does, so the open picture is saved.
+    platform::onHostVisibility([this](bool hidden) {
+        if (hidden && !suspended_) {
+            cancelFingers();
+            raiseSystemEvent(SystemEvent::Suspend);
+        } else if (!hidden && suspended_) {
+            raiseSystemEvent(SystemEvent::Resume);
+            mustPresent_ = true;
+        }
+    });
     log::info("runtime", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
                          std::to_string(static_cast<int>(s.content.height)) + " on " + std::to_string(pw) + "x" +
                          std::to_string(ph) + " pixels" + (headless() ? ", headless" : ""));
@@ -198,6 +210,7 @@ Engine::~Engine() {
     // Scenes and display objects go first: their destructors unhook themselves from the
     // key, frame, system and wheel listener lists (members declared after services_, so
     // otherwise gone by then) and may still use the clock and timers.
+    platform::onHostVisibility({});
     scriptHost_.reset();
     services_->scenes.reset();
     if (services_->stage) services_->stage->flush();
@@ -307,6 +320,20 @@ int Engine::run() {
     return exitCode_;
 }
 
+void Engine::runOnHost(std::function<void(int exitCode)> finished) {
+    raiseSystemEvent(SystemEvent::Start);
+    platform::runFrames(
+        [this] {
+            if (quitting_) return false;
+            frame();
+            return !quitting_;
+        },
+        [this, finished = std::move(finished)] {
+            if (!exitRaised_) raiseSystemEvent(SystemEvent::Exit);
+            finished(exitCode_);
+        });
+}
+
 void Engine::frame() {
     Services& s = *services_;
     auto frameStart = std::chrono::steady_clock::now();
@@ -328,7 +355,7 @@ void Engine::frame() {
     s.stage->root().advanceAnimation(s.clock.nowMs());
     bool presented = !headless() && presentIfChanged();
     s.stage->flush();
-    if (!headless()) waitForWork(frameStart, presented);
+    if (!headless() && !platform::hostPacesFrames()) waitForWork(frameStart, presented);
 }
 
 bool Engine::presentIfChanged() {

@@ -131,6 +131,11 @@ public:
     /// event; the exit code. Closing the window, SIGINT or SIGTERM (headless too)
     /// raise the suspend event first, unless suspended already, and end the run with 0.
     int run();
+    /// As run(), with the frames in the platform's hands (engine/platform/host.h):
+    /// `finished` gets the exit code after the exit event. The desktop returns after
+    /// `finished`; the browser returns at once and runs a frame per animation frame,
+    /// so the engine and everything its frames reach must live on the heap.
+    void runOnHost(std::function<void(int exitCode)> finished);
     /// Runs exactly one frame (tests drive the engine with it).
     void frame();
     void quit(int exitCode = 0);

@@ -1,0 +1,141 @@
+// What the browser tests share: Debian's Chromium (found on PATH, never downloaded),
+// the built page served on 127.0.0.1, the desktop app's own screenshots of the same
+// steps to compare the canvas with, and pixel reading from the page's screenshots.
+"use strict";
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+const { serve } = require("./serve.js");
+
+const root = path.resolve(__dirname, "..", "..");
+const webBuild = path.resolve(root, process.env.WEB_BUILD || "build-web");
+const desktopApp = path.resolve(root, process.env.DESKTOP_APP || "build/app/colouring-book");
+
+// The window of every test: the desktop's default screen, so content units map to
+// the same pixels (two a unit) on the canvas and in the desktop's screenshots.
+const viewport = { width: 1136, height: 640, deviceScaleFactor: 1, hasTouch: true, isLandscape: true };
+const unit = 2;
+
+function findChromium() {
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch (ignored) {
+      // not this one
+    }
+  }
+  throw new Error("no Chromium on PATH: scripts/install-deps --web installs Debian's");
+}
+
+async function launch() {
+  const args = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
+                "--autoplay-policy=no-user-gesture-required"];
+  // Chromium's sandbox cannot start as root; as any other user it stays on.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+}
+
+function startServer() {
+  return new Promise((resolve) => serve(webBuild, 0, (server, address) => resolve({ server, address })));
+}
+
+// Opens the page in `context` (a browser context: its own storage) and waits until
+// the app runs. `log` collects the console's lines; `prepare` runs in the page first.
+async function openApp(context, address, log = [], prepare = null) {
+  const page = await context.newPage();
+  await page.setViewport(viewport);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
+  page.on("console", (message) => log.push(message.text()));
+  page.on("pageerror", (error) => log.push("pageerror: " + error.message));
+  await page.goto(address);
+  await page.waitForFunction(() => window.Module && window.Module.colouringBookStarted, { timeout: 30000 });
+  return page;
+}
+
+// The colours at content points of a PNG (base64), as [r, g, b]; decoded in `page`.
+function decodeAt(page, png, points) {
+  return page.evaluate(async (data, at, scale) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    return at.map(([x, y]) => Array.from(context.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data.slice(0, 3)));
+  }, png, points, unit);
+}
+
+// The colours at content points of what the page shows now.
+async function pixels(page, points) {
+  return decodeAt(page, await page.screenshot({ encoding: "base64" }), points);
+}
+
+function close(a, b, tolerance = 24) {
+  return a.every((value, i) => Math.abs(value - b[i]) <= tolerance);
+}
+
+// Waits until the page shows `expected` colours at `points` (rendering in the browser
+// takes real time), then answers what it shows; fails with both after `timeoutMs`.
+async function waitForPixels(page, points, expected, what, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  let seen = [];
+  for (;;) {
+    seen = await pixels(page, points);
+    if (seen.every((colour, i) => close(colour, expected[i]))) return seen;
+    if (Date.now() > until) {
+      throw new Error(`${what}: the canvas shows ${JSON.stringify(seen)} at ${JSON.stringify(points)}, ` +
+                      `the desktop ${JSON.stringify(expected)}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+// A tap of a finger (a touch event) or of the mouse at a content point.
+async function tap(page, [x, y], how = "touch") {
+  if (how === "mouse") {
+    await page.mouse.click(x * unit, y * unit, { delay: 50 });
+  } else {
+    await page.touchscreen.tap(x * unit, y * unit);
+  }
+}
+
+// Two fingers about `centre` moving from `from` to `to` content units apart (as the
+// desktop script's "pinch" does), in `ms` milliseconds, then lifted.
+async function pinch(page, centre, from, to, ms) {
+  const client = await page.createCDPSession();
+  const points = (distance) => [
+    { x: (centre[0] - distance / 2) * unit, y: centre[1] * unit, id: 1 },
+    { x: (centre[0] + distance / 2) * unit, y: centre[1] * unit, id: 2 },
+  ];
+  await client.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points(from) });
+  const steps = Math.max(1, Math.round(ms / 16));
+  for (let i = 1; i <= steps; ++i) {
+    await client.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: points(from + ((to - from) * i) / steps) });
+    await new Promise((resolve) => setTimeout(resolve, 16));
+  }
+  await client.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await client.detach();
+}
+
+// Runs the desktop app headless on `script` lines at the same screen size; the folder
+// holding its screenshots.
+function runDesktop(lines) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "colouring-book-web-test-"));
+  fs.writeFileSync(path.join(folder, "steps.script"), lines.join("\n") + "\nquit\n");
+  execFileSync(desktopApp, ["--headless", "--script", "steps.script", "--screen", `${viewport.width}x${viewport.height}`,
+                            "--documents", "documents", "--cache", "cache", "--temp", "temp", "--now", "1767225600"],
+               { cwd: folder, stdio: "ignore", timeout: 120000 });
+  return folder;
+}
+
+// The colours at content points of a PNG file (the desktop's screenshot).
+function pngPixels(page, file, points) {
+  return decodeAt(page, fs.readFileSync(file).toString("base64"), points);
+}
+
+module.exports = { launch, startServer, openApp, pixels, waitForPixels, tap, pinch, runDesktop, pngPixels, close, viewport,
+                   webBuild };
