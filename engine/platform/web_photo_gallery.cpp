@@ -37,6 +37,9 @@ public:
     GalleryAccess access() const override { return access_; }
     const std::vector<GalleryRequest>& requests() const override { return requests_; }
 
+    /// A download leaves nothing half-written in a folder of ours.
+    std::size_t removeLeftovers(std::string_view, std::filesystem::file_time_type) override { return 0; }
+
     Result<std::filesystem::path> savePng(const Pixels& pixels, std::string_view stem) override {
         if (!isPlainFileStem(stem)) throw ProgrammingError("savePng: not a plain file name: " + std::string(stem));
         if (access_ != GalleryAccess::Granted) return Failure{"no permission to add photos"};
