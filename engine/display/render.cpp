@@ -67,6 +67,84 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
     SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
+void RenderContext::emitBlended(const SDL_Vertex* vertices, std::size_t count) {
+    if (count == 0) return;
+    if (fingerprint_) {
+        emitTriangles(vertices, count, nullptr);
+        return;
+    }
+    // emitTriangles judges a batch by its first vertex; a soft rim starts opaque.
+    const OpaqueGeometry mode = opaqueGeometry;
+    opaqueGeometry = OpaqueGeometry::Blend;
+    ++translucentDraws_;
+    emitTriangles(vertices, count, nullptr);
+    opaqueGeometry = mode;
+}
+
+void RenderContext::fillSmoothCircle(Vec2 centre, float radius, const Affine& world, Color color) {
+    if (color.a <= 0 || !(radius > 0)) return;
+    const float scale = std::sqrt(std::abs(world.determinant()));
+    const float pixelRadius = radius * scale;
+    if (!std::isfinite(pixelRadius)) return;
+    const Vec2 c = world.apply(centre);
+    // The rim reaches half a pixel either side of the edge; a disc thinner than a pixel
+    // is all rim.
+    const float inner = std::max(0.0f, pixelRadius - 0.5f), outer = pixelRadius + 0.5f;
+    const SDL_Color solid = toSdl(color);
+    SDL_Color clear = solid;
+    clear.a = 0;
+    // Rim vertices are taken in device pixels, so the rim is one pixel wide at any scale.
+    const std::vector<Vec2>& steps = unitCircle(segmentsFor(outer));
+    const std::size_t n = steps.size();
+    vertices_.clear();
+    if (inner > 0) {
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            vertices_.push_back(vertex(c + steps[0] * inner, solid));
+            vertices_.push_back(vertex(c + steps[i] * inner, solid));
+            vertices_.push_back(vertex(c + steps[i + 1] * inner, solid));
+        }
+        emitTriangles(vertices_.data(), vertices_.size(), nullptr);
+    }
+    vertices_.clear();
+    SDL_Color rimInside = solid;
+    if (inner <= 0) rimInside.a = static_cast<Uint8>(std::lround(solid.a * std::min(1.0f, pixelRadius)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 s0 = steps[i], s1 = steps[(i + 1) % n];
+        const SDL_Vertex i0 = vertex(c + s0 * inner, rimInside), i1 = vertex(c + s1 * inner, rimInside);
+        const SDL_Vertex o0 = vertex(c + s0 * outer, clear), o1 = vertex(c + s1 * outer, clear);
+        vertices_.insert(vertices_.end(), {i0, o0, o1, i0, o1, i1});
+    }
+    emitBlended(vertices_.data(), vertices_.size());
+}
+
+void RenderContext::strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affine& world, Color color) {
+    if (color.a <= 0 || !(width > 0)) return;
+    const Vec2 pa = world.apply(a), pb = world.apply(b);
+    const Vec2 d = pb - pa;
+    const float length = std::hypot(d.x, d.y);
+    const float half = width / 2 * std::sqrt(std::abs(world.determinant()));
+    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(half)) return;
+    const Vec2 n{-d.y / length, d.x / length};
+    const float inner = std::max(0.0f, half - 0.5f), outer = half + 0.5f;
+    const SDL_Color solid = toSdl(color);
+    SDL_Color clear = solid;
+    clear.a = 0;
+    SDL_Color rimInside = solid;
+    if (inner <= 0) rimInside.a = static_cast<Uint8>(std::lround(solid.a * std::min(1.0f, 2 * half)));
+    if (inner > 0) {
+        const SDL_Vertex q0 = vertex(pa + n * inner, solid), q1 = vertex(pb + n * inner, solid);
+        const SDL_Vertex q2 = vertex(pb - n * inner, solid), q3 = vertex(pa - n * inner, solid);
+        const SDL_Vertex core[6] = {q0, q1, q2, q0, q2, q3};
+        emitTriangles(core, 6, nullptr);
+    }
+    const SDL_Vertex ai = vertex(pa + n * inner, rimInside), bi = vertex(pb + n * inner, rimInside);
+    const SDL_Vertex ao = vertex(pa + n * outer, clear), bo = vertex(pb + n * outer, clear);
+    const SDL_Vertex aj = vertex(pa - n * inner, rimInside), bj = vertex(pb - n * inner, rimInside);
+    const SDL_Vertex ap = vertex(pa - n * outer, clear), bp = vertex(pb - n * outer, clear);
+    const SDL_Vertex rims[12] = {ai, ao, bo, ai, bo, bi, aj, bj, bp, aj, bp, ap};
+    emitBlended(rims, 12);
+}
+
 int RenderContext::segmentsFor(float pixelRadius) const {
     constexpr int kFewest = 8, kMost = 128;
     if (std::isnan(pixelRadius)) return kFewest;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/display/image.h"
@@ -50,6 +51,11 @@ public:
     void draw(const DisplayObject& object, const Affine& placement = {}, float parentAlpha = 1);
     /// As draw, with `localToPixels` mapping the object's own coordinates straight to target pixels.
     void drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha = 1);
+    /// As drawInPixels for children [from, to) of `group`, `parentToPixels` mapping the
+    /// group's child coordinates to target pixels, in one binding of the target: many
+    /// pieces cost one switch of the renderer's target, not one each.
+    void drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
+                              float parentAlpha = 1);
 
     /// The pixels with straight (not premultiplied) alpha, ARGB8888; null, with a warning, when they cannot be read.
     SurfacePtr readPixels() const;
@@ -63,6 +69,7 @@ private:
     // two, and opaque geometry makes none, so a target of opaque strokes is never read back.
     enum class Pixels { NoPartialAlpha, Premultiplied, Straight };
 
+    void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
     SurfacePtr readRaw(const SDL_Rect& area) const;
     bool upload(const SDL_Rect& area, const SDL_Surface& pixels) const;
     void makeStraight() const;
