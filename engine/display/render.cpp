@@ -155,10 +155,54 @@ RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
     : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(&renderer)) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(&renderer, &w, &h);
+    }
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(&renderer, &sx, &sy);
+    targetPixels_ = Rect{0, 0, static_cast<float>(w) / (sx > 0 ? sx : 1), static_cast<float>(h) / (sy > 0 ? sy : 1)};
+}
+
+Rect RenderContext::visiblePixels() const {
+    if (clips_.empty()) return targetPixels_;
+    const SDL_Rect& r = clips_.back();
+    return Rect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w), static_cast<float>(r.y + r.h)};
 }
 
 void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect local, const Affine& world, Color tint) {
     if (!texture.sdl() || tint.a <= 0) return;
+    // A texture magnified far past the screen (a zoomed picture) is cut to the texels
+    // that land on it: the rest would be scaled only to be thrown away. Cuts fall on
+    // whole texels, so what remains lands exactly where it did.
+    const Rect shown = world.apply(local);
+    const Rect visible = visiblePixels();
+    const float shownArea = shown.width() * shown.height(), visibleArea = visible.width() * visible.height();
+    if (!fingerprint_ && world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0 && source.w > 0 &&
+        source.h > 0 && local.width() > 0 && local.height() > 0 && shownArea > 2 * visibleArea) {
+        if (shown.x1 <= visible.x0 || shown.x0 >= visible.x1 || shown.y1 <= visible.y0 || shown.y0 >= visible.y1) return;
+        auto cut = [](int first, int count, float from, float to, float lo, float hi, float& localFrom, float& localTo,
+                      int& outFirst, int& outCount) {
+            const float perTexel = (to - from) / static_cast<float>(count);
+            const int t0 = std::max(0, static_cast<int>(std::floor((lo - from) / perTexel)) - 1);
+            const int t1 = std::min(count, static_cast<int>(std::ceil((hi - from) / perTexel)) + 1);
+            outFirst = first + t0;
+            outCount = std::max(0, t1 - t0);
+            const float localPerTexel = (localTo - localFrom) / static_cast<float>(count);
+            const float base = localFrom;
+            localFrom = base + static_cast<float>(t0) * localPerTexel;
+            localTo = base + static_cast<float>(t1) * localPerTexel;
+        };
+        SDL_Rect cropped = source;
+        Rect part = local;
+        cut(source.x, source.w, shown.x0, shown.x1, visible.x0, visible.x1, part.x0, part.x1, cropped.x, cropped.w);
+        cut(source.y, source.h, shown.y0, shown.y1, visible.y0, visible.y1, part.y0, part.y1, cropped.y, cropped.h);
+        if (cropped.w <= 0 || cropped.h <= 0) return;
+        source = cropped;
+        local = part;
+    }
     float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
     // The software renderer turns an upright quad back into a copy of whole texels,
     // truncating u × width: 45 / 1168 × 1168 comes back as 44.999996, a texel short,

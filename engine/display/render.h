@@ -87,8 +87,12 @@ private:
     int segmentsFor(float pixelRadius) const;
     const std::vector<Vec2>& unitCircle(int segments);
 
+    /// The pixels a draw can reach: the innermost clip, else the whole target.
+    Rect visiblePixels() const;
+
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
+    Rect targetPixels_;  ///< the render target's (or the window's) pixels
     bool software_;  ///< the software renderer, which copies upright textured quads texel by texel
     std::size_t translucentDraws_ = 0;
     Rect drawnBounds_;

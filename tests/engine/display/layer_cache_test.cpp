@@ -166,3 +166,33 @@ TEST(LayerCacheTest, OnlyTheBottomChildrenAreCachedAndTheRestDrawLiveAbove) {
 
 }  // namespace
 }  // namespace engine::displaytest
+
+namespace engine::displaytest {
+namespace {
+
+// A picture magnified far past the canvas is cut to the texels that land on it: what
+// lands must be what the whole picture shows there, drawn on a canvas that holds it all.
+TEST(MagnifiedTextureTest, ATextureCutToTheCanvasShowsWhatTheWholeOneShows) {
+    ScratchFolder folder;
+    writePng(folder / "grid.png", 8, 8, [](int x, int y) { return Pixel{x * 30, y * 30, (x + y) % 2 * 255, 255}; });
+    constexpr float kSide = 320;
+    constexpr int kLeft = 95, kTop = 130;
+    Canvas whole(320, 320, 1, kAppCanvasFormat);
+    auto& all = whole.root().add<Image>(whole.textures().load(folder / "grid.png"), kSide, kSide);
+    all.setAnchor(0, 0);
+    whole.render();
+
+    Canvas small(64, 48, 1, kAppCanvasFormat);
+    auto& cut = small.root().add<Image>(small.textures().load(folder / "grid.png"), kSide, kSide);
+    cut.setAnchor(0, 0);
+    cut.setPosition({-kLeft, -kTop});
+    small.render();
+    int differing = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) differing += !near(small.at(x, y), whole.at(x + kLeft, y + kTop), 1);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace engine::displaytest
