@@ -215,14 +215,62 @@ void RenderContext::drawTexture(const Texture& texture, SDL_Rect source, Rect lo
         float t = static_cast<float>(texel);
         return texel > 0 && t < size ? (t + nudge) / size : t / size;
     };
-    float u0 = edge(source.x, tw), v0 = edge(source.y, th);
-    float u1 = edge(source.x + source.w, tw), v1 = edge(source.y + source.h, th);
-    SDL_Color c = toSdl(tint);
-    Vec2 p0 = world.apply(Vec2{local.x0, local.y0}), p1 = world.apply(Vec2{local.x1, local.y0});
-    Vec2 p2 = world.apply(Vec2{local.x1, local.y1}), p3 = world.apply(Vec2{local.x0, local.y1});
-    const SDL_Vertex v[6] = {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
-                             vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)};
-    emitTriangles(v, 6, texture.sdl());
+    const SDL_Color c = toSdl(tint);
+    auto quad = [&](SDL_Rect from, Rect to) {
+        float u0 = edge(from.x, tw), v0 = edge(from.y, th);
+        float u1 = edge(from.x + from.w, tw), v1 = edge(from.y + from.h, th);
+        Vec2 p0 = world.apply(Vec2{to.x0, to.y0}), p1 = world.apply(Vec2{to.x1, to.y0});
+        Vec2 p2 = world.apply(Vec2{to.x1, to.y1}), p3 = world.apply(Vec2{to.x0, to.y1});
+        vertices_.insert(vertices_.end(), {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
+                                           vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)});
+    };
+    vertices_.clear();
+    if (software_ || fingerprint_) {
+        quad(source, local);
+        emitTriangles(vertices_.data(), vertices_.size(), texture.sdl());
+        return;
+    }
+    // On a GPU renderer (and on software OpenGL, where every pixel is costly):
+    // - one texel on one whole pixel is sampled nearest, which gives the pixels that
+    //   filtering gives there, at a fraction of its cost;
+    // - an opaque texture at full tint is copied, not blended;
+    // - tiles that are clear, texel margins included, are not drawn at all.
+    const bool upright = world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0;
+    const Rect px = world.apply(local);
+    auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
+    const bool oneToOne = upright && std::abs(px.width() - static_cast<float>(source.w)) < 1e-3f &&
+                          std::abs(px.height() - static_cast<float>(source.h)) < 1e-3f && whole(px.x0) && whole(px.y0);
+    texture.useScaleMode(renderer_, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const Texture::Coverage& coverage = texture.coverage();
+    const bool copy = coverage.opaque && c.a == 255;
+    if (upright && !coverage.opaque && coverage.columns > 0 && source.w > 0 && source.h > 0) {
+        constexpr int T = Texture::kTile;
+        const float perX = local.width() / static_cast<float>(source.w), perY = local.height() / static_cast<float>(source.h);
+        const int firstColumn = std::max(0, source.x / T), lastColumn = std::min(coverage.columns - 1, (source.x + source.w - 1) / T);
+        const int firstRow = std::max(0, source.y / T), lastRow = std::min(coverage.rows - 1, (source.y + source.h - 1) / T);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int y0 = std::max(source.y, row * T), y1 = std::min(source.y + source.h, (row + 1) * T);
+            for (int column = firstColumn; column <= lastColumn;) {
+                if (!coverage.tileShows(column, row)) {
+                    ++column;
+                    continue;
+                }
+                int end = column;
+                while (end + 1 <= lastColumn && coverage.tileShows(end + 1, row)) ++end;
+                const int x0 = std::max(source.x, column * T), x1 = std::min(source.x + source.w, (end + 1) * T);
+                quad(SDL_Rect{x0, y0, x1 - x0, y1 - y0},
+                     Rect{local.x0 + static_cast<float>(x0 - source.x) * perX, local.y0 + static_cast<float>(y0 - source.y) * perY,
+                          local.x0 + static_cast<float>(x1 - source.x) * perX, local.y0 + static_cast<float>(y1 - source.y) * perY});
+                column = end + 1;
+            }
+        }
+    } else {
+        quad(source, local);
+    }
+    if (copy) SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_NONE);
+    emitTriangles(vertices_.data(), vertices_.size(), texture.sdl());
+    // The mode was taken into the queued draw; every other draw blends as before.
+    if (copy) SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_BLEND);
 }
 
 void RenderContext::fillRect(Rect local, const Affine& world, Color color) {

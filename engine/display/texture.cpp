@@ -18,6 +18,61 @@ Texture::~Texture() {
     if (texture_) SDL_DestroyTexture(texture_);
 }
 
+void Texture::useScaleMode(SDL_Renderer& renderer, SDL_ScaleMode mode) const {
+    if (mode == scaleMode_ || !texture_) return;
+    // The renderer applies a texture's sampling when it sends its queue, not per draw.
+    SDL_RenderFlush(&renderer);
+    scaleMode_ = mode;
+    SDL_SetTextureScaleMode(texture_, mode);
+}
+
+Texture::Coverage coverageOf(const SDL_Surface& surface) {
+    Texture::Coverage c;
+    if (surface.format->BytesPerPixel != 4 || surface.w <= 0 || surface.h <= 0) return c;
+    const Uint32 amask = surface.format->Amask;
+    if (amask == 0) {
+        c.opaque = true;
+        return c;
+    }
+    const int T = Texture::kTile;
+    c.columns = (surface.w + T - 1) / T;
+    c.rows = (surface.h + T - 1) / T;
+    std::vector<bool> own(static_cast<std::size_t>(c.columns * c.rows), false);
+    Uint32 all = amask;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface.pixels) +
+                                                                 y * surface.pitch);
+        const std::size_t tileRow = static_cast<std::size_t>(y / T * c.columns);
+        for (int tx = 0; tx < c.columns; ++tx) {
+            Uint32 any = 0;
+            for (int x = tx * T, end = std::min(surface.w, x + T); x < end; ++x) {
+                any |= row[x];
+                all &= row[x];
+            }
+            if (any & amask) own[tileRow + static_cast<std::size_t>(tx)] = true;
+        }
+    }
+    // Filtering carries a texel into the tiles beside its own: a tile shows when it or
+    // a neighbour holds anything.
+    c.shows.assign(own.size(), false);
+    for (int ty = 0; ty < c.rows; ++ty) {
+        for (int tx = 0; tx < c.columns; ++tx) {
+            bool shows = false;
+            for (int dy = -1; dy <= 1 && !shows; ++dy) {
+                for (int dx = -1; dx <= 1 && !shows; ++dx) {
+                    int nx = tx + dx, ny = ty + dy;
+                    shows = nx >= 0 && ny >= 0 && nx < c.columns && ny < c.rows &&
+                            own[static_cast<std::size_t>(ny * c.columns + nx)];
+                }
+            }
+            c.shows[static_cast<std::size_t>(ty * c.columns + tx)] = shows;
+        }
+    }
+    const bool opaque = (all & amask) == amask;
+    c.opaque = opaque;
+    return c;
+}
+
 TextureCache::TextureCache(SDL_Renderer& renderer, float pixelsPerUnit)
     : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
 
@@ -74,6 +129,7 @@ std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& fil
     }
     if (blurRadius > 0) blurSurface(*surface, blurRadius * scaleOf(resolved, file));
     auto texture = fromSurface(*surface, scaleOf(resolved, file));
+    if (texture) texture->setCoverage(coverageOf(*surface));
     SDL_FreeSurface(surface);
     if (texture) cache_[key] = texture;
     return texture;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -27,12 +28,34 @@ public:
     float contentWidth() const { return static_cast<float>(pixelWidth_) / fileScale_; }
     float contentHeight() const { return static_cast<float>(pixelHeight_) / fileScale_; }
 
+    /// Side, in texels, of the tiles that coverage() describes.
+    static constexpr int kTile = 32;
+    /// Which of its pixels a texture made from a file covers, learnt once at load.
+    struct Coverage {
+        bool opaque = false;       ///< every pixel has alpha 1
+        int columns = 0, rows = 0;  ///< tiles across and down; 0 when unknown
+        /// Row by row: false where the tile and the texel around it are all clear.
+        std::vector<bool> shows;
+        bool tileShows(int column, int row) const { return shows[static_cast<std::size_t>(row * columns + column)]; }
+    };
+    const Coverage& coverage() const { return coverage_; }
+    void setCoverage(Coverage coverage) { coverage_ = std::move(coverage); }
+
+    /// The sampling the renderer uses for it; changed only through here, so that draws
+    /// already queued with the other sampling are sent first.
+    void useScaleMode(SDL_Renderer& renderer, SDL_ScaleMode mode) const;
+
 private:
     SDL_Texture* texture_;
     int pixelWidth_;
     int pixelHeight_;
     float fileScale_;
+    Coverage coverage_;
+    mutable SDL_ScaleMode scaleMode_ = SDL_ScaleModeLinear;
 };
+
+/// What of `surface` (32-bit with alpha) shows: whether it is opaque, and its clear tiles.
+Texture::Coverage coverageOf(const SDL_Surface& surface);
 
 class TextureCache {
 public:
