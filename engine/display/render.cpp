@@ -87,6 +87,18 @@ void RenderContext::fillSmoothCircle(Vec2 centre, float radius, const Affine& wo
     const float pixelRadius = radius * scale;
     if (!std::isfinite(pixelRadius)) return;
     const Vec2 c = world.apply(centre);
+    if (textures) {
+        // One tinted copy of a soft disc: a handful of triangles per rim cost far more.
+        const float fx = std::floor(c.x), fy = std::floor(c.y);
+        // Its pixels fall on the target's: the sub-pixel part of the centre is in the texture.
+        if (auto disc = textures->softDisc(pixelRadius, c.x - fx, c.y - fy)) {
+            const float half = static_cast<float>(disc->pixelWidth()) / 2;
+            const float x0 = fx - half, y0 = fy - half;
+            drawTexture(*disc, SDL_Rect{0, 0, disc->pixelWidth(), disc->pixelHeight()},
+                        Rect{x0, y0, x0 + 2 * half, y0 + 2 * half}, Affine{}, color);
+            return;
+        }
+    }
     // The rim reaches half a pixel either side of the edge; a disc thinner than a pixel
     // is all rim.
     const float inner = std::max(0.0f, pixelRadius - 0.5f), outer = pixelRadius + 0.5f;
@@ -125,6 +137,16 @@ void RenderContext::strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affin
     const float half = width / 2 * std::sqrt(std::abs(world.determinant()));
     if (!(length > 0) || !std::isfinite(length) || !std::isfinite(half)) return;
     const Vec2 n{-d.y / length, d.x / length};
+    if (textures) {
+        // A soft band laid along the segment: two textured triangles.
+        if (auto band = textures->softBand(half)) {
+            const float reach = half + 0.5f;
+            const Affine along{d.x / length, d.y / length, -d.y / length, d.x / length, pa.x, pa.y};
+            drawTexture(*band, SDL_Rect{0, 0, band->pixelWidth(), band->pixelHeight()}, Rect{0, -reach, length, reach},
+                        along, color);
+            return;
+        }
+    }
     const float inner = std::max(0.0f, half - 0.5f), outer = half + 0.5f;
     const SDL_Color solid = toSdl(color);
     SDL_Color clear = solid;

@@ -135,6 +135,66 @@ std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& fil
     return texture;
 }
 
+namespace {
+
+// Quarter pixels: finer than the eye sees, coarse enough that strokes share textures.
+int quarters(float v) { return static_cast<int>(std::lround(v * 4)); }
+
+// Soft shapes drawn while zooming come in many sizes; past this many the kept ones go.
+constexpr std::size_t kMostSoftShapes = 512;
+// Rows of a soft band: the fade is sampled finely whatever the band's width.
+constexpr int kBandRows = 64;
+
+std::uint8_t coverage(float inside) { return static_cast<std::uint8_t>(std::lround(std::clamp(inside, 0.0f, 1.0f) * 255)); }
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::keepSoft(std::uint64_t key, SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    auto texture = fromSurface(*surface, 1);
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    if (soft_.size() >= kMostSoftShapes) soft_.clear();
+    soft_[key] = texture;
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::softDisc(float radius, float offsetX, float offsetY) {
+    const int r4 = std::max(1, quarters(radius)), x4 = quarters(offsetX), y4 = quarters(offsetY);
+    const std::uint64_t key = (std::uint64_t{1} << 62) | (static_cast<std::uint64_t>(r4) << 16) |
+                              (static_cast<std::uint64_t>(x4 & 0xff) << 8) | static_cast<std::uint64_t>(y4 & 0xff);
+    if (auto found = soft_.find(key); found != soft_.end()) return found->second;
+    const float r = static_cast<float>(r4) / 4, ox = static_cast<float>(x4) / 4, oy = static_cast<float>(y4) / 4;
+    const int half = static_cast<int>(std::ceil(r + 0.5f + std::max(std::abs(ox), std::abs(oy)))) + 1;
+    const int side = 2 * half;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    const float cx = static_cast<float>(half) + ox, cy = static_cast<float>(half) + oy;
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < side; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+            row[x] = (std::uint32_t{coverage(r + 0.5f - d)} << 24) | 0xffffffu;
+        }
+    }
+    return keepSoft(key, surface);
+}
+
+std::shared_ptr<Texture> TextureCache::softBand(float halfWidth) {
+    const int h4 = std::max(1, quarters(halfWidth));
+    const std::uint64_t key = (std::uint64_t{2} << 62) | static_cast<std::uint64_t>(h4);
+    if (auto found = soft_.find(key); found != soft_.end()) return found->second;
+    const float h = static_cast<float>(h4) / 4, span = 2 * (h + 0.5f);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, kBandRows, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    for (int y = 0; y < kBandRows; ++y) {
+        const float d = -(h + 0.5f) + (static_cast<float>(y) + 0.5f) * span / kBandRows;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        row[0] = row[1] = (std::uint32_t{coverage(h + 0.5f - std::abs(d))} << 24) | 0xffffffu;
+    }
+    return keepSoft(key, surface);
+}
+
 std::shared_ptr<Texture> TextureCache::fromSurface(SDL_Surface& surface, float fileScale) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(&renderer_, &surface);
     if (!t) {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -68,6 +69,16 @@ public:
     /// A texture made from pixels we produced ourselves (text, captures); not cached.
     std::shared_ptr<Texture> fromSurface(SDL_Surface& surface, float fileScale);
 
+    /// A white disc of `radius` device pixels with a soft rim one pixel wide, its
+    /// centre (`offsetX`, `offsetY`) pixels right of and below the middle of the
+    /// texture, which has an even number of pixels a side. Sizes and offsets are
+    /// rounded to quarter pixels; the textures are kept for reuse.
+    std::shared_ptr<Texture> softDisc(float radius, float offsetX, float offsetY);
+    /// A white band, as tall as the texture, that fades over one pixel at its top and
+    /// bottom edges for a band `halfWidth` device pixels either side of its middle,
+    /// the texture's height standing for halfWidth + 0.5 either side.
+    std::shared_ptr<Texture> softBand(float halfWidth);
+
     /// The file that would be loaded for `file` at this pixel density.
     std::filesystem::path resolve(const std::filesystem::path& file) const;
     void clear() { cache_.clear(); }
@@ -77,9 +88,12 @@ public:
 private:
     std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius);
 
+    std::shared_ptr<Texture> keepSoft(std::uint64_t key, SDL_Surface* surface);
+
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
+    std::map<std::uint64_t, std::shared_ptr<Texture>> soft_;  ///< soft discs and bands by size
 };
 
 /// In-place Gaussian-like blur (three box passes) of a 32-bit surface.
