@@ -67,66 +67,25 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
     SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
-void RenderContext::emitBlended(const SDL_Vertex* vertices, std::size_t count) {
-    if (count == 0) return;
-    if (fingerprint_) {
-        emitTriangles(vertices, count, nullptr);
-        return;
-    }
-    // emitTriangles judges a batch by its first vertex; a soft rim starts opaque.
-    const OpaqueGeometry mode = opaqueGeometry;
-    opaqueGeometry = OpaqueGeometry::Blend;
-    ++translucentDraws_;
-    emitTriangles(vertices, count, nullptr);
-    opaqueGeometry = mode;
-}
-
 void RenderContext::fillSmoothCircle(Vec2 centre, float radius, const Affine& world, Color color) {
     if (color.a <= 0 || !(radius > 0)) return;
-    const float scale = std::sqrt(std::abs(world.determinant()));
-    const float pixelRadius = radius * scale;
-    if (!std::isfinite(pixelRadius)) return;
+    const float pixelRadius = radius * std::sqrt(std::abs(world.determinant()));
     const Vec2 c = world.apply(centre);
-    if (textures) {
-        // One tinted copy of a soft disc: a handful of triangles per rim cost far more.
-        const float fx = std::floor(c.x), fy = std::floor(c.y);
-        // Its pixels fall on the target's: the sub-pixel part of the centre is in the texture.
-        if (auto disc = textures->softDisc(pixelRadius, c.x - fx, c.y - fy)) {
-            const float half = static_cast<float>(disc->pixelWidth()) / 2;
-            const float x0 = fx - half, y0 = fy - half;
-            drawTexture(*disc, SDL_Rect{0, 0, disc->pixelWidth(), disc->pixelHeight()},
-                        Rect{x0, y0, x0 + 2 * half, y0 + 2 * half}, Affine{}, color);
-            return;
-        }
+    std::shared_ptr<Texture> disc;
+    // Its pixels fall on the target's: the sub-pixel part of the centre is in the texture.
+    const float fx = std::floor(c.x), fy = std::floor(c.y);
+    if (textures && std::isfinite(pixelRadius) && std::isfinite(fx) && std::isfinite(fy)) {
+        disc = textures->softDisc(pixelRadius, c.x - fx, c.y - fy);
     }
-    // The rim reaches half a pixel either side of the edge; a disc thinner than a pixel
-    // is all rim.
-    const float inner = std::max(0.0f, pixelRadius - 0.5f), outer = pixelRadius + 0.5f;
-    const SDL_Color solid = toSdl(color);
-    SDL_Color clear = solid;
-    clear.a = 0;
-    // Rim vertices are taken in device pixels, so the rim is one pixel wide at any scale.
-    const std::vector<Vec2>& steps = unitCircle(segmentsFor(outer));
-    const std::size_t n = steps.size();
-    vertices_.clear();
-    if (inner > 0) {
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            vertices_.push_back(vertex(c + steps[0] * inner, solid));
-            vertices_.push_back(vertex(c + steps[i] * inner, solid));
-            vertices_.push_back(vertex(c + steps[i + 1] * inner, solid));
-        }
-        emitTriangles(vertices_.data(), vertices_.size(), nullptr);
+    if (!disc) {
+        fillEllipse(centre, radius, radius, world, color);  // no texture to be had: a hard edge
+        return;
     }
-    vertices_.clear();
-    SDL_Color rimInside = solid;
-    if (inner <= 0) rimInside.a = static_cast<Uint8>(std::lround(solid.a * std::min(1.0f, pixelRadius)));
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec2 s0 = steps[i], s1 = steps[(i + 1) % n];
-        const SDL_Vertex i0 = vertex(c + s0 * inner, rimInside), i1 = vertex(c + s1 * inner, rimInside);
-        const SDL_Vertex o0 = vertex(c + s0 * outer, clear), o1 = vertex(c + s1 * outer, clear);
-        vertices_.insert(vertices_.end(), {i0, o0, o1, i0, o1, i1});
-    }
-    emitBlended(vertices_.data(), vertices_.size());
+    // One tinted copy of a soft disc: rims of blended triangles cost several times more.
+    const float half = static_cast<float>(disc->pixelWidth()) / 2;
+    const float x0 = fx - half, y0 = fy - half;
+    drawTexture(*disc, SDL_Rect{0, 0, disc->pixelWidth(), disc->pixelHeight()}, Rect{x0, y0, x0 + 2 * half, y0 + 2 * half},
+                Affine{}, color);
 }
 
 void RenderContext::strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affine& world, Color color) {
@@ -135,36 +94,61 @@ void RenderContext::strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affin
     const Vec2 d = pb - pa;
     const float length = std::hypot(d.x, d.y);
     const float half = width / 2 * std::sqrt(std::abs(world.determinant()));
-    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(half)) return;
+    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(half) || !std::isfinite(pa.x) ||
+        !std::isfinite(pa.y)) {
+        return;
+    }
+    std::shared_ptr<Texture> band = textures ? textures->softBand(half) : nullptr;
+    if (!band) {
+        strokePolyline({a, b}, false, width, world, color);  // no texture to be had: a hard edge
+        return;
+    }
+    // A soft band laid along the segment, as two textured triangles. Their corners sit
+    // on whole pixels (the software renderer would cut them there anyway) and each
+    // corner's texture row is its true distance from the middle, so the fade lands
+    // where the segment's edges are to a fraction of a pixel.
+    const float reach = TextureCache::softBandReach(half);
     const Vec2 n{-d.y / length, d.x / length};
-    if (textures) {
-        // A soft band laid along the segment: two textured triangles.
-        if (auto band = textures->softBand(half)) {
-            const float reach = half + 0.5f;
-            const Affine along{d.x / length, d.y / length, -d.y / length, d.x / length, pa.x, pa.y};
-            drawTexture(*band, SDL_Rect{0, 0, band->pixelWidth(), band->pixelHeight()}, Rect{0, -reach, length, reach},
-                        along, color);
-            return;
-        }
+    const SDL_Color c = toSdl(color);
+    if (n.x == 0 || n.y == 0) {
+        strokeSmoothUprightSegment(pa, pb, half, color);
+        return;
     }
-    const float inner = std::max(0.0f, half - 0.5f), outer = half + 0.5f;
-    const SDL_Color solid = toSdl(color);
-    SDL_Color clear = solid;
-    clear.a = 0;
-    SDL_Color rimInside = solid;
-    if (inner <= 0) rimInside.a = static_cast<Uint8>(std::lround(solid.a * std::min(1.0f, 2 * half)));
-    if (inner > 0) {
-        const SDL_Vertex q0 = vertex(pa + n * inner, solid), q1 = vertex(pb + n * inner, solid);
-        const SDL_Vertex q2 = vertex(pb - n * inner, solid), q3 = vertex(pa - n * inner, solid);
-        const SDL_Vertex core[6] = {q0, q1, q2, q0, q2, q3};
-        emitTriangles(core, 6, nullptr);
+    auto corner = [&](Vec2 p) {
+        const Vec2 q{std::floor(p.x), std::floor(p.y)};
+        const float across = (q.x - pa.x) * n.x + (q.y - pa.y) * n.y;
+        return vertex(q, c, 0.5f, std::clamp((across + reach) / (2 * reach), 0.0f, 1.0f));
+    };
+    const SDL_Vertex v0 = corner(pa + n * reach), v1 = corner(pb + n * reach);
+    const SDL_Vertex v2 = corner(pb - n * reach), v3 = corner(pa - n * reach);
+    const SDL_Vertex quad[6] = {v0, v1, v2, v0, v2, v3};
+    band->useScaleMode(renderer_, SDL_ScaleModeLinear);
+    emitTriangles(quad, 6, band->sdl());
+}
+
+void RenderContext::strokeSmoothUprightSegment(Vec2 pa, Vec2 pb, float half, Color color) {
+    // Level or plumb: a renderer copies such a band's texture by whole rows, which would
+    // move its fade. Its pixels are three rectangles instead: the rows it covers whole,
+    // and the two it covers in part, each at the share of it that it covers.
+    const bool level = pa.y == pb.y;
+    const float middle = level ? pa.y : pa.x;
+    const float from = std::floor(std::min(level ? pa.x : pa.y, level ? pb.x : pb.y));
+    const float to = std::floor(std::max(level ? pa.x : pa.y, level ? pb.x : pb.y)) + 1;
+    const float lo = middle - half, hi = middle + half;
+    const float inner0 = std::ceil(lo), inner1 = std::floor(hi);
+    auto strip = [&](float a, float b, float share) {
+        if (b <= a || share <= 0) return;
+        Color part = color;
+        part.a *= std::min(1.0f, share);
+        fillRect(level ? Rect{from, a, to, b} : Rect{a, from, b, to}, Affine{}, part);
+    };
+    if (inner1 < inner0) {  // thinner than a pixel, within one row
+        strip(std::floor(lo), std::floor(lo) + 1, hi - lo);
+        return;
     }
-    const SDL_Vertex ai = vertex(pa + n * inner, rimInside), bi = vertex(pb + n * inner, rimInside);
-    const SDL_Vertex ao = vertex(pa + n * outer, clear), bo = vertex(pb + n * outer, clear);
-    const SDL_Vertex aj = vertex(pa - n * inner, rimInside), bj = vertex(pb - n * inner, rimInside);
-    const SDL_Vertex ap = vertex(pa - n * outer, clear), bp = vertex(pb - n * outer, clear);
-    const SDL_Vertex rims[12] = {ai, ao, bo, ai, bo, bi, aj, bj, bp, aj, bp, ap};
-    emitBlended(rims, 12);
+    strip(inner0, inner1, 1);
+    strip(inner0 - 1, inner0, inner0 - lo);
+    strip(inner1, inner1 + 1, hi - inner1);
 }
 
 int RenderContext::segmentsFor(float pixelRadius) const {

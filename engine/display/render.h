@@ -62,6 +62,7 @@ public:
     void fillEllipse(Vec2 centre, float rx, float ry, const Affine& world, Color color);
     /// A disc with an anti-aliased rim: opaque inside, fading out over one device pixel
     /// across its edge (half inside, half outside), as a line drawn with a soft pen.
+    /// Needs `textures` (the soft shapes are textures); without, the edge is hard.
     void fillSmoothCircle(Vec2 centre, float radius, const Affine& world, Color color);
     /// A straight band from `a` to `b` of `width` local units with anti-aliased long
     /// sides and square, unsoftened ends (round ends come from discs drawn on them).
@@ -81,12 +82,11 @@ public:
 
 private:
     void emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture);
-    /// Triangles whose vertices differ in alpha: always blended.
-    void emitBlended(const SDL_Vertex* vertices, std::size_t count);
     void fillFan(const Vec2* points, std::size_t count, const Affine& world, Color color);
     int segmentsFor(float pixelRadius) const;
     const std::vector<Vec2>& unitCircle(int segments);
 
+    void strokeSmoothUprightSegment(Vec2 pa, Vec2 pb, float halfPixels, Color color);
     /// The pixels a draw can reach: the innermost clip, else the whole target.
     Rect visiblePixels() const;
 

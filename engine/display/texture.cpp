@@ -141,9 +141,9 @@ namespace {
 int quarters(float v) { return static_cast<int>(std::lround(v * 4)); }
 
 // Soft shapes drawn while zooming come in many sizes; past this many the kept ones go.
-constexpr std::size_t kMostSoftShapes = 512;
+constexpr std::size_t kMostSoftShapes = 1024;
 // Rows of a soft band: the fade is sampled finely whatever the band's width.
-constexpr int kBandRows = 64;
+constexpr int kBandRows = 256;
 
 std::uint8_t coverage(float inside) { return static_cast<std::uint8_t>(std::lround(std::clamp(inside, 0.0f, 1.0f) * 255)); }
 
@@ -160,11 +160,12 @@ std::shared_ptr<Texture> TextureCache::keepSoft(std::uint64_t key, SDL_Surface* 
 }
 
 std::shared_ptr<Texture> TextureCache::softDisc(float radius, float offsetX, float offsetY) {
-    const int r4 = std::max(1, quarters(radius)), x4 = quarters(offsetX), y4 = quarters(offsetY);
+    // The centre to an eighth of a pixel: a quarter shows as a rim a shade off.
+    const int r4 = std::max(1, quarters(radius)), x8 = quarters(2 * offsetX), y8 = quarters(2 * offsetY);
     const std::uint64_t key = (std::uint64_t{1} << 62) | (static_cast<std::uint64_t>(r4) << 16) |
-                              (static_cast<std::uint64_t>(x4 & 0xff) << 8) | static_cast<std::uint64_t>(y4 & 0xff);
+                              (static_cast<std::uint64_t>(x8 & 0xff) << 8) | static_cast<std::uint64_t>(y8 & 0xff);
     if (auto found = soft_.find(key); found != soft_.end()) return found->second;
-    const float r = static_cast<float>(r4) / 4, ox = static_cast<float>(x4) / 4, oy = static_cast<float>(y4) / 4;
+    const float r = static_cast<float>(r4) / 4, ox = static_cast<float>(x8) / 8, oy = static_cast<float>(y8) / 8;
     const int half = static_cast<int>(std::ceil(r + 0.5f + std::max(std::abs(ox), std::abs(oy)))) + 1;
     const int side = 2 * half;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -180,15 +181,19 @@ std::shared_ptr<Texture> TextureCache::softDisc(float radius, float offsetX, flo
     return keepSoft(key, surface);
 }
 
+float TextureCache::softBandReach(float halfWidth) {
+    return static_cast<float>(std::max(1, quarters(halfWidth))) / 4 + 1.5f;
+}
+
 std::shared_ptr<Texture> TextureCache::softBand(float halfWidth) {
     const int h4 = std::max(1, quarters(halfWidth));
     const std::uint64_t key = (std::uint64_t{2} << 62) | static_cast<std::uint64_t>(h4);
     if (auto found = soft_.find(key); found != soft_.end()) return found->second;
-    const float h = static_cast<float>(h4) / 4, span = 2 * (h + 0.5f);
+    const float h = static_cast<float>(h4) / 4, reach = softBandReach(halfWidth);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, kBandRows, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return nullptr;
     for (int y = 0; y < kBandRows; ++y) {
-        const float d = -(h + 0.5f) + (static_cast<float>(y) + 0.5f) * span / kBandRows;
+        const float d = -reach + (static_cast<float>(y) + 0.5f) * 2 * reach / kBandRows;
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
         row[0] = row[1] = (std::uint32_t{coverage(h + 0.5f - std::abs(d))} << 24) | 0xffffffu;
     }

@@ -71,13 +71,16 @@ public:
 
     /// A white disc of `radius` device pixels with a soft rim one pixel wide, its
     /// centre (`offsetX`, `offsetY`) pixels right of and below the middle of the
-    /// texture, which has an even number of pixels a side. Sizes and offsets are
-    /// rounded to quarter pixels; the textures are kept for reuse.
+    /// texture, which has an even number of pixels a side. The radius is rounded to a
+    /// quarter pixel, the offsets to an eighth; the textures are kept for reuse.
     std::shared_ptr<Texture> softDisc(float radius, float offsetX, float offsetY);
-    /// A white band, as tall as the texture, that fades over one pixel at its top and
-    /// bottom edges for a band `halfWidth` device pixels either side of its middle,
-    /// the texture's height standing for halfWidth + 0.5 either side.
+    /// The fade across a soft band `halfWidth` device pixels either side of its middle,
+    /// over one pixel at each edge: the texture's rows, top to bottom, stand for
+    /// -softBandReach(halfWidth) to +softBandReach(halfWidth) pixels from the middle.
     std::shared_ptr<Texture> softBand(float halfWidth);
+    /// Half the span a soft band's texture stands for (its width rounded to quarter
+    /// pixels, the fade, and a pixel of room for corners put on whole pixels).
+    static float softBandReach(float halfWidth);
 
     /// The file that would be loaded for `file` at this pixel density.
     std::filesystem::path resolve(const std::filesystem::path& file) const;

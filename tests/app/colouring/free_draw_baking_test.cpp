@@ -209,8 +209,9 @@ TEST_F(FreeDrawBakingTest, ThumbnailCaptureSeesTheBakedDrawing) {
     }
     EXPECT_GT(red, 100u);
     EXPECT_GT(blue, 50u);
-    // Scaled down, the baked texture is filtered where the live shapes are cut at pixel edges.
-    EXPECT_GT(static_cast<double>(close), 0.97 * static_cast<double>(baked.size()));
+    // Scaled down, the baked texture is filtered where the live shapes fade at their own
+    // pixel edges: soft edges of either kind differ by a few levels.
+    EXPECT_GT(static_cast<double>(close), 0.96 * static_cast<double>(baked.size()));
 }
 
 }  // namespace
