@@ -111,8 +111,11 @@ struct PulseCase {
 class PlayButtonPulse : public SeenScenario, public ::testing::WithParamInterface<PulseCase> {};
 
 TEST_P(PlayButtonPulse, StopsAtTheTapThatLeadsAway) {
-    run(std::string("wait 2600\nstate before1.json\nwait 50\nstate before2.json\ntap ") + GetParam().tap +
-        "\nstate after1.json\nwait 50\nstate after2.json\nquit\n");
+    // The pulse shows in whole two-pixel steps, a step about every 100 ms. The tap comes
+    // just after one, and the second look 100 ms later sees the next one if it still
+    // pulses, while the menu is still on screen after the play button's tap.
+    run(std::string("wait 2600\nstate before1.json\nwait 200\nstate before2.json\ntap ") + GetParam().tap +
+        "\nstate after1.json\nwait 90\nstate after2.json\nquit\n");
     EXPECT_NE(box(state("before1.json"), "playButton"), box(state("before2.json"), "playButton")) << "it pulses";
     const json after1 = state("after1.json"), after2 = state("after2.json");
     ASSERT_TRUE(has(after1, "playButton") && has(after2, "playButton")) << "the menu is still on screen";
@@ -126,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Taps, PlayButtonPulse,
 
 TEST_F(SeenScenario, ThePlayButtonStaysStillWhenTheMenuComesBackFromTheMoreGamesScreen) {
     // The more-games screen's close button returns to the menu, which is entered again, not rebuilt.
-    run("wait 2600\ntap 518 247\nwait 1200\ntap 548 20\nwait 2300\nstate back1.json\nwait 50\nstate back2.json\nquit\n");
+    run("wait 2600\ntap 518 247\nwait 1200\ntap 548 20\nwait 2300\nstate back1.json\nwait 200\nstate back2.json\nquit\n");
     const json back1 = state("back1.json");
     ASSERT_EQ(back1["scene"], "MenuScene");
     EXPECT_EQ(box(back1, "playButton"), box(state("back2.json"), "playButton"));
