@@ -15,6 +15,7 @@
 #include "app/rating/bubble_popup.h"
 #include "app/rating/rating_popup.h"
 #include "app/screens/more_games_scene.h"
+#include "app/screens/scene_names.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "app/widgets/toast.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr const char* NAVIGATION_SOUND = "Resource/Sounds/navigation.mp3";
 constexpr const char* MENU_MUSIC = "Resource/Sounds/music1.mp3";
-constexpr const char* PLAY_SCENE = "LevelScene";  // where the play button leads
 constexpr float PULSE_STEP = 0.002f;
 constexpr float PULSE_MAX = 1.1f;
 constexpr double BACK_RESET_MS = 3000;
@@ -412,11 +412,11 @@ private:
     void onPlay() {
         playOnFreeChannel(navigationSound_);
         pulsing_ = false;
-        if (!engine_.scenes().isRegistered(PLAY_SCENE)) {
-            app_.logger().warning("Core", std::string("no scene ") + PLAY_SCENE + " to play in");
+        if (!engine_.scenes().isRegistered(kLevelSceneName)) {
+            app_.logger().warning("Core", std::string("no scene ") + kLevelSceneName + " to play in");
             return;
         }
-        engine_.scenes().gotoScene(PLAY_SCENE, {.effect = engine::SceneEffect::Fade,
+        engine_.scenes().gotoScene(kLevelSceneName, {.effect = engine::SceneEffect::Fade,
                                                 .timeMs = 100,
                                                 .params = {.data = {{"fromMenu", true}}}});
     }
@@ -425,7 +425,7 @@ private:
         pulsing_ = false;
         engine::SceneManager& scenes = engine_.scenes();
         app_.parentLock().open([&scenes] {
-            scenes.gotoScene("settingScene", {.effect = engine::SceneEffect::Fade, .timeMs = 100});
+            scenes.gotoScene(kSettingSceneName, {.effect = engine::SceneEffect::Fade, .timeMs = 100});
         });
     }
 

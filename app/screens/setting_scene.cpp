@@ -224,7 +224,7 @@ private:
         engine::SceneManager& scenes = engine_.scenes();
         std::string previous = scenes.previousName();
         // Entered first (a development run), there is nothing to go back to but the menu.
-        if (previous.empty() || previous == kSettingSceneName || !scenes.isRegistered(previous)) previous = "MenuScene";
+        if (previous.empty() || previous == kSettingSceneName || !scenes.isRegistered(previous)) previous = kMenuSceneName;
         engine::SceneParams params = params_;
         if (!params.data.is_object()) params.data = nlohmann::json::object();
         params.data["fromMenu"] = false;
