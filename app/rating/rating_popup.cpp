@@ -46,7 +46,7 @@ RatingDecision levelSceneRatingDue(const RatingFacts& f) {
     d.elapsedSeconds = f.now - f.ratingTimeStamp;
     d.unratedSeconds = f.noRatingSecondsPlayed + static_cast<double>(d.elapsedSeconds);
     d.show = d.unratedSeconds >= kRatingUnratedSeconds && d.elapsedSeconds > kRatingElapsedSeconds && !f.rateApp &&
-             f.market != "apple" && !f.offlineMode && f.popupScene == "levelScene";
+             f.market != engine::Market::Apple && !f.offlineMode && f.popupScene == "levelScene";
     // Whole numbers print without a fraction, as the counters usually are.
     auto number = [](double v) {
         nlohmann::json j = v == static_cast<double>(static_cast<std::int64_t>(v))
@@ -57,18 +57,18 @@ RatingDecision levelSceneRatingDue(const RatingFacts& f) {
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     d.conditions = "Conditions:\nSeconds: " + number(d.unratedSeconds) + "/" + number(kRatingUnratedSeconds) +
                    "\nSession length: " + std::to_string(d.elapsedSeconds) + "/" +
-                   std::to_string(kRatingElapsedSeconds) + "\nRate App: " + flag(f.rateApp) + "\nMarket: " + f.market +
+                   std::to_string(kRatingElapsedSeconds) + "\nRate App: " + flag(f.rateApp) + "\nMarket: " + std::string(engine::name(f.market)) +
                    "\nOffline Mode: " + flag(f.offlineMode) + "\nPopup Scene: " + f.popupScene;
     return d;
 }
 
 bool menuRatingDue(const RatingFacts& f) {
-    return f.numberOfLaunches == 4 && !f.rateApp && f.market != "apple" && f.popupScene == "menuScene";
+    return f.numberOfLaunches == 4 && !f.rateApp && f.market != engine::Market::Apple && f.popupScene == "menuScene";
 }
 
 std::string ratingStoreUrl(const GlobalState& state) {
-    if (state.Market == "amazon") return state.urlAppAmazon + state.packageName;
-    if (state.Market == "apple") return "https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8";
+    if (state.Market == engine::Market::Amazon) return state.urlAppAmazon + state.packageName;
+    if (state.Market == engine::Market::Apple) return "https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8";
     return {};
 }
 
@@ -77,7 +77,7 @@ namespace {
 void rate(engine::Engine& engine, GlobalState& state) {
     if (state.ga) state.ga->event("Rating", "Yes", "", 1);
     state.rateApp = true;
-    if (state.Market == "google") {
+    if (state.Market == engine::Market::Google) {
         engine.native().showStorePage(state.packageName, engine::Market::Google);
     } else if (const std::string url = ratingStoreUrl(state); !url.empty()) {
         engine.native().openUrl(url);

@@ -65,7 +65,7 @@ public:
         app_.logger().dump("Core", "Create Scene");
 
         // The rating popup is due on the fourth launch when it is shown here at all.
-        if (state.Market == "apple") app_.logger().debug("Rating", "Market is apple, not showing rate prompt");
+        if (state.Market == engine::Market::Apple) app_.logger().debug("Rating", "Market is apple, not showing rate prompt");
         ratingDue_ = menuRatingDue(ratingFacts(engine_, app_));
 
         engine::audio::Audio& audio = engine_.audio();

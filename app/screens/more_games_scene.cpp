@@ -489,7 +489,7 @@ private:
     void tapped(const AppTarget& target) {
         playNavigation();
         GlobalState& state = app_.state();
-        const bool apple = state.Market == "apple";
+        const bool apple = state.Market == engine::Market::Apple;
         nlohmann::json id = target.record.value(apple ? "appleid" : "package", nlohmann::json());
         const bool hasTarget = (id.is_string() && !id.get_ref<const std::string&>().empty()) || id.is_number();
         if (target.experimentName) {

@@ -74,7 +74,7 @@ struct MoreGamesPlanDef {
     float iconSize = 80;
     float titleBottom = 0;  ///< the title's bottom edge before any group-mode shift
     bool actAsInterstitial = false;
-    std::string market;
+    engine::Market market = engine::Market::Google;
     std::string ownPackage;
     bool simulator = true;  ///< the simulator never asks for installed apps
     const engine::InstalledApps* installed = nullptr;

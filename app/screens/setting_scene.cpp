@@ -208,11 +208,11 @@ private:
         GlobalState& state = app_.state();
         state.rateApp = true;
         engine::NativeServices& native = engine_.native();
-        if (state.Market == "google") {
+        if (state.Market == engine::Market::Google) {
             native.showStorePage(state.packageName, engine::Market::Google);
-        } else if (state.Market == "amazon") {
+        } else if (state.Market == engine::Market::Amazon) {
             native.openUrl(state.urlAppAmazon + state.packageName);
-        } else if (state.Market == "apple") {
+        } else if (state.Market == engine::Market::Apple) {
             native.openUrl("https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8");
         }
     }

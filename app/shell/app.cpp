@@ -64,8 +64,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 
     // The store comes first, for every later step reads it; a build for no store
     // follows google's rules.
-    state_.Market = std::string(engine::name(device.market));
-    if (state_.Market == "none") state_.Market = MarketSet::google;
+    state_.Market = device.market == engine::Market::None ? engine::Market::Google : device.market;
     // The pictures are never covered by a status bar.
     engine_.native().setStatusBar(engine::StatusBar::Hidden);
     // Logging works from here on (at the default level until the device is known);
@@ -107,7 +106,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     state_.LOG_LEVEL = level;
     logger_->setLogLevel(level);
     logger_->printLogLevels();
-    logger_->debug("App", "Market: " + state_.Market);
+    logger_->debug("App", "Market: " + std::string(engine::name(state_.Market)));
     logger_->debug("App", "Package: " + state_.packageName);
     // A save killed half-way leaves its temporary file behind; only ones older than
     // this run are stale, and removing them first keeps the documents folder tidy.
@@ -309,7 +308,7 @@ nlohmann::json App::stateGlobals() const {
     nlohmann::json g = userData_->document();
     g["UUID"] = g["uuid"];
     g.erase("uuid");
-    g["Market"] = state_.Market;
+    g["Market"] = engine::name(state_.Market);
     g["packageName"] = state_.packageName;
     g["LOG_LEVEL"] = state_.LOG_LEVEL;
     g["sessionTimeStamp"] = state_.sessionTimeStamp;

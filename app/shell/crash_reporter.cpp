@@ -105,7 +105,7 @@ CrashReporter::~CrashReporter() { engine_.errors().removeListener(listener_); }
 bool CrashReporter::report(const engine::UnhandledError& error) {
     std::string message = shortenErrorMessage(error.message);
     const engine::DeviceInfo& device = engine_.device();
-    CrashFacts facts{state_.Market,     state_.packageName,    state_.engine,       settings_.appVersion,
+    CrashFacts facts{std::string(engine::name(state_.Market)),     state_.packageName,    state_.engine,       settings_.appVersion,
                      device.model,      device.platformName,   device.platformVersion, device.build,
                      device.architecture};
     std::string url = crashReportUrl(settings_.errorReportUrl, facts, message, error.stackTrace);

@@ -33,7 +33,7 @@ class AdsFixture : public ::testing::Test {
 protected:
     AdsFixture() {
         logger.setLogLevel(LEVELS::DUMP);
-        state.Market = "google";
+        state.Market = engine::Market::Google;
         state.kidozAdConfig.publisherID = "12345";
         state.kidozAdConfig.securityToken = "SECRETtoken0123456789abcdefABCDEF";
         state.panelTimeStamp = clock.epochWholeSeconds();
