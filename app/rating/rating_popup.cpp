@@ -95,14 +95,14 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
         .frameWidth = character.frameWidth,
         .frameHeight = character.frameHeight,
         .sound = character.sound,
-        .text = tr.getString(1) + " " + tr.getString(2),
+        .text = tr.getString(TextId::RatingTitle) + " " + tr.getString(TextId::RatingText),
         .align = engine::TextAlign::Center,
-        .right = {.label = tr.getString(3), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
+        .right = {.label = tr.getString(TextId::Yes), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
                   .onPress = [&engine, &state](BubblePopup& popup) {
                       rate(engine, state);
                       popup.show(false, true);
                   }},
-        .left = {.label = tr.getString(4),
+        .left = {.label = tr.getString(TextId::No),
                  .onPress = [&engine, &state](BubblePopup& popup) {
                      state.noRatingSecondsPlayed = -300;
                      state.ratingTimeStamp = engine.clock().epochWholeSeconds();
@@ -114,7 +114,7 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
         },
         .onCancelWhileShown = [&state] { state.numberOfLaunches = 1; },
         .portrait = [&engine, &state, &tr] {
-            engine.native().showAlert(tr.getString(1), tr.getString(2), {tr.getString(3), tr.getString(4)},
+            engine.native().showAlert(tr.getString(TextId::RatingTitle), tr.getString(TextId::RatingText), {tr.getString(TextId::Yes), tr.getString(TextId::No)},
                                       [&engine, &state](int button) {
                                           if (button == 1) rate(engine, state);
                                       });

@@ -303,7 +303,7 @@ private:
         promo.anchorChildren = true;
 
         nlohmann::json heading = app_.promoInfo().getValue("mainmenu.heading");
-        std::string headingText = app_.translation().getString(40);
+        std::string headingText = app_.translation().getString(TextId::MoreGames);
         if (heading.is_string()) {
             headingText = heading.get<std::string>();
         } else if (!heading.is_null()) {
@@ -441,7 +441,7 @@ private:
         if (app_.parentLock().close()) return true;
         backCount_ += 1;
         if (backCount_ == 1) {
-            const int hint = engine_.content().width <= 320 ? 27 : 23;
+            const TextId hint = engine_.content().width <= 320 ? TextId::ToastBackPortrait : TextId::ToastBack;
             toasts_.createMessage(app_.translation().getString(hint), app_.state().reduceSize)->showDialogue();
             backTimer_ = engine_.timers().after(BACK_RESET_MS, [this] {
                 backTimer_.reset();

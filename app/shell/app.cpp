@@ -96,7 +96,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     engine_.fonts().setLanguage(translation_->currentLocaleShort());
     // Consent is known before anything that could show an ad or send a hit starts.
     gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
-                                          [this](int number) { return translation_->getString(number); });
+                                          [this](TextId id) { return translation_->getString(id); });
     state_.gdpr = gdpr_.get();
     gdpr_->init();
     // From here on the log level suits the device: everything on the simulator, dumps
@@ -223,7 +223,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // first) and unhandled errors reach the app.
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
-                                                     [this](int number) { return translation_->getString(number); });
+                                                     [this](TextId id) { return translation_->getString(id); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
     gameSceneAds_ = &registerGameScene(engine_, *this);
     gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
