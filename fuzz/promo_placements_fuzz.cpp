@@ -9,15 +9,17 @@
 #include <string>
 
 #include "app/promo/promo_data.h"
+#include "engine/core/json.h"
 #include "app/promo/promo_info.h"
 #include "app/screens/more_games_scene.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace app;
-    nlohmann::json document = nlohmann::json::parse(reinterpret_cast<const char*>(data),
-                                                    reinterpret_cast<const char*>(data) + size, nullptr, false);
-    if (document.is_discarded()) return 0;
+    // As the loader reads it: through the engine's depth-limited reader.
+    engine::JsonParse parsed = engine::parseJson(::fuzz::text(data, size));
+    if (!parsed) return 0;
+    const nlohmann::json& document = parsed.value;
     GlobalState state;
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);

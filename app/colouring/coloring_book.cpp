@@ -183,12 +183,16 @@ bool ColoringBook::loadModel(int id) {
         problems_.push_back(outlines.error());
         return false;
     }
-    auto texture = engine_.loadTexture(Folder::Resource, folder + "model.png");
+    const SheetDescription& sheet = description.value();
+    // The build states each sheet's size; its file may be a @2x or @4x copy of it.
+    constexpr float kLargestFileScale = 4;
+    const ImageLimit sheetLimit = ImageLimit{}.atLeast(sheet.sheet.sheetContentWidth * kLargestFileScale,
+                                                       sheet.sheet.sheetContentHeight * kLargestFileScale);
+    auto texture = engine_.loadTexture(Folder::Resource, folder + "model.png", sheetLimit);
     if (!texture) {
         problems_.push_back("the image sheet cannot be read");
         return false;
     }
-    const SheetDescription& sheet = description.value();
     const std::size_t count = sheet.sheet.frames.size();
     if (count < 2) {
         problems_.push_back("a model needs regions and a line-art frame");

@@ -6,8 +6,8 @@
 namespace app {
 
 ImageCache::ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& http, const engine::Files& files,
-                       const Logger& logger)
-    : state_(state), info_(info), http_(http), files_(files), logger_(logger) {}
+                       const Logger& logger, std::uint64_t maxBytes)
+    : state_(state), info_(info), http_(http), files_(files), logger_(logger), maxBytes_(maxBytes) {}
 
 PromoImage ImageCache::image(const std::string& name, engine::Folder folder) const {
     return {.name = name, .folder = folder,
@@ -43,7 +43,7 @@ void ImageCache::check(const std::string& name, bool isExperiment) {
     logger_.debug("Promo", "Downloading " + name + " from URL base " + base);
     std::filesystem::path target = files_.folder(engine::Folder::Cache) / name;
     ++downloads_;
-    http_.request({.url = base + name, .reportProgress = true, .downloadTo = target},
+    http_.request({.url = base + name, .reportProgress = true, .downloadTo = target, .maxBodyBytes = maxBytes_},
                   [this, name, alive = std::weak_ptr<bool>(alive_)](const engine::net::Event& result) {
                       if (alive.expired() || result.phase != engine::net::Phase::Ended) return;
                       --downloads_;
@@ -64,7 +64,8 @@ void ImageCache::downloaded(const std::string& name, const engine::net::Event& r
         return;
     }
     if (!arrived) {
-        // A 404, any other failed status or no answer at all: the image did not arrive.
+        // A 404, any other failed status, no answer at all or one past the size cap (the
+        // network layer's warning says which): the image did not arrive.
         if (analytics) analytics->error("Network error - download failed for image " + name, false);
         logger_.error("Promo", "Network error - download failed for '" + name + "'");
         return;

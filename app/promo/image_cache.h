@@ -5,6 +5,7 @@
 // are downloaded into the cache folder below the icons URL under their own name, once:
 // nothing deletes or refreshes a cached image.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,9 +34,10 @@ public:
 
     /// Everything is borrowed and must outlive the cache. Hits go to the promo
     /// analytics client in `state` when there is one. Downloads still in flight when
-    /// the cache goes away finish unheard.
+    /// the cache goes away finish unheard. A download stops, and counts as failed, as
+    /// soon as it passes `maxBytes`.
     ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& http, const engine::Files& files,
-               const Logger& logger);
+               const Logger& logger, std::uint64_t maxBytes = 2u << 20);
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
 
@@ -69,6 +71,7 @@ private:
     const engine::Files& files_;
     const Logger& logger_;
     std::map<std::string, engine::Folder> registry_;
+    std::uint64_t maxBytes_;
     std::size_t downloads_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< listeners hold it weakly
 };

@@ -7,6 +7,8 @@ PromoConfig PromoConfig::fromSettings(const Settings& settings) {
     config.urlBase = settings.promoUrlBase;
     config.localUrlBase = settings.promoLocalUrlBase;
     config.dlcUrlBase = settings.dlcUrlBase;
+    config.documentMaxBytes = settings.promoConfigMaxBytes;
+    config.imageMaxBytes = settings.promoImageMaxBytes;
     return config;
 }
 

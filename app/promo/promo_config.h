@@ -3,6 +3,7 @@
 // as they are for the whole run; the server addresses and folders are replaced from
 // the promo document's `globalconfig` once the loader has read it.
 
+#include <cstdint>
 #include <string>
 
 #include "app/shell/global_state.h"
@@ -29,6 +30,8 @@ struct PromoConfig {
     std::string experimentIconsFolder = "images/1/icons/experiments";
     std::string backgroundsFolder = "images/1/backgrounds/";
     bool promoLocalMode = false;  ///< ask the development server for the document
+    std::uint64_t documentMaxBytes = 8u << 20;  ///< a fetched document stops downloading past this (a setting)
+    std::uint64_t imageMaxBytes = 2u << 20;     ///< one image stops downloading past this (a setting)
 
     /// The defaults, with the server addresses of the deployment settings.
     static PromoConfig fromSettings(const Settings& settings);

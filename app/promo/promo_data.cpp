@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/json.h"
+
 namespace app {
 namespace {
 
@@ -84,7 +86,12 @@ void PromoData::load() {
         save();
         return;
     }
-    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    engine::JsonParse parsed = engine::parseJson(*text);
+    if (!parsed) {
+        logger_.warning("Promo", std::string(kFileName) + " is " + parsed.error->describe() + "; keeping the defaults");
+        return;
+    }
+    const nlohmann::json& doc = parsed.value;
     if (!doc.is_object()) {
         logger_.warning("Promo", std::string(kFileName) + " is not a JSON object; keeping the defaults");
         return;

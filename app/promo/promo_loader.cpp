@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/core/json.h"
+
 namespace app {
 namespace {
 
@@ -18,7 +20,41 @@ std::string numberText(double value) {
     return text;
 }
 
+/// The promo document in `text`, or why there is none.
+struct DecodedDocument {
+    nlohmann::json document;
+    std::optional<std::string> problem;
+};
+
+DecodedDocument decodePromoDocument(std::string_view text) {
+    engine::JsonParse parsed = engine::parseJson(text);
+    if (!parsed) return {.problem = "is " + parsed.error->describe()};
+    std::optional<std::string> problem = promoDocumentProblem(parsed.value);
+    return {.document = std::move(parsed.value), .problem = std::move(problem)};
+}
+
 }  // namespace
+
+std::optional<std::string> promoDocumentProblem(const nlohmann::json& document) {
+    if (!document.is_object()) return "is not a JSON object";
+    for (const char* required : {"globalconfig", "appconfig"}) {
+        auto it = document.find(required);
+        if (it == document.end()) return std::string("has no ") + required;
+    }
+    // A server written in PHP sends an empty section as an empty list.
+    auto isSection = [](const nlohmann::json& value) {
+        return value.is_object() || (value.is_array() && value.empty());
+    };
+    for (const char* key : {"globalconfig", "appconfig", "mainmenu", "moregames", "gridinterstitial", "thankyou",
+                            "adConfig"}) {
+        auto it = document.find(key);
+        if (it != document.end() && !isSection(*it)) return std::string("has a ") + key + " that is not an object";
+    }
+    if (auto apps = document.find("apps"); apps != document.end() && !apps->is_array()) {
+        return "has an apps that is not a list";
+    }
+    return std::nullopt;
+}
 
 PromoLoader::PromoLoader(GlobalState& state, PromoInfo& info, PromoData& data, PromoConfig config,
                          PromoLoaderPlatform platform)
@@ -56,7 +92,8 @@ void PromoLoader::init() {
                           .appVersion = state_.promoversion});
         state_.PromoAnalytics = analytics_.get();
     }
-    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger);
+    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger,
+                                           config_.imageMaxBytes);
 
     if (checkCachedfile()) {
         logger.debug("Promo", "Loaded JSON from CACHE");
@@ -113,12 +150,13 @@ bool PromoLoader::readCoreValues() {
 bool PromoLoader::load(std::string_view fileName, engine::Folder folder) {
     std::optional<std::string> text = platform_.analytics.files.read(folder, fileName);
     if (!text || text->empty()) return false;
-    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) {
-        platform_.analytics.logger.error("Promo", "Error parsing JSON");
+    DecodedDocument decoded = decodePromoDocument(*text);
+    if (decoded.problem) {
+        const std::string why = std::string(fileName) + " " + *decoded.problem;
+        platform_.analytics.logger.error("Promo", "Error parsing JSON: " + why);
         return false;
     }
-    info_.setConfig(std::move(doc));
+    info_.setConfig(std::move(decoded.document));
     return true;
 }
 
@@ -142,10 +180,11 @@ void PromoLoader::setupPromo() {
 }
 
 void PromoLoader::fetchConfigFile() {
-    std::filesystem::path target = platform_.analytics.files.folder(engine::Folder::Cache) / kCachedFile;
     fetching_ = true;
+    // Into memory, not into the cached file: the last good copy is replaced only by a
+    // document that turned out to be one.
     platform_.analytics.http.request(
-        {.url = info_.getConfigURL(), .reportProgress = true, .downloadTo = target},
+        {.url = info_.getConfigURL(), .reportProgress = true, .maxBodyBytes = config_.documentMaxBytes},
         [this, alive = std::weak_ptr<bool>(alive_)](const engine::net::Event& result) {
             if (alive.expired() || result.phase != engine::net::Phase::Ended) return;
             fetching_ = false;
@@ -164,7 +203,15 @@ void PromoLoader::fetched(const engine::net::Event& result) {
     }
     logger.debug("Promo", "Config file downloaded");
     state_.promoLastLaunch = twoDigits(today());
-    checkCachedfile();
+    DecodedDocument decoded = decodePromoDocument(result.body);
+    if (decoded.problem) {
+        // A captive portal's page, a cut-off body, a document of another shape.
+        logger.warning("Promo", "Error parsing JSON: the fetched promo document " + *decoded.problem +
+                                    "; keeping the last good copy");
+    } else {
+        platform_.analytics.files.replace(engine::Folder::Cache, kCachedFile, result.body);
+        info_.setConfig(std::move(decoded.document));
+    }
     images_->fetchImages();
     const double latency = platform_.analytics.clock.nowMs() - startMs_;
     if (analytics_) analytics_->event("Statistics", "ConfigLatency", "", latency);

@@ -31,6 +31,12 @@ struct PromoLoaderPlatform {
     std::function<void(const std::string& text)> showWarning{};
 };
 
+/// Why `document` is no promo document, or nothing when it has the shape of one: an
+/// object holding `globalconfig` and `appconfig` objects, whose other sections, when
+/// present, have their types (`apps` an array; `mainmenu`, `moregames`,
+/// `gridinterstitial`, `thankyou` and `adConfig` objects, or empty lists).
+std::optional<std::string> promoDocumentProblem(const nlohmann::json& document);
+
 class PromoLoader {
 public:
     static constexpr const char* kCachedFile = "promoConfig.json";
@@ -46,10 +52,11 @@ public:
     void init();
     /// The freshness decision: fetch the document, or check the images of the one in memory.
     void setupPromo();
-    /// Starts the download of the document into the cache folder.
+    /// Starts the download of the document; it replaces the cached copy only when it
+    /// arrives whole, within the size cap, and has the shape of a promo document.
     void fetchConfigFile();
     /// Reads, decodes and installs a document; false (document unchanged) when it
-    /// cannot be read or does not decode.
+    /// cannot be read, does not decode or has not the shape of a promo document.
     bool load(std::string_view fileName, engine::Folder folder);
     bool checkCachedfile() { return load(kCachedFile, engine::Folder::Cache); }
 

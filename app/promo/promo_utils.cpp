@@ -1,13 +1,12 @@
 #include "app/promo/promo_utils.h"
 
-#include <SDL_image.h>
-
 #include <cmath>
 #include <fstream>
 
 #include "app/analytics/analytics_client.h"
 #include "app/promo/promo_info.h"
 #include "engine/display/image.h"
+#include "engine/display/image_file.h"
 #include "engine/display/shapes.h"
 #include "engine/core/errors.h"
 
@@ -53,14 +52,7 @@ bool fileExists(const engine::Files& files, std::string_view fileName, engine::F
     return in.good() && !std::filesystem::is_directory(*path);
 }
 
-bool isImageFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
-    SDL_Surface* surface = IMG_Load(file.string().c_str());
-    if (!surface) return false;
-    SDL_FreeSurface(surface);
-    return true;
-}
+bool isImageFile(const std::filesystem::path& file) { return engine::decodesAsImage(file); }
 
 bool androidImageFileExists(const engine::Files& files, std::string_view resourcePath) {
     if (resourcePath.empty()) throw engine::ProgrammingError("fileName is missing");

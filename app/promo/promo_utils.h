@@ -25,8 +25,8 @@ class PromoInfo;
 bool fileExists(const engine::Files& files, std::string_view fileName, engine::Folder folder = engine::Folder::Resource);
 /// True when `resourcePath` in the resource folder decodes as an image. An empty name is misuse.
 bool androidImageFileExists(const engine::Files& files, std::string_view resourcePath);
-/// True when the file decodes as an image (PNG, JPEG, ...); a web page saved under an
-/// image's name does not.
+/// True when the file is a PNG or JPEG of at most 4096 x 4096 pixels that decodes; a
+/// web page saved under an image's name does not, nor a header that states a huge size.
 bool isImageFile(const std::filesystem::path& file);
 /// True for a name the document may use for an image: a bare file name, no path
 /// separator, no ".." and not empty.

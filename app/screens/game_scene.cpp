@@ -259,6 +259,8 @@ void SessionManager::onSystemEvent(SystemEvent event) {
     if (event == SystemEvent::Suspend || event == SystemEvent::Exit) app_.engine().audio().stop(0);
 }
 
+std::string photoFileStemPrefix(std::string_view appFolder) { return std::string(appFolder) + "_picture-"; }
+
 std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t epochSeconds) {
     const std::time_t when = static_cast<std::time_t>(epochSeconds);
     std::tm local{};
@@ -266,7 +268,7 @@ std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t 
     if (!localtime_r(&when, &local) || std::strftime(date, sizeof date, "%Y-%m-%d", &local) == 0) {
         std::snprintf(date, sizeof date, "%lld", static_cast<long long>(epochSeconds));
     }
-    return std::string(appFolder) + "_picture-" + std::to_string(levelId) + "_" + date;
+    return photoFileStemPrefix(appFolder) + std::to_string(levelId) + "_" + date;
 }
 
 AdHooks& registerGameScene(Engine& engine, App& app) {

@@ -75,6 +75,9 @@ private:
 /// "colouring-book_picture-3_2026-12-24" for `appFolder` "colouring-book", picture 3
 /// on that local date. The gallery adds "_2", "_3", ... when it is taken.
 std::string photoFileStem(std::string_view appFolder, int levelId, std::int64_t epochSeconds);
+/// What every such name starts with ("colouring-book_picture-"): the app's own files in
+/// a folder it shares with the person.
+std::string photoFileStemPrefix(std::string_view appFolder);
 
 /// Registers "GameScene" and answers the ad hooks its sessions read at every start,
 /// empty until an ad manager fills them in. They live as long as the registration.

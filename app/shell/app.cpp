@@ -21,11 +21,13 @@
 #include "engine/audio/audio.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
+#include "engine/net/http.h"
 #include "engine/core/clock.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/device.h"
 #include "engine/sys/files.h"
 #include "engine/sys/native.h"
+#include "engine/sys/photo_gallery.h"
 
 namespace app {
 engine::AppIdentity appIdentity() { return {.name = "Colouring Book", .folderName = "colouring-book"}; }
@@ -111,6 +113,13 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // A save killed half-way leaves its temporary file behind; only ones older than
     // this run are stale, and removing them first keeps the documents folder tidy.
     engine::removeStaleTemporaries(engine_.files().folder(engine::Folder::Documents), runStart);
+    // Downloads and gallery saves killed half-way leave files of their own patterns.
+    const std::filesystem::path& cache = engine_.files().folder(engine::Folder::Cache);
+    engine::removeStaleTemporaries(cache, runStart);
+    engine::net::removeStaleDownloads(cache, runStart);
+    if (auto pictures = engine::picturesFolder(engine::processEnvironment)) {
+        engine::removeGalleryLeftovers(*pictures, photoFileStemPrefix(engine_.identity().folderName), runStart);
+    }
     // The saved user data is loaded (or first-launch defaults made) before anything
     // reads the settings and counters it holds.
     userData_->init();

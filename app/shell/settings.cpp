@@ -70,6 +70,19 @@ Settings readSettings(const std::filesystem::path& file, const std::function<voi
     text("dlcUrlBase", settings.dlcUrlBase);
     text("promoGoogleAnalyticsID", settings.promoGoogleAnalyticsID);
     text("analyticsEndpoint", settings.analyticsEndpoint);
+    // Optional: absent keeps the built-in cap; only a value that is no byte count warns.
+    auto byteCount = [&](const char* key, std::uint64_t& out) {
+        auto it = doc.find(key);
+        if (it == doc.end()) return;
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > 0) {
+            out = it->get<std::uint64_t>();
+        } else {
+            warn("settings file " + file.string() + " has a " + key + " that is not a positive whole number of "
+                 "bytes; using " + std::to_string(out));
+        }
+    };
+    byteCount("promoConfigMaxBytes", settings.promoConfigMaxBytes);
+    byteCount("promoImageMaxBytes", settings.promoImageMaxBytes);
     if (auto it = doc.find("debugDeviceIds"); it != doc.end() && it->is_array()) {
         for (auto& id : *it) {
             if (id.is_string()) settings.debugDeviceIds.push_back(id.get<std::string>());

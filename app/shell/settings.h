@@ -4,6 +4,7 @@
 // settings.json; a missing or broken file, or a missing key, keeps the built-in
 // harmless value with a warning. Secrets are never written to the log.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,6 +38,10 @@ struct Settings {
     std::string promoLocalUrlBase = "http://127.0.0.1:8080/xp/";
     std::string dlcUrlBase = "http://promo.example.com/dlc/";
     std::string promoGoogleAnalyticsID;  ///< the promo property's own production tracking ID
+    /// Bytes at which a promo document or one promo image stops downloading: a server
+    /// that never stops sending must not fill the device. Optional keys.
+    std::uint64_t promoConfigMaxBytes = 8u << 20;
+    std::uint64_t promoImageMaxBytes = 2u << 20;
     /// Measurement Protocol collection endpoint (plain HTTP, path "/collect").
     std::string analyticsEndpoint = "http://127.0.0.1:9/collect";
     /// The build for the stores' children's categories: no third-party ad network,

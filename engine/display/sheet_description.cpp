@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
+
 namespace engine {
 namespace {
 
@@ -33,8 +35,12 @@ Vec2 SheetDescription::canvasSize(std::size_t index) const {
 }
 
 Result<SheetDescription> parseSheetDescription(std::string_view text) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return Failure{"sheet description is not a JSON object"};
+    JsonParse parsed = parseJson(text);
+    const json& doc = parsed.value;
+    if (!parsed || !doc.is_object()) {
+        const std::string why = parsed ? std::string() : " (" + parsed.error->describe() + ")";
+        return Failure{"sheet description is not a JSON object" + why};
+    }
     auto sheet = doc.find("sheet");
     if (sheet == doc.end() || !sheet->is_object()) return Failure{"sheet description has no \"sheet\" object"};
     auto frames = sheet->find("frames");

@@ -49,21 +49,62 @@ std::filesystem::path TextureCache::resolve(const std::filesystem::path& file) c
     return file;
 }
 
-std::shared_ptr<Texture> TextureCache::load(const std::filesystem::path& file) { return loadWith(file, 0); }
-
-std::shared_ptr<Texture> TextureCache::loadBlurred(const std::filesystem::path& file, float radius) {
-    return loadWith(file, radius);
+std::shared_ptr<Texture> TextureCache::load(const std::filesystem::path& file, ImageLimit limit) {
+    return loadWith(file, 0, limit);
 }
 
-std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& file, float blurRadius) {
+std::shared_ptr<Texture> TextureCache::loadBlurred(const std::filesystem::path& file, float radius, ImageLimit limit) {
+    return loadWith(file, radius, limit);
+}
+
+SDL_Surface* decodeImage(const std::filesystem::path& file, ImageLimit limit, std::string& why) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        why = "is not a file";
+        return nullptr;
+    }
+    SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+    if (!in) {
+        why = std::string("cannot be opened: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::optional<ImageHeader> header = readImageHeader([in](std::uint64_t offset, std::size_t count) {
+        std::string bytes(count, '\0');
+        if (SDL_RWseek(in, static_cast<Sint64>(offset), RW_SEEK_SET) < 0) return std::string();
+        bytes.resize(SDL_RWread(in, bytes.data(), 1, count));
+        return bytes;
+    });
+    if (std::optional<std::string> refusal = imageRefusal(header, limit)) {
+        SDL_RWclose(in);
+        why = *refusal;
+        return nullptr;
+    }
+    SDL_RWseek(in, 0, RW_SEEK_SET);
+    SDL_Surface* surface = header->format == ImageFormat::Png ? IMG_LoadPNG_RW(in) : IMG_LoadJPG_RW(in);
+    SDL_RWclose(in);
+    if (!surface) {
+        why = std::string("does not decode: ") + IMG_GetError();
+        return nullptr;
+    }
+    if (static_cast<std::uint32_t>(surface->w) != header->width ||
+        static_cast<std::uint32_t>(surface->h) != header->height) {
+        SDL_FreeSurface(surface);
+        why = "decodes to a size other than its header states";
+        return nullptr;
+    }
+    return surface;
+}
+
+std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& file, float blurRadius, ImageLimit limit) {
     std::filesystem::path resolved = resolve(file);
     std::string key = resolved.string() + "#" + std::to_string(blurRadius);
     if (auto it = cache_.find(key); it != cache_.end()) {
         if (auto alive = it->second.lock()) return alive;
     }
-    SDL_Surface* loaded = IMG_Load(resolved.c_str());
+    std::string why;
+    SDL_Surface* loaded = decodeImage(resolved, limit, why);
     if (!loaded) {
-        log::warning("display", "cannot load image " + resolved.string() + ": " + IMG_GetError());
+        log::warning("display", "cannot load image " + resolved.string() + ": it " + why);
         return nullptr;
     }
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);

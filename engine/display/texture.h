@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/image_file.h"
+
 namespace engine {
 
 class Texture {
@@ -38,10 +40,11 @@ class TextureCache {
 public:
     TextureCache(SDL_Renderer& renderer, float pixelsPerUnit);
 
-    /// The texture of an image file, or null (with a warning) when it is missing or broken.
-    std::shared_ptr<Texture> load(const std::filesystem::path& file);
+    /// The texture of a PNG or JPEG file, or null (with a warning) when it is missing,
+    /// broken, of another format or larger than `limit` pixels (checked before decoding).
+    std::shared_ptr<Texture> load(const std::filesystem::path& file, ImageLimit limit = {});
     /// The same image blurred with a Gaussian of `radius` file pixels.
-    std::shared_ptr<Texture> loadBlurred(const std::filesystem::path& file, float radius);
+    std::shared_ptr<Texture> loadBlurred(const std::filesystem::path& file, float radius, ImageLimit limit = {});
     /// A texture made from pixels we produced ourselves (text, captures); not cached.
     std::shared_ptr<Texture> fromSurface(SDL_Surface& surface, float fileScale);
 
@@ -52,12 +55,17 @@ public:
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
 private:
-    std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius);
+    std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius, ImageLimit limit);
 
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
 };
+
+/// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with
+/// `why` set, for anything else. The header is read from the same open file that is
+/// then decoded, so what was checked is what is decoded. The caller frees the surface.
+SDL_Surface* decodeImage(const std::filesystem::path& file, ImageLimit limit, std::string& why);
 
 /// In-place Gaussian-like blur (three box passes) of a 32-bit surface.
 void blurSurface(SDL_Surface& surface, float radius);

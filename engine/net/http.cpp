@@ -13,6 +13,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/sys/files.h"
 
 namespace engine::net {
 namespace {
@@ -105,6 +106,7 @@ struct Transfer {
     std::filesystem::path partFile;  ///< download being written; removed unless renamed over the target
     std::FILE* file = nullptr;
     bool writeFailed = false;
+    bool tooLarge = false;  ///< the body passed def.maxBodyBytes
 
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastDownloaded = 0;
@@ -163,6 +165,10 @@ struct Transfer {
 
     static std::size_t onBody(char* data, std::size_t, std::size_t size, void* user) {
         auto& t = *static_cast<Transfer*>(user);
+        if (t.def.maxBodyBytes > 0 && size > t.def.maxBodyBytes - std::min(t.received, t.def.maxBodyBytes)) {
+            t.tooLarge = true;
+            return 0;  // makes curl stop with CURLE_WRITE_ERROR
+        }
         if (t.file) {
             if (std::fwrite(data, 1, size, t.file) != size) {
                 t.writeFailed = true;
@@ -240,6 +246,10 @@ struct Http::Impl {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        if (t.def.maxBodyBytes > 0) {
+            // Refuses at once a response that announces a larger body; onBody holds the cap for the rest.
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.def.maxBodyBytes));
+        }
         if (t.def.timeout.count() > 0) {
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.def.timeout.count()));
         }
@@ -302,6 +312,9 @@ struct Http::Impl {
             e.isError = true;
             if (t.timedOut) {
                 e.errorMessage = "timed out: nothing arrived for " + std::to_string(t.def.timeout.count()) + " ms";
+            } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+                e.tooLarge = true;
+                e.errorMessage = "the response passed the cap of " + std::to_string(t.def.maxBodyBytes) + " bytes";
             } else if (t.writeFailed) {
                 e.errorMessage = "cannot write " + t.partFile.string();
             } else {
@@ -310,7 +323,7 @@ struct Http::Impl {
         }
         if (t.def.downloadTo) {
             finishDownload(t, e);
-        } else {
+        } else if (!e.tooLarge) {
             e.body = std::move(t.body);
         }
         if (e.isError) {
@@ -438,5 +451,20 @@ void Http::cancel(RequestId id) {
 void Http::poll() { impl_->poll(); }
 
 std::size_t Http::inFlight() const { return impl_->transfers.size(); }
+
+std::size_t removeStaleDownloads(const std::filesystem::path& folder, std::filesystem::file_time_type before) {
+    return removeStaleFiles(folder, before, [](const std::string& name) {
+        // "." + target name + "." + six letters or digits (mkstemps) + ".part", as openPartFile makes them.
+        constexpr std::size_t kTail = 1 + 6 + 5;
+        if (name.size() < 1 + 1 + kTail || name[0] != '.' || !name.ends_with(".part")) return false;
+        const std::size_t dot = name.size() - kTail;
+        if (name[dot] != '.') return false;
+        for (std::size_t i = dot + 1; i < dot + 7; ++i) {
+            const char c = name[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+        }
+        return true;
+    });
+}
 
 }  // namespace engine::net

@@ -34,12 +34,17 @@ struct Event {
     Phase phase = Phase::Ended;
     int status = 0;        ///< HTTP status of the final response; 0 when none arrived
     std::string body{};    ///< response text (Ended only; empty for downloads)
-    bool isError = false;  ///< no complete response: bad URL, DNS, refused, time-out, cut off, file not writable
+    /// No complete response: bad URL, DNS, refused, time-out, cut off, file not writable, too large.
+    bool isError = false;
+    bool tooLarge = false;  ///< the body passed RequestDef::maxBodyBytes (isError is set too)
     std::string errorMessage{};
     std::uint64_t bytesTransferred = 0;  ///< response body bytes received so far
     std::uint64_t bytesEstimated = 0;    ///< announced body length; 0 when unknown
     std::filesystem::path file{};        ///< download target (downloads only)
 };
+
+/// 16 MB: no answer the app asks for comes near it.
+constexpr std::uint64_t kDefaultMaxBodyBytes = 16u << 20;
 
 struct RequestDef {
     std::string url{};  ///< http or https only; a "#fragment" is reported back, never sent
@@ -52,6 +57,10 @@ struct RequestDef {
     bool reportProgress = false;
     /// Write the body to this file, replacing it only on a complete 2xx response.
     std::optional<std::filesystem::path> downloadTo{};
+    /// The request fails as soon as the response body passes this many bytes (checked
+    /// while it streams, so nothing larger is ever held or written); 0 = no cap. The
+    /// default bounds every request, whoever makes it, far above what any of ours needs.
+    std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
 };
 
 class Http {
@@ -88,6 +97,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// Removes the part files that downloads of a killed process leave in `folder`
+/// (".<name>.XXXXXX.part", last changed before `before`); other names, folders and
+/// links stay. Returns how many were removed.
+std::size_t removeStaleDownloads(const std::filesystem::path& folder, std::filesystem::file_time_type before);
+
 }  // namespace engine::net
 
 // Why it is shaped this way
@@ -102,7 +116,12 @@ private:
 // Downloads go to "<folder>/.<name>.XXXXXX.part" beside the target and are renamed
 // over the target only when the transfer completed with a 2xx status, so a failed
 // or cancelled download never leaves a broken file and keeps the old one. The folder
-// must exist. Redirects are followed (at most 5), to http and https only.
+// must exist. Redirects are followed (at most 5), to http and https only. A process
+// killed mid-download leaves its part file; removeStaleDownloads() clears those.
+//
+// A server that never stops sending would otherwise fill the memory or the disk:
+// maxBodyBytes ends the transfer in the write callback the moment the body passes
+// it, whatever the server announced.
 //
 // Logs name the method and scheme://host/path, never the query string, the fragment
 // or user credentials, as query strings can carry keys.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
+
 namespace engine {
 namespace {
 
@@ -89,8 +91,12 @@ std::string OutlineDescription::fixtureId(std::string_view name, std::size_t ind
 }
 
 Result<OutlineDescription> parseOutlineDescription(std::string_view text) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return Failure{"outline description is not a JSON object"};
+    JsonParse parsed = parseJson(text);
+    const json& doc = parsed.value;
+    if (!parsed || !doc.is_object()) {
+        const std::string why = parsed ? std::string() : " (" + parsed.error->describe() + ")";
+        return Failure{"outline description is not a JSON object" + why};
+    }
     auto data = doc.find("data");
     if (data == doc.end() || !data->is_object()) return Failure{"outline description has no \"data\" object"};
     std::map<std::string, std::vector<OutlineFixture>, std::less<>> shapes;

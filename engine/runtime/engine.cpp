@@ -223,9 +223,9 @@ void Engine::setWindowTitle(const std::string& title) {
     if (services_->window) SDL_SetWindowTitle(services_->window, title.c_str());
 }
 
-std::shared_ptr<Texture> Engine::loadTexture(Folder folder, std::string_view name) {
+std::shared_ptr<Texture> Engine::loadTexture(Folder folder, std::string_view name, ImageLimit limit) {
     auto path = services_->files.path(folder, name);
-    return path ? services_->textures->load(*path) : nullptr;
+    return path ? services_->textures->load(*path, limit) : nullptr;
 }
 
 std::shared_ptr<audio::Sound> Engine::loadSound(Folder folder, std::string_view name) {

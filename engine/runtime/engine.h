@@ -19,6 +19,7 @@
 
 #include "engine/core/listeners.h"
 #include "engine/core/types.h"
+#include "engine/display/image_file.h"
 #include "engine/display/object.h"
 #include "engine/input/fingers.h"
 #include "engine/input/keys.h"
@@ -117,8 +118,9 @@ public:
 
     /// Loads `name` ("Resource/Images/x.png") from `folder` in one call: a texture
     /// (through the cache), a short sound or a stream. Null or an empty sound, with
-    /// a warning, when the file is missing or broken or the name leaves the folder.
-    std::shared_ptr<Texture> loadTexture(Folder folder, std::string_view name);
+    /// a warning, when the file is missing or broken or the name leaves the folder;
+    /// an image larger than `limit` pixels is refused before it is decoded.
+    std::shared_ptr<Texture> loadTexture(Folder folder, std::string_view name, ImageLimit limit = {});
     std::shared_ptr<audio::Sound> loadSound(Folder folder, std::string_view name);
     std::shared_ptr<audio::Sound> loadStream(Folder folder, std::string_view name);
     /// The whole text of `name` in `folder`; absent when missing or unreadable.

@@ -240,8 +240,26 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
     }
 }
 
+std::size_t removeStaleFiles(const std::filesystem::path& folder, std::filesystem::file_time_type before,
+                             const std::function<bool(const std::string& name)>& isOurs) {
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code entryError;
+        if (!isOurs(entry.path().filename().string())) continue;
+        if (entry.is_symlink(entryError) || !entry.is_regular_file(entryError)) continue;
+        auto changed = entry.last_write_time(entryError);
+        if (entryError || changed >= before) continue;
+        if (std::filesystem::remove(entry.path(), entryError)) {
+            ++removed;
+            log::debug("sys", "removed the stale file " + quoted(entry.path()));
+        }
+    }
+    return removed;
+}
+
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before) {
-    auto isOurs = [](const std::string& name) {
+    return removeStaleFiles(folder, before, [](const std::string& name) {
         // "." + target name + "." + 16 hex digits + ".tmp", as replaceWholeFile makes them.
         constexpr std::size_t kTail = 1 + 16 + 4;
         if (name.size() < 1 + 1 + kTail || name[0] != '.' || !name.ends_with(".tmp")) return false;
@@ -252,21 +270,7 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::fil
             if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
         }
         return true;
-    };
-    std::size_t removed = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::error_code entryError;
-        if (!isOurs(entry.path().filename().string())) continue;
-        if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError)) continue;
-        auto changed = entry.last_write_time(entryError);
-        if (entryError || changed >= before) continue;
-        if (std::filesystem::remove(entry.path(), entryError)) {
-            ++removed;
-            log::debug("sys", "removed the stale temporary file " + quoted(entry.path()));
-        }
-    }
-    return removed;
+    });
 }
 
 bool replaceWholeFile(const std::filesystem::path& file, std::string_view content) {

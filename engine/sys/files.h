@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,12 @@ constexpr std::size_t kLargestWholeFile = 256u << 20;
 /// Whole-file read of any path, as Files::read. Only regular files are read (a FIFO
 /// or a device is refused with a warning, never waited on), and only up to `sizeLimit` bytes.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t sizeLimit = kLargestWholeFile);
+
+/// Removes the regular files of `folder` (not links, not folders) whose names `isOurs`
+/// accepts and that were last changed before `before`: what a process of ours killed
+/// mid-write left. Returns how many were removed.
+std::size_t removeStaleFiles(const std::filesystem::path& folder, std::filesystem::file_time_type before,
+                             const std::function<bool(const std::string& name)>& isOurs);
 
 /// Removes what replaceWholeFile leaves behind when the process dies mid-write: files
 /// of `folder` named ".<name>.<16 hex digits>.tmp" and last changed before `before`.

@@ -105,6 +105,21 @@ void PhotoGallery::requestAccess(std::string title, std::string message, AccessC
     if (completion) completion(access_ == GalleryAccess::Granted);
 }
 
+std::size_t removeGalleryLeftovers(const fs::path& folder, std::string_view stemPrefix, fs::file_time_type before) {
+    if (!isPlainFileStem(stemPrefix)) return 0;
+    // ".<stem>.partial", and replaceWholeFile's "..<stem>.partial.<16 hex digits>.tmp" beside it.
+    const std::string hidden = "." + std::string(stemPrefix);
+    const std::string temporary = ".." + std::string(stemPrefix);
+    return removeStaleFiles(folder, before, [&](const std::string& name) {
+        if (name.starts_with(temporary)) {
+            const std::size_t end = name.rfind(".partial.");
+            return end != std::string::npos && name.ends_with(".tmp") &&
+                   name.size() == end + std::string_view(".partial.").size() + 16 + 4;
+        }
+        return name.starts_with(hidden) && name.ends_with(".partial") && name.size() > hidden.size() + 8;
+    });
+}
+
 Result<fs::path> PhotoGallery::savePng(SDL_Surface& pixels, std::string_view stem) {
     if (access_ != GalleryAccess::Granted) return Failure{"no permission to add photos"};
     if (!isPlainFileStem(stem)) throw ProgrammingError("not a plain file name: " + std::string(stem));

@@ -73,6 +73,13 @@ private:
     std::vector<GalleryRequest> requests_;
 };
 
+/// Removes what savePng leaves in `folder` when the process dies mid-save: the hidden
+/// ".<stem>.partial" file and its own temporary file, for stems that begin with
+/// `stemPrefix` (the caller's own names: the folder is the person's), last changed
+/// before `before`. Other names, folders and links stay. Returns how many were removed.
+std::size_t removeGalleryLeftovers(const std::filesystem::path& folder, std::string_view stemPrefix,
+                                   std::filesystem::file_time_type before);
+
 /// True for a stem that names a file inside a folder: not empty, no path separators,
 /// no NUL, not "." or "..", not starting with a dot.
 bool isPlainFileStem(std::string_view stem);

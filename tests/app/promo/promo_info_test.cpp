@@ -213,6 +213,9 @@ TEST_P(PromoDataTest, LoadsEachFieldOnItsOwn) {
     }
 }
 
+// Decoding it whole would nest 200,000 levels deep.
+const std::string kDeepData = R"({"promoLastGame": 3, "deep": )" + std::string(200000, '[') + std::string(200000, ']') + "}";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, PromoDataTest,
     ::testing::Values(
@@ -225,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         DataFileCase{"wrongTypesFallBackPerField",
                      R"({"promoLastGame": "3", "promoLastLaunch": "soon", "promoFrequency": 2})", 0, 1, 2, false},
         DataFileCase{"indexBeyondAnyIntegerFallsBack", R"({"promoLastGame": -1e300, "promoLastLaunch": 4})", 0, 4, 1,
-                     false}),
+                     false},
+        DataFileCase{"nestedTooDeepKeepsDefaultsAndFile", kDeepData.c_str(), 0, 1, 1, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PromoInfoTest, SaveWritesBothFormsOfTheLastLaunchBack) {

@@ -280,8 +280,10 @@ TEST_F(PromoLoaderTest, CacheWinsOverResourcesAndRepeatedRecordsAreCheckedTwice)
 }
 
 TEST_F(PromoLoaderTest, DocumentWithWrongTypesEverywhereNeverCrashes) {
-    server.document(R"({"globalconfig": {"urlBase": 5, "frequency": "3"}, "appconfig": [],
-        "apps": {"id": 1}, "mainmenu": {"apps": ["1", {"x": 1}], "heading": 12},
+    // Every section is where it belongs, so the document is stored; inside them the
+    // types are wrong, and the next start falls back to the bundle.
+    server.document(R"({"globalconfig": {"urlBase": 5, "frequency": "3"}, "appconfig": {"moregamesscene": []},
+        "apps": [{"id": 1}, 7, "x"], "mainmenu": {"apps": ["1", {"x": 1}], "heading": 12},
         "moregames": {"apps": "all", "groups": [[{"group": "G"}]]}, "thankyou": {"background": 4}})");
     start(5);
     ASSERT_TRUE(settle());
@@ -291,6 +293,130 @@ TEST_F(PromoLoaderTest, DocumentWithWrongTypesEverywhereNeverCrashes) {
     EXPECT_TRUE(logged("Error extracting core vars, reloading JSON from BUNDLE"));
     EXPECT_EQ(run->state.urlBase, server.urlBase());
     EXPECT_TRUE(run->info->getCurrentPromoGameId(false).has_value());
+}
+
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+/// The document's text with `section` holding `value` (raw JSON text, not checked).
+std::string withSection(const json& document, const std::string& section, const std::string& value) {
+    std::string text = document.dump();
+    text.pop_back();
+    return text + ",\"" + section + "\":" + value + "}";
+}
+
+TEST_F(PromoLoaderTest, FetchedDocumentThatIsNoPromoDocumentKeepsTheLastGoodCopy) {
+    json good = served;
+    good["mainmenu"]["heading"] = "the last good copy";
+    json inner = served;
+    inner["moregames"]["groups"] = json::parse("[[" + nestedArrays(200) + "]]");
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"captive portal page", "<html><body>Please log in to the hotel Wi-Fi</body></html>"},
+        {"truncated body", served.dump().substr(0, 200)},
+        {"200,000 arrays in adConfig", withSection(served, "adConfig", nestedArrays(200000))},
+        {"200,000 arrays in apps", withSection(served, "apps", "[" + nestedArrays(200000) + "]")},
+        {"300 arrays in moregames.groups", withSection(served, "moregames", "{\"groups\":" + nestedArrays(300) + "}")},
+        {"a list at the top", "[" + served.dump() + "]"},
+        {"a text at the top", "\"promo\""},
+        {"no globalconfig", json{{"appconfig", served["appconfig"]}}.dump()},
+        {"apps an object", withSection(served, "apps", "{\"id\": 1}")},
+        {"appconfig a list", withSection(served, "appconfig", "[1]")},
+        {"adConfig a number", withSection(served, "adConfig", "3")},
+        {"empty body", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loader.reset();
+        previous.reset();
+        run = std::make_unique<PromoFixture>(false);
+        run->state.googleAnalyticsTestID = "UA-1-2";
+        writeBundle();
+        run->write(engine::Folder::Resource, "Promo/Bundle/Images/defaulticon.png", tinyPng());
+        run->write(engine::Folder::Cache, "promoConfig.json", good.dump());
+        server.document(c.body);
+        start(5);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(run->read(engine::Folder::Cache, "promoConfig.json"), good.dump()) << "the cached copy stays";
+        EXPECT_EQ(run->info->getInfo(), good) << "the copy in memory stays";
+        EXPECT_EQ(run->countLogged("keeping the last good copy"), 1u);
+        start(6);
+        EXPECT_TRUE(logged("Loaded JSON from CACHE"));
+        EXPECT_EQ(run->info->getInfo(), good);
+        ASSERT_TRUE(settle());
+    }
+    // Deep, but within the reader's limit: an ordinary document.
+    server.document(inner.dump());
+    start(20);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(run->info->getInfo(), inner);
+    EXPECT_EQ(json::parse(run->read(engine::Folder::Cache, "promoConfig.json")), inner);
+}
+
+TEST_F(PromoLoaderTest, CachedDocumentNestedTooDeepFallsBackToTheBundle) {
+    run->write(engine::Folder::Cache, "promoConfig.json", withSection(served, "adConfig", nestedArrays(200000)));
+    start(5);
+    EXPECT_TRUE(logged("Loaded JSON from BUNDLE"));
+    EXPECT_TRUE(logged("nested deeper than"));
+    EXPECT_EQ(run->info->getInfo(), bundle);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(run->info->getInfo(), served) << "the fetch replaces it";
+}
+
+TEST_F(PromoLoaderTest, DownloadsStopAtTheirCapsAndLeaveNothingInTheCache) {
+    json good = served;
+    good["mainmenu"]["heading"] = "the last good copy";
+    run->write(engine::Folder::Cache, "promoConfig.json", good.dump());
+    run->write(engine::Folder::Documents, "promodata.json", R"({"promoLastLaunch": "05", "promoFrequency": 3})");
+    config.documentMaxBytes = 64 * 1024;
+    config.imageMaxBytes = 32 * 1024;
+    using engine::net::test::Behaviour;
+    server.server.route("/xp/index.php", {.body = std::string(4096, ' '), .behaviour = Behaviour::Endless});
+    server.server.route(std::string(PromoServer::kIcons) + "one.png",
+                        {.body = tinyPng() + std::string(4096, '\0'), .behaviour = Behaviour::Endless});
+    auto cacheEntries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(run->files.folder(engine::Folder::Cache))) {
+            names.push_back(entry.path().filename());
+        }
+        return names;
+    };
+
+    start(5);  // up to date: the cached document's images are checked
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.imageRequests("one.png"), 1u);
+    EXPECT_TRUE(hitWith("exd", "Network error - download failed for image one.png"));
+    EXPECT_EQ(run->countLogged("Network error - download failed for 'one.png'"), 1u) << "logged once";
+    EXPECT_EQ(loader->imageCache().lookup("one.png").name, "defaulticon.png");
+    EXPECT_EQ(cacheEntries(), std::vector<std::string>{"promoConfig.json"}) << "nothing partial or oversized is left";
+
+    start(9);  // stale: the document is fetched
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.documentRequests(), 1u);
+    EXPECT_TRUE(hitWith("exd", "Failed to get remote config: the response passed the cap of 65536 bytes"));
+    EXPECT_EQ(run->countLogged("Network error - download failed"), 1u) << "one line for the document";
+    EXPECT_EQ(run->read(engine::Folder::Cache, "promoConfig.json"), good.dump());
+    EXPECT_EQ(run->info->getInfo(), good);
+    EXPECT_EQ(cacheEntries(), std::vector<std::string>{"promoConfig.json"});
+}
+
+TEST_F(PromoLoaderTest, IconWhoseHeaderStatesAHugeSizeIsNeverDecoded) {
+    // 100 bytes that claim 65535 x 65535 pixels: decoding would ask for 17 GB.
+    std::string hostile = tinyPng();
+    for (int i = 0; i < 2; ++i) hostile.replace(16 + 4 * i, 4, std::string("\0\0\xff\xff", 4));
+    run->write(engine::Folder::Cache, "one.png", hostile);
+    run->write(engine::Folder::Resource, "Promo/Bundle/Images/huge.png", hostile);
+    run->write(engine::Folder::Cache, "promoConfig.json", served.dump());
+    server.image("one.png", hostile);
+    start(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader->imageCache().lookup("one.png").name, "defaulticon.png");
+    EXPECT_EQ(loader->imageCache().lookup("huge.png").name, "defaulticon.png");
+    EXPECT_FALSE(std::filesystem::exists(run->files.folder(engine::Folder::Cache) / "one.png"))
+        << "a download that is no usable image is removed";
+    EXPECT_TRUE(hitWith("exd", "Network error - download failed for image one.png"));
 }
 
 TEST_F(PromoLoaderTest, LocalModeAsksTheDevelopmentServerAndWarns) {

@@ -3,6 +3,8 @@
 
 #include "app/shell/settings.h"
 
+#include "app/promo/promo_config.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -54,6 +56,43 @@ TEST(SettingsLog, ABrokenFileIsNotQuotedInTheWarnings) {
     ASSERT_FALSE(warnings.empty());
     for (const std::string& warning : warnings) EXPECT_EQ(warning.find("TOPSECRET"), std::string::npos) << warning;
 }
+
+struct CapCase {
+    std::string name;
+    std::string keys;  ///< members of the settings object, JSON text
+    std::uint64_t document;
+    std::uint64_t image;
+    bool warned;
+};
+
+class DownloadCaps : public ::testing::TestWithParam<CapCase> {};
+
+// The promo downloads stop at these byte counts; a slip in the file must never lift them.
+TEST_P(DownloadCaps, ComeFromTheSettingsOrStayAtTheirDefaults) {
+    const CapCase& c = GetParam();
+    engine::testing::TempFolder root;
+    root.write("settings.json", "{" + c.keys + "}");
+    std::vector<std::string> warnings;
+    Settings settings = readSettings(root / "settings.json", [&](const std::string& w) {
+        if (w.find("MaxBytes") != std::string::npos) warnings.push_back(w);
+    });
+    PromoConfig promo = PromoConfig::fromSettings(settings);
+    EXPECT_EQ(promo.documentMaxBytes, c.document);
+    EXPECT_EQ(promo.imageMaxBytes, c.image);
+    EXPECT_EQ(!warnings.empty(), c.warned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadCaps,
+    ::testing::Values(
+        CapCase{"absent", R"("appName": "Dinos")", 8u << 20, 2u << 20, false},
+        CapCase{"given", R"("promoConfigMaxBytes": 65536, "promoImageMaxBytes": 1000)", 65536, 1000, false},
+        CapCase{"zero", R"("promoConfigMaxBytes": 0)", 8u << 20, 2u << 20, true},
+        CapCase{"negative", R"("promoImageMaxBytes": -1)", 8u << 20, 2u << 20, true},
+        CapCase{"fraction", R"("promoImageMaxBytes": 1.5)", 8u << 20, 2u << 20, true},
+        CapCase{"text", R"("promoConfigMaxBytes": "8388608")", 8u << 20, 2u << 20, true},
+        CapCase{"null", R"("promoConfigMaxBytes": null)", 8u << 20, 2u << 20, true}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace app

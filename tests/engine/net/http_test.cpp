@@ -424,5 +424,84 @@ TEST_F(HttpTest, DownloadCancelledFromItsListenerLeavesOnlyTheOldFile) {
     EXPECT_EQ(readFile(target), "old picture");
 }
 
+TEST_F(HttpTest, BodyPastTheCapEndsTheTransferAndLeavesNothing) {
+    server.route("/endless", {.body = binaryBody(16384), .behaviour = Behaviour::Endless});
+    constexpr std::uint64_t kCap = 256 * 1024;
+    struct Case {
+        std::string path;
+        std::uint64_t cap;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"/endless", kCap, true},     // no length announced: stopped while it streams
+        {"/large", kCap, true},       // a length over the cap: refused before the body
+        {"/large", kLargeSize, false},  // exactly the cap is still whole
+        {"/large", kLargeSize - 1, true},
+        {"/large", 0, false},         // no cap
+    };
+    const auto target = folder / "promo.json";
+    for (const Case& c : cases) {
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(c.path + " cap " + std::to_string(c.cap) + (toFile ? " to a file" : " in memory"));
+            writeFile(target, "last good copy");
+            RequestDef def{.url = server.url(c.path), .maxBodyBytes = c.cap};
+            if (toFile) def.downloadTo = target;
+            const Event e = fetch(def);
+            EXPECT_EQ(e.isError, c.tooLarge) << e.errorMessage;
+            EXPECT_EQ(e.tooLarge, c.tooLarge);
+            if (c.cap > 0) {
+                EXPECT_LE(e.bytesTransferred, c.cap);
+            }
+            if (c.tooLarge) {
+                EXPECT_TRUE(e.body.empty()) << "nothing of a refused body is handed on";
+                EXPECT_EQ(readFile(target), "last good copy");
+            } else {
+                EXPECT_TRUE((toFile ? readFile(target) : e.body) == large);
+            }
+            EXPECT_EQ(folderEntries(), std::vector<std::string>{"promo.json"}) << "a part file was left behind";
+        }
+    }
+    // A request that names no cap has the default one.
+    const Event endless = fetch({.url = server.url("/endless")});
+    EXPECT_TRUE(endless.tooLarge) << endless.errorMessage;
+    EXPECT_LE(endless.bytesTransferred, kDefaultMaxBodyBytes);
+    // The endless answers really were cut off: the server could not go on sending.
+    const std::uint64_t sent = server.endlessBytesSent();
+    EXPECT_TRUE(pollUntil([&] { return server.endlessBytesSent() == sent; }));
+    EXPECT_LT(sent, 3 * kDefaultMaxBodyBytes) << "more was sent than the caps and the socket buffers hold";
+}
+
+TEST_F(HttpTest, StalePartFilesOfKilledDownloadsAreRemoved) {
+    const auto past = std::filesystem::file_time_type::clock::now() - 1h;
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".promoConfig.json.a1B2c3.part", true},
+        {".one.png.ZZZZZZ.part", true},
+        {".promoConfig.json.a1B2c.part", false},   // five characters: not mkstemps' six
+        {".promoConfig.json.a1B2c!.part", false},
+        {"promoConfig.json.a1B2c3.part", false},   // not hidden
+        {".a1B2c3.part", false},                   // no target name
+        {".promoConfig.json.a1B2c3.partial", false},
+        {"promoConfig.json", false},
+    };
+    for (const Case& c : cases) writeFile(folder / c.name, "x");
+    for (const Case& c : cases) std::filesystem::last_write_time(folder / c.name, past);
+    writeFile(folder / ".fresh.png.Q1w2E3.part", "a download of this run");
+    std::filesystem::create_directory(folder / ".dir.png.Q1w2E4.part");
+    std::filesystem::last_write_time(folder / ".dir.png.Q1w2E4.part", past);
+    std::filesystem::create_symlink(folder / "promoConfig.json", folder / ".link.png.Q1w2E5.part");
+
+    const auto runStart = std::filesystem::file_time_type::clock::now() - 1min;
+    EXPECT_EQ(removeStaleDownloads(folder, runStart), 2u);
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(folder / ".fresh.png.Q1w2E3.part")) << "this run's downloads stay";
+    EXPECT_TRUE(std::filesystem::exists(folder / ".dir.png.Q1w2E4.part"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".link.png.Q1w2E5.part"));
+    EXPECT_EQ(removeStaleDownloads(folder / "missing", runStart), 0u);
+}
+
 }  // namespace
 }  // namespace engine::net

@@ -210,7 +210,8 @@ enum class Behaviour {
     Respond,      ///< the whole response at once
     Hang,         ///< reads the request, answers nothing until the client goes away
     CloseEarly,   ///< announces the whole body, sends `cutAt` bytes of it and closes
-    PauseMidBody  ///< sends the body in parts split at `pausesAt`, waiting for release() before each further part
+    PauseMidBody,  ///< sends the body in parts split at `pausesAt`, waiting for release() before each further part
+    Endless        ///< announces no length and sends `body` again and again until the client goes away
 };
 
 struct Route {
@@ -258,6 +259,8 @@ public:
     }
     /// Hanging connections that ended because the client closed them.
     std::size_t clientsGone() const { return clientsGone_; }
+    /// Body bytes that endless responses have sent so far.
+    std::uint64_t endlessBytesSent() const { return endlessBytesSent_; }
 
     /// Lets every paused response send its next part.
     void release() {
@@ -296,6 +299,13 @@ private:
             return;
         }
 
+        if (route.behaviour == Behaviour::Endless) {
+            std::string head = "HTTP/1.1 " + std::to_string(route.status) + " Answer\r\nConnection: close\r\n";
+            for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
+            if (!LoopbackServer::sendAll(fd, head + "\r\n")) return;
+            while (!stopping() && LoopbackServer::sendAll(fd, route.body)) endlessBytesSent_ += route.body.size();
+            return;
+        }
         std::string head = "HTTP/1.1 " + std::to_string(route.status) + " Answer\r\n" +
                            "Content-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n";
         for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
@@ -335,6 +345,7 @@ private:
     std::map<std::string, std::size_t> arrivals_;
     std::vector<ServedRequest> requests_;
     std::atomic<std::size_t> clientsGone_ = 0;
+    std::atomic<std::uint64_t> endlessBytesSent_ = 0;
     LoopbackServer core_;  // last: its threads use everything above
 };
 
