@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sys/result.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
