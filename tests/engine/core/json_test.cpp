@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/errors.h"
+
 namespace engine {
 namespace {
 
@@ -59,6 +61,14 @@ TEST(ParseJson, GoodTextParsesAsNlohmannWould) {
         ASSERT_TRUE(parsed) << parsed.failure().describe();
         EXPECT_EQ(parsed.value(), nlohmann::json::parse(text));
     }
+}
+
+TEST(ParseJson, AFailedParseRefusesItsValueAndAnswersTheFallback) {
+    JsonParse broken = parseJson("[1,");
+    ASSERT_FALSE(broken);
+    EXPECT_THROW((void)broken.value(), ProgrammingError);
+    EXPECT_EQ(broken.value_or("fallback"), "fallback");
+    EXPECT_EQ(parseJson("[1]").value_or("fallback"), nlohmann::json::array({1}));
 }
 
 TEST(ParseJson, DuplicateKeysKeepTheLastValue) {
