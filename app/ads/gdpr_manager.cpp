@@ -60,7 +60,7 @@ std::string consentDateText(std::int64_t epochSeconds) {
 }
 
 GDPRManager::GDPRManager(GlobalState& state, const engine::Files& files, const engine::Clock& clock,
-                         const Logger& logger, std::string deviceLocale, std::function<std::string(int)> text)
+                         const Logger& logger, std::string deviceLocale, std::function<std::string(TextId)> text)
     : state_(state), files_(files), clock_(clock), logger_(logger), deviceLocale_(std::move(deviceLocale)),
       text_(std::move(text)) {}
 
@@ -80,13 +80,13 @@ void GDPRManager::load() {
         return;
     }
     engine::JsonParse parsed = engine::parseJson(*content);
-    if (!parsed || !parsed.value.is_object()) {
+    if (!parsed || !parsed.value().is_object()) {
         logger_.warning(kTag, std::string(kFileName) + " is " +
-                                  (parsed ? std::string("not an object") : parsed.error->describe()) +
+                                  (parsed ? std::string("not an object") : parsed.failure().describe()) +
                                   "; consent stays undecided until it is set again");
         return;
     }
-    const nlohmann::json& doc = parsed.value;
+    const nlohmann::json& doc = parsed.value();
     // A field of the wrong type keeps its default; the others are still taken.
     auto wrongType = [this](const char* key) { logger_.warning(kTag, std::string(kFileName) + ": " + key + " has the wrong type"); };
     if (auto it = doc.find("consentLevel"); it != doc.end()) {
@@ -148,9 +148,9 @@ bool GDPRManager::have_consent() const {
 void GDPRManager::set_consent(int level) {
     state_.consentLevel = level;
     state_.consentDate = consentDateText(clock_.epochWholeSeconds());
-    state_.consentText = text_ ? text_(51) : std::string();
-    state_.consentBtn0 = text_ ? text_(52) : std::string();
-    state_.consentBtn1 = text_ ? text_(53) : std::string();
+    state_.consentText = text_ ? text_(TextId::ConsentBody) : std::string();
+    state_.consentBtn0 = text_ ? text_(TextId::ConsentAgree) : std::string();
+    state_.consentBtn1 = text_ ? text_(TextId::ConsentLearnMore) : std::string();
     logger_.debug(kTag, "consentText: " + state_.consentText);
     logger_.debug(kTag, "consentBtn0: " + state_.consentBtn0);
     logger_.debug(kTag, "consentBtn1: " + state_.consentBtn1);

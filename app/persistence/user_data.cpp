@@ -157,7 +157,7 @@ std::string UserData::text() const {
 
 json UserData::document() const {
     // Our own text: whatever the globals hold, however deep (the builder does not recurse).
-    return engine::parseJson(text(), std::numeric_limits<std::size_t>::max()).value;
+    return engine::parseJson(text(), std::numeric_limits<std::size_t>::max()).value_or(json());
 }
 
 json UserData::documentWithoutDrawings() const {
@@ -168,7 +168,7 @@ json UserData::documentWithoutDrawings() const {
         if (field.key != "drawData") field.write(state_, out, context);
     }
     out.endObject();
-    return engine::parseJson(out.take(), std::numeric_limits<std::size_t>::max()).value;
+    return engine::parseJson(out.take(), std::numeric_limits<std::size_t>::max()).value_or(json());
 }
 
 void UserData::writeDrawingsForDump(std::ostream& out, int indent) const {
@@ -193,7 +193,7 @@ void UserData::writeDrawingsForDump(std::ostream& out, int indent) const {
                 // The record as the file has it, laid out as the dump lays out a tree.
                 JsonWriter one;
                 writeRecord(one, records[i]);
-                std::string text = engine::parseJson(one.take()).value.dump(2);
+                std::string text = engine::parseJson(one.take()).value_or(json()).dump(2);
                 out << outer << "    ";
                 for (char c : text) {
                     out << c;

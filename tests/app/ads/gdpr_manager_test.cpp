@@ -27,7 +27,7 @@ protected:
     ~GdprTest() override { std::filesystem::remove_all(dir); }
 
     GDPRManager make(const std::string& locale = "de_DE") {
-        return GDPRManager(state, files, clock, logger, locale, [this](int n) { return language + std::to_string(n); });
+        return GDPRManager(state, files, clock, logger, locale, [this](TextId id) { return language + std::to_string(number(id)); });
     }
     std::filesystem::path file() const { return dir / "gdpr.json"; }
     void write(const std::string& content) { std::ofstream(file()) << content; }
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(GdprTest, FirstLaunchWritesUndecidedLevelAndEmptyTextsWithoutDate) {
     make().init();
-    auto doc = engine::parseJson(read()).value;
+    auto doc = engine::parseJson(read()).value();
     EXPECT_EQ(doc, nlohmann::json({{"consentLevel", -1}, {"consentText", ""}, {"consentBtn0", ""}, {"consentBtn1", ""}}));
     EXPECT_FALSE(doc.contains("consentDate"));
     EXPECT_EQ(state.consentLevel, -1);
@@ -94,7 +94,7 @@ TEST_P(GdprBrokenFile, KeepsDefaultsInMemoryAndLeavesTheFileUntilTheNextDecision
     EXPECT_FALSE(gdpr.have_consent());
     EXPECT_EQ(read(), GetParam().content);
     gdpr.set_consent(2);
-    EXPECT_EQ(engine::parseJson(read()).value.at("consentLevel"), 2);
+    EXPECT_EQ(engine::parseJson(read()).value().at("consentLevel"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GdprBrokenFile,
