@@ -1,14 +1,19 @@
 // The colouring board, headless on the software renderer at 1136 × 640 pixels:
 // - board build time for a few pictures (the model read, bodies made, images placed);
-// - touch-to-tint latency: frames from a touch beginning on a region until the
-//   region's tint has changed (1 means the frame of the touch shows it);
-// - frame time of the board on picture 2 with 0, 5,000 and 20,000 drawing pieces,
-//   with the ratio to the empty drawing.
+// - board build with a saved drawing of 0, 20,000 and 80,000 pieces (the records
+//   restored and baked), with the cost per piece against the empty drawing;
+// - touch-to-tint: the time from a touch beginning on a region to the end of the
+//   frame that shows its new tint, drawing included, and how many frames that took
+//   (1 means the frame of the touch);
+// - frame time of the board on picture 2 at 1x and 4x with 0, 5,000 and 20,000
+//   drawing pieces, with the ratio to the empty drawing at 1x.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -34,6 +39,29 @@ Host& host() {
     static Host instance("board-bench", true);
     return instance;
 }
+
+void BM_BoardOpenWithDrawing(benchmark::State& state) {
+    Host& h = host();
+    h.app().state().levelId = 2;
+    const int pieces = static_cast<int>(state.range(0));
+    const std::vector<app::DrawingRecord> records = bench::strokePieces(pieces);
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+        board->drawing().loadDrawing(records);
+        state.PauseTiming();
+        board.reset();
+        h.engine().frame();
+        state.ResumeTiming();
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    // The empty drawing runs first; later rows print what each piece adds.
+    static double emptyMs = 0;
+    if (pieces == 0) emptyMs = ms;
+    if (pieces > 0 && emptyMs > 0) state.counters["usPerPiece"] = (ms - emptyMs) * 1000 / pieces;
+}
+BENCHMARK(BM_BoardOpenWithDrawing)->Arg(0)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_BoardBuild(benchmark::State& state) {
     Host& h = host();
@@ -86,18 +114,28 @@ void BM_TouchToTint(benchmark::State& state) {
     std::string frame;
     engine::Vec2 at = pointInRegion(*board, frame);
     std::size_t index = std::stoul(frame.substr(2));
+    engine::Engine& e = h.engine();
+    // The board prints a line per touched region: buffered, it costs what a device's
+    // log costs, not a terminal's.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     double frames = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         board->pressUndo();  // white again, so the next touch changes the tint
-        h.engine().injectTouch(engine::TouchPhase::Began, at);
+        e.frame();
+        state.ResumeTiming();
+        e.injectTouch(engine::TouchPhase::Began, at);
         int n = 0;
         do {
-            h.engine().frame();
+            e.frame();
+            engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
             ++n;
         } while (board->frame(index)->myFill == engine::Color::white() && n < 60);
         frames += n;
-        h.engine().injectTouch(engine::TouchPhase::Ended, at);
-        h.engine().frame();
+        state.PauseTiming();
+        e.injectTouch(engine::TouchPhase::Ended, at);
+        e.frame();
+        state.ResumeTiming();
     }
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
     board.reset();
@@ -114,20 +152,34 @@ void BM_BoardFrame(benchmark::State& state) {
     const int pieces = static_cast<int>(state.range(0));
     board->drawing().loadDrawing(bench::strokePieces(pieces));
     engine::Engine& e = h.engine();
+    const float scale = static_cast<float>(state.range(1));
+    if (scale != 1) {
+        // The mouse wheel at the picture's centre, as many notches as reach the scale.
+        e.injectWheel(board->pictureBox().centre(), std::log(scale) / std::log(app::BoardZoom::kWheelStep) + 0.01f);
+        e.frame();
+    }
+    state.counters["scale"] = board->zoom().scale();
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                 static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    // The empty drawing runs first; later rows print their cost against it.
+    // The empty drawing at 1x runs first; later rows print their cost against it.
     static double emptyMs = 0;
-    if (pieces == 0) emptyMs = ms;
-    if (emptyMs > 0) state.counters["ratioToEmpty"] = ms / emptyMs;
+    if (pieces == 0 && scale == 1) emptyMs = ms;
+    if (emptyMs > 0) state.counters["ratioTo1xEmpty"] = ms / emptyMs;
     board.reset();
     h.engine().frame();
 }
-BENCHMARK(BM_BoardFrame)->Arg(0)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFrame)
+    ->Args({0, 1})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Args({0, 4})
+    ->Args({20000, 4})
+    ->ArgNames({"pieces", "scale"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

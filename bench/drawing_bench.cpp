@@ -5,7 +5,7 @@
 //
 // The pieces are what a free drawing makes: a dot for the first point of a stroke,
 // then per further point a line of the brush's width and a dot on the point, in the
-// three brush sizes, strokes wandering over the whole picture. Each row prints the
+// three brush sizes, with soft edges, strokes wandering over the whole picture. Each row prints the
 // milliseconds per frame and the ratio to the empty stage of the same kind: without
 // a picture (nothing but the background) and with a picture (a full-screen tinted
 // image beneath the drawing, as the colouring board has). Baking runs once per
@@ -151,6 +151,7 @@ private:
             Vec2 point{across(random), down(random)};
             auto dot = [&](Vec2 at) {
                 auto& c = group.add<Circle>(size / 2);
+                c.smooth = true;  // soft-edged, as the free drawing's pieces are
                 c.setPosition(at);
                 c.setFillColor(colour);
                 ++made;
@@ -160,6 +161,7 @@ private:
                 Vec2 next{std::clamp(point.x + step(random), 0.0f, kContentWidth),
                           std::clamp(point.y + step(random), 0.0f, kContentHeight)};
                 auto& line = group.add<Line>(point, next);
+                line.smooth = true;
                 line.setStrokeWidth(size);
                 line.setStrokeColor(colour);
                 ++made;

@@ -22,11 +22,13 @@ Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 1
 
-# name | app options | set-up lines of the script, separated by ";"; 3 s after start 4 s are measured
+# name | app options | set-up lines of a script, separated by ";"; 3 s after start 4 s
+# are measured. A running script keeps the frame loop at 60 frames a second, so a
+# screen that should sit idle runs with no script at all (its entrance is over by then).
 scenes=(
-  "board idle after its entrance|--picture 2|wait 1500"
-  "level strip idle|--start-scene LevelScene|wait 1500"
-  "menu with its pulsing play button|--start-scene MenuScene|wait 1500"
+  "board idle after its entrance|--picture 2|"
+  "level strip idle|--start-scene LevelScene|"
+  "menu with its pulsing play button|--start-scene MenuScene|"
   "level strip while scrolling|--start-scene LevelScene|wait 2500;drag 500 160 100 160 1500;drag 100 160 500 160 1500;drag 500 160 100 160 1500"
 )
 
@@ -35,10 +37,13 @@ cpu_ticks() {  # user + system clock ticks of a process so far
 }
 
 measure() {  # binary options setup -> share of one core over 4 s once set up
-  local bin=$1 options=$2 setup=$3
-  printf '%s\nwait 8000\nquit\n' "${setup//;/$'\n'}" >"$work/run.script"
+  local bin=$1 options=$2 setup=$3 script=()
+  if [ -n "$setup" ]; then
+    printf '%s\nwait 8000\nquit\n' "${setup//;/$'\n'}" >"$work/run.script"
+    script=(--script "$work/run.script")
+  fi
   # shellcheck disable=SC2086
-  env DISPLAY="$display" SDL_AUDIODRIVER=dummy "$bin" $options --script "$work/run.script" \
+  env DISPLAY="$display" SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "$bin" $options "${script[@]}" \
     --documents "$work/docs-$RANDOM" --cache "$work/cache" --temp "$work/tmp" >/dev/null 2>&1 &
   local pid=$!
   sleep 3  # start-up and the set-up lines

@@ -20,6 +20,7 @@
 #include "engine/display/stage.h"
 #include "engine/physics/outline_description.h"
 #include "engine/sys/device.h"
+#include "engine/sys/memory.h"
 #include "engine/ui/button.h"
 
 namespace app {
@@ -760,6 +761,9 @@ void ColoringBook::destroy() {
     board_->zoom().reset();
     saveWork();
     tearDown();
+    // The board's images and drawing go at the end of this frame; what the allocator
+    // keeps of them is given back in the next one.
+    engine_.timers().after(0, [] { engine::returnFreedMemory(); });
 }
 
 void ColoringBook::tearDown() {

@@ -27,14 +27,15 @@ constexpr double kPickerLiftMs = 150;
 constexpr double kLargestCoordinate = 100000;
 constexpr double kLargestSize = 1000;
 
+// Pieces are drawn with soft edges, as a pen on paper leaves them.
 class Dot : public Circle, public DrawingPiece {
 public:
-    explicit Dot(float radius) : Circle(radius) {}
+    explicit Dot(float radius) : Circle(radius) { smooth = true; }
 };
 
 class Segment : public Line, public DrawingPiece {
 public:
-    Segment(Vec2 from, Vec2 to) : Line(from, to) {}
+    Segment(Vec2 from, Vec2 to) : Line(from, to) { smooth = true; }
 };
 
 bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; }
@@ -65,8 +66,9 @@ bool DrawingLayer::ensureTarget() {
 void DrawingLayer::bakeUpTo(std::size_t count) {
     count = std::min(count, numChildren());
     if (count <= baked_ || !ensureTarget()) return;
-    const Affine placement = Affine::translation(kBakedMargin, kBakedMargin);
-    for (std::size_t i = baked_; i < count; ++i) target_->draw(child(i), placement);
+    const float ppu = textures_.pixelsPerUnit();
+    target_->drawChildrenInPixels(*this, baked_, count,
+                                  Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin));
     baked_ = count;
     lastBaked_ = child(count - 1).ref();
 }
@@ -96,6 +98,11 @@ void DrawingLayer::draw(RenderContext& context, const Affine& world, float paren
         if (!c.visible || c.alpha <= 0) continue;
         c.draw(context, base * c.localTransform(), a);
     }
+}
+
+void DrawingLayer::advanceAnimation(double nowMs) {
+    // Baked pieces never move: only the running stroke's are walked each frame.
+    for (std::size_t i = baked_; i < numChildren(); ++i) child(i).advanceAnimation(nowMs);
 }
 
 bool plausibleRecord(const DrawingRecord& r) {

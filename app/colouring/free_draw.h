@@ -58,6 +58,7 @@ public:
     std::size_t baked() const { return baked_; }
 
     void draw(engine::RenderContext& context, const engine::Affine& world, float parentAlpha) const override;
+    void advanceAnimation(double nowMs) override;
 
 private:
     bool ensureTarget();

@@ -840,6 +840,10 @@ private:
         // general reader.
         std::vector<DrawingRecord>& records = into.list.emplace_back(*id, std::vector<DrawingRecord>{}).second;
         if (eat(']')) return true;
+        // Room for every record at once: a list grown by doubling holds its old and new
+        // copies together, and with one part per core those moments add up to more than
+        // the drawing itself.
+        records.reserve(recordsAhead());
         std::size_t index = 0;
         do {
             PartialRecord partial;
@@ -853,6 +857,15 @@ private:
             ++index;
         } while (eat(','));
         return eat(']');
+    }
+
+    /// How many records the list at the cursor holds, by its braces up to where it
+    /// closes ("}]": a record's colour closes "]}"); an estimate, never read as more.
+    std::size_t recordsAhead() const {
+        const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+        const std::size_t close = rest.find("}]");
+        const std::string_view list = rest.substr(0, close == std::string_view::npos ? rest.size() : close);
+        return static_cast<std::size_t>(std::count(list.begin(), list.end(), '{'));
     }
 
     bool record(PartialRecord& partial) {

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <utility>
 
 #include "app/persistence/document_reader.h"
+#include "app/persistence/json_writer.h"
+#include "app/persistence/saved_fields.h"
 #include "engine/core/json.h"
 
 namespace app {
@@ -85,6 +88,7 @@ void UserData::load() {
     }
 
     DecodedDocument decoded = readDocument(*text);
+    text.reset();  // decoded, the text is only memory: the records stand on their own
     if (decoded.undecodable) {
         auto kept = keepBrokenFile();
         refuseSaves_ = !kept;
@@ -154,6 +158,54 @@ std::string UserData::text() const {
 json UserData::document() const {
     // Our own text: whatever the globals hold, however deep (the builder does not recurse).
     return engine::parseJson(text(), std::numeric_limits<std::size_t>::max()).value;
+}
+
+json UserData::documentWithoutDrawings() const {
+    const FieldContext context = fieldContext();
+    JsonWriter out;
+    out.beginObject();
+    for (const SavedField& field : savedFields()) {
+        if (field.key != "drawData") field.write(state_, out, context);
+    }
+    out.endObject();
+    return engine::parseJson(out.take(), std::numeric_limits<std::size_t>::max()).value;
+}
+
+void UserData::writeDrawingsForDump(std::ostream& out, int indent) const {
+    const std::string outer(static_cast<std::size_t>(std::max(0, indent)), ' ');
+    // nlohmann keeps an object's keys in text order: "1", "10", "11", ... "2".
+    std::vector<std::pair<std::string, const std::vector<DrawingRecord>*>> pictures;
+    for (const auto& [id, records] : state_.drawData) pictures.emplace_back(std::to_string(id), &records);
+    std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (pictures.empty()) {
+        out << "{}";
+        return;
+    }
+    out << "{\n";
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        out << outer << "  " << json(pictures[p].first).dump() << ": ";
+        const std::vector<DrawingRecord>& records = *pictures[p].second;
+        if (records.empty()) {
+            out << "[]";
+        } else {
+            out << "[\n";
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                // The record as the file has it, laid out as the dump lays out a tree.
+                JsonWriter one;
+                writeRecord(one, records[i]);
+                std::string text = engine::parseJson(one.take()).value.dump(2);
+                out << outer << "    ";
+                for (char c : text) {
+                    out << c;
+                    if (c == '\n') out << outer << "    ";
+                }
+                out << (i + 1 < records.size() ? ",\n" : "\n");
+            }
+            out << outer << "  ]";
+        }
+        out << (p + 1 < pictures.size() ? ",\n" : "\n");
+    }
+    out << outer << "}";
 }
 
 std::string UserData::newIdentifier() const {

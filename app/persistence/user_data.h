@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -46,6 +47,12 @@ public:
     std::string text() const;
     /// The same as a JSON object (for the state dump).
     nlohmann::json document() const;
+    /// As document(), without "drawData": the state dump streams that one.
+    nlohmann::json documentWithoutDrawings() const;
+    /// "drawData" as the state dump prints it (nlohmann's two-space layout, keys in its
+    /// order), record by record: a long drawing is never a tree. `indent`: the spaces
+    /// before its closing brace.
+    void writeDrawingsForDump(std::ostream& out, int indent) const;
 
     /// Files larger than this are not read (256 MB; a long drawing is tens of MB).
     static constexpr std::size_t kLargestFile = engine::kLargestWholeFile;

@@ -1,5 +1,7 @@
 #include "app/screens/menu_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@ namespace {
 constexpr const char* NAVIGATION_SOUND = "Resource/Sounds/navigation.mp3";
 constexpr const char* MENU_MUSIC = "Resource/Sounds/music1.mp3";
 constexpr const char* PLAY_SCENE = "LevelScene";  // where the play button leads
+constexpr float PLAY_SIZE = 90;
 constexpr float PULSE_STEP = 0.002f;
 constexpr float PULSE_MAX = 1.1f;
 constexpr double BACK_RESET_MS = 3000;
@@ -92,6 +95,9 @@ public:
             overlay.name = "overlay";
         }
 
+        // Backdrop and overlay stand still under the pulsing play button: drawn once.
+        root.cacheBottomChildren(engine_.textures(), root.numChildren());
+
         auto& buttons = root.add<engine::Group>();
         buttons.name = "buttons";
         buttons.alpha = 0;
@@ -100,8 +106,8 @@ public:
         auto& play = buttons.add<engine::ImageButton>(engine::ButtonDef{
             .defaultImage = texture("Resource/Images/Buttons/playbutton.png"),
             .pressedImage = texture("Resource/Images/Buttons/playbuttonon.png"),
-            .width = 90,
-            .height = 90,
+            .width = PLAY_SIZE,
+            .height = PLAY_SIZE,
             .onRelease = [this] { onPlay(); }});
         play.name = "playButton";
         play.setPosition({content.width / 2, content.height / 2});
@@ -132,6 +138,7 @@ public:
 
         pulsing_ = true;
         growing_ = true;
+        pulseScale_ = 1;
         pulseListener_ = engine::observe(engine_.frames(), [this](const engine::FrameEvent&) { pulse(); });
 
         auto& logButton = root.add<engine::RectShape>(20, 20);
@@ -225,7 +232,7 @@ private:
     void pulse() {
         auto* play = play_.get();
         if (!pulsing_ || !play) return;
-        float scale = play->xScale + (growing_ ? PULSE_STEP : -PULSE_STEP);
+        float scale = pulseScale_ + (growing_ ? PULSE_STEP : -PULSE_STEP);
         if (scale >= PULSE_MAX) {
             scale = PULSE_MAX;
             growing_ = false;
@@ -233,7 +240,13 @@ private:
             scale = 1.0f;
             growing_ = true;
         }
-        play->setScale(scale);
+        pulseScale_ = scale;
+        // A step of the pulse is a third of a pixel: shown in whole steps of two pixels
+        // (the button stays centred on the pixel grid), the screen changes on one frame
+        // in five or six instead of on every frame, and the pulse keeps its pace.
+        const float pixels = PLAY_SIZE * engine_.stage().pixelsPerUnit();
+        const float shown = pixels >= 2 ? std::round(scale * pixels / 2) * 2 / pixels : scale;
+        play->setScale(std::clamp(shown, 1.0f, PULSE_MAX));
     }
 
     /// The promoted app, skipping apps this store cannot show and installed ones; each
@@ -456,6 +469,7 @@ private:
     bool ratingDue_ = false;
     bool pulsing_ = false;
     bool growing_ = true;
+    float pulseScale_ = 1;  ///< the pulse's own scale; the button shows it rounded to whole pixel steps
     int backCount_ = 0;
     engine::ScopedTimer backTimer_;
     engine::ScopedTransition socialFade_;

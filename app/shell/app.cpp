@@ -233,6 +233,8 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
                                                      [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
+    engine_.setStreamedStateGlobal("drawData",
+                                   [this](std::ostream& out, int indent) { userData_->writeDrawingsForDump(out, indent); });
     gameSceneAds_ = &registerGameScene(engine_, *this);
     gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
     gameSceneAds_->show = [this](const std::string& adType) { adManager_->show(adType); };
@@ -256,6 +258,7 @@ App::~App() {
     state_.gdpr = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
+    engine_.setStreamedStateGlobal("drawData", {});
 }
 
 bool App::isDebugDevice() const { return app::isDebugDevice(settings_, engine_.device().deviceId); }
@@ -313,7 +316,7 @@ void App::onStart() {
 
 nlohmann::json App::stateGlobals() const {
     // Everything the user data holds, plus the start-up and in-memory fields.
-    nlohmann::json g = userData_->document();
+    nlohmann::json g = userData_->documentWithoutDrawings();
     g["UUID"] = g["uuid"];
     g.erase("uuid");
     g["Market"] = state_.Market;

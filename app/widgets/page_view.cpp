@@ -1,6 +1,7 @@
 #include "app/widgets/page_view.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "app/shell/app.h"
@@ -97,6 +98,9 @@ void PageView::create(engine::Group& parentGroup, PageViewDef def) {
                                                     .rightPadding = kRightMargin,
                                                     .onDrag = [this](engine::DragPhase p) { onDrag(p); }});
     strip.setPosition({0, 0});
+    // The items stand still in the strip while it slides: they are drawn once, not
+    // every frame of a drag.
+    strip.content().cacheBottomChildren(engine.textures(), SIZE_MAX);
     strip_ = strip.ref();
     items_.clear();
 

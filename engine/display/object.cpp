@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/errors.h"
+#include "engine/display/layer_cache.h"
 #include "engine/display/stage.h"
 
 namespace engine {
@@ -188,10 +189,20 @@ void Group::drawChildren(RenderContext& context, const Affine& world, float grou
     if (groupAlpha <= 0) return;
     Vec2 offset = childOffset();
     Affine base = world * Affine::translation(offset.x, offset.y);
-    for (auto& c : children_) {
-        if (!c->visible || c->alpha <= 0) continue;
-        c->draw(context, base * c->localTransform(), groupAlpha);
+    std::size_t first = 0;
+    if (cache_ && cache_->draw(context, *this, base, groupAlpha)) first = std::min(cache_->count(), children_.size());
+    for (std::size_t i = first; i < children_.size(); ++i) {
+        const DisplayObject& c = *children_[i];
+        if (!c.visible || c.alpha <= 0) continue;
+        c.draw(context, base * c.localTransform(), groupAlpha);
     }
+}
+
+Group::Group() = default;
+Group::~Group() = default;
+
+void Group::cacheBottomChildren(TextureCache& textures, std::size_t count) {
+    cache_ = count > 0 ? std::make_unique<LayerCache>(textures, count) : nullptr;
 }
 
 void Group::advanceAnimation(double nowMs) {

@@ -24,6 +24,8 @@ class DisplayObject;
 class Group;
 class Stage;
 class RenderContext;
+class LayerCache;
+class TextureCache;
 
 struct TouchEvent {
     TouchPhase phase = TouchPhase::Began;
@@ -150,7 +152,17 @@ private:
 
 class Group : public DisplayObject {
 public:
+    Group();
+    ~Group() override;
+
     std::string_view typeName() const override { return "group"; }
+
+    /// From now on the bottom `count` children (all of them: SIZE_MAX) are drawn
+    /// through a render target that is drawn again only when what they show changes
+    /// (see layer_cache.h); for still or sliding layers under something that moves.
+    /// `textures` must outlive the group.
+    void cacheBottomChildren(TextureCache& textures, std::size_t count);
+    const LayerCache* layerCache() const { return cache_.get(); }
 
     /// When true the anchor applies to the children's joint bounds, so the group
     /// turns and scales about that point; otherwise about its origin.
@@ -196,6 +208,7 @@ protected:
 private:
     friend class DisplayObject;
     std::vector<std::unique_ptr<DisplayObject>> children_;
+    std::unique_ptr<LayerCache> cache_;
 };
 
 /// The bounds of a w × h object with the given anchor, in local coordinates.

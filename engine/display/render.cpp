@@ -68,6 +68,90 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
     SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
+void RenderContext::fillSmoothCircle(Vec2 centre, float radius, const Affine& world, Color color) {
+    if (color.a <= 0 || !(radius > 0)) return;
+    const float pixelRadius = radius * std::sqrt(std::abs(world.determinant()));
+    const Vec2 c = world.apply(centre);
+    std::shared_ptr<Texture> disc;
+    // Its pixels fall on the target's: the sub-pixel part of the centre is in the texture.
+    const float fx = std::floor(c.x), fy = std::floor(c.y);
+    if (textures && std::isfinite(pixelRadius) && std::isfinite(fx) && std::isfinite(fy)) {
+        disc = textures->softDisc(pixelRadius, c.x - fx, c.y - fy);
+    }
+    if (!disc) {
+        fillEllipse(centre, radius, radius, world, color);  // no texture to be had: a hard edge
+        return;
+    }
+    // One tinted copy of a soft disc: rims of blended triangles cost several times more.
+    const float half = static_cast<float>(disc->pixelWidth()) / 2;
+    const float x0 = fx - half, y0 = fy - half;
+    drawTexture(*disc, PixelRect{0, 0, disc->pixelWidth(), disc->pixelHeight()}, Rect{x0, y0, x0 + 2 * half, y0 + 2 * half},
+                Affine{}, color);
+}
+
+void RenderContext::strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affine& world, Color color) {
+    if (color.a <= 0 || !(width > 0)) return;
+    const Vec2 pa = world.apply(a), pb = world.apply(b);
+    const Vec2 d = pb - pa;
+    const float length = std::hypot(d.x, d.y);
+    const float half = width / 2 * std::sqrt(std::abs(world.determinant()));
+    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(half) || !std::isfinite(pa.x) ||
+        !std::isfinite(pa.y)) {
+        return;
+    }
+    std::shared_ptr<Texture> band = textures ? textures->softBand(half) : nullptr;
+    if (!band) {
+        strokePolyline({a, b}, false, width, world, color);  // no texture to be had: a hard edge
+        return;
+    }
+    // A soft band laid along the segment, as two textured triangles. Their corners sit
+    // on whole pixels (the software renderer would cut them there anyway) and each
+    // corner's texture row is its true distance from the middle, so the fade lands
+    // where the segment's edges are to a fraction of a pixel.
+    const float reach = TextureCache::softBandReach(half);
+    const Vec2 n{-d.y / length, d.x / length};
+    const SDL_Color c = toSdl(color);
+    if (n.x == 0 || n.y == 0) {
+        strokeSmoothUprightSegment(pa, pb, half, color);
+        return;
+    }
+    auto corner = [&](Vec2 p) {
+        const Vec2 q{std::floor(p.x), std::floor(p.y)};
+        const float across = (q.x - pa.x) * n.x + (q.y - pa.y) * n.y;
+        return vertex(q, c, 0.5f, std::clamp((across + reach) / (2 * reach), 0.0f, 1.0f));
+    };
+    const SDL_Vertex v0 = corner(pa + n * reach), v1 = corner(pb + n * reach);
+    const SDL_Vertex v2 = corner(pb - n * reach), v3 = corner(pa - n * reach);
+    const SDL_Vertex quad[6] = {v0, v1, v2, v0, v2, v3};
+    band->useScaleMode(renderer_, Sampling::Linear);
+    emitTriangles(quad, 6, band->sdl());
+}
+
+void RenderContext::strokeSmoothUprightSegment(Vec2 pa, Vec2 pb, float half, Color color) {
+    // Level or plumb: a renderer copies such a band's texture by whole rows, which would
+    // move its fade. Its pixels are three rectangles instead: the rows it covers whole,
+    // and the two it covers in part, each at the share of it that it covers.
+    const bool level = pa.y == pb.y;
+    const float middle = level ? pa.y : pa.x;
+    const float from = std::floor(std::min(level ? pa.x : pa.y, level ? pb.x : pb.y));
+    const float to = std::floor(std::max(level ? pa.x : pa.y, level ? pb.x : pb.y)) + 1;
+    const float lo = middle - half, hi = middle + half;
+    const float inner0 = std::ceil(lo), inner1 = std::floor(hi);
+    auto strip = [&](float a, float b, float share) {
+        if (b <= a || share <= 0) return;
+        Color part = color;
+        part.a *= std::min(1.0f, share);
+        fillRect(level ? Rect{from, a, to, b} : Rect{a, from, b, to}, Affine{}, part);
+    };
+    if (inner1 < inner0) {  // thinner than a pixel, within one row
+        strip(std::floor(lo), std::floor(lo) + 1, hi - lo);
+        return;
+    }
+    strip(inner0, inner1, 1);
+    strip(inner0 - 1, inner0, inner0 - lo);
+    strip(inner1, inner1 + 1, hi - inner1);
+}
+
 int RenderContext::segmentsFor(float pixelRadius) const {
     constexpr int kFewest = 8, kMost = 128;
     if (std::isnan(pixelRadius)) return kFewest;
@@ -78,12 +162,56 @@ RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
     : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(&renderer)) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(&renderer, &w, &h);
+    }
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(&renderer, &sx, &sy);
+    targetPixels_ = Rect{0, 0, static_cast<float>(w) / (sx > 0 ? sx : 1), static_cast<float>(h) / (sy > 0 ? sy : 1)};
+}
+
+Rect RenderContext::visiblePixels() const {
+    if (clips_.empty()) return targetPixels_;
+    const PixelRect& r = clips_.back();
+    return Rect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w), static_cast<float>(r.y + r.h)};
 }
 
 RenderContext::~RenderContext() = default;
 
 void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect local, const Affine& world, Color tint) {
     if (!texture.sdl() || tint.a <= 0) return;
+    // A texture magnified far past the screen (a zoomed picture) is cut to the texels
+    // that land on it: the rest would be scaled only to be thrown away. Cuts fall on
+    // whole texels, so what remains lands exactly where it did.
+    const Rect shown = world.apply(local);
+    const Rect visible = visiblePixels();
+    const float shownArea = shown.width() * shown.height(), visibleArea = visible.width() * visible.height();
+    if (!fingerprint_ && world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0 && source.w > 0 &&
+        source.h > 0 && local.width() > 0 && local.height() > 0 && shownArea > 2 * visibleArea) {
+        if (shown.x1 <= visible.x0 || shown.x0 >= visible.x1 || shown.y1 <= visible.y0 || shown.y0 >= visible.y1) return;
+        auto cut = [](int first, int count, float from, float to, float lo, float hi, float& localFrom, float& localTo,
+                      int& outFirst, int& outCount) {
+            const float perTexel = (to - from) / static_cast<float>(count);
+            const int t0 = std::max(0, static_cast<int>(std::floor((lo - from) / perTexel)) - 1);
+            const int t1 = std::min(count, static_cast<int>(std::ceil((hi - from) / perTexel)) + 1);
+            outFirst = first + t0;
+            outCount = std::max(0, t1 - t0);
+            const float localPerTexel = (localTo - localFrom) / static_cast<float>(count);
+            const float base = localFrom;
+            localFrom = base + static_cast<float>(t0) * localPerTexel;
+            localTo = base + static_cast<float>(t1) * localPerTexel;
+        };
+        PixelRect cropped = source;
+        Rect part = local;
+        cut(source.x, source.w, shown.x0, shown.x1, visible.x0, visible.x1, part.x0, part.x1, cropped.x, cropped.w);
+        cut(source.y, source.h, shown.y0, shown.y1, visible.y0, visible.y1, part.y0, part.y1, cropped.y, cropped.h);
+        if (cropped.w <= 0 || cropped.h <= 0) return;
+        source = cropped;
+        local = part;
+    }
     float tw = static_cast<float>(texture.pixelWidth()), th = static_cast<float>(texture.pixelHeight());
     // The software renderer turns an upright quad back into a copy of whole texels,
     // truncating u × width: 45 / 1168 × 1168 comes back as 44.999996, a texel short,
@@ -96,14 +224,62 @@ void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect l
         float t = static_cast<float>(texel);
         return texel > 0 && t < size ? (t + nudge) / size : t / size;
     };
-    float u0 = edge(source.x, tw), v0 = edge(source.y, th);
-    float u1 = edge(source.x + source.w, tw), v1 = edge(source.y + source.h, th);
-    SDL_Color c = toSdl(tint);
-    Vec2 p0 = world.apply(Vec2{local.x0, local.y0}), p1 = world.apply(Vec2{local.x1, local.y0});
-    Vec2 p2 = world.apply(Vec2{local.x1, local.y1}), p3 = world.apply(Vec2{local.x0, local.y1});
-    const SDL_Vertex v[6] = {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
-                             vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)};
-    emitTriangles(v, 6, texture.sdl());
+    const SDL_Color c = toSdl(tint);
+    auto quad = [&](PixelRect from, Rect to) {
+        float u0 = edge(from.x, tw), v0 = edge(from.y, th);
+        float u1 = edge(from.x + from.w, tw), v1 = edge(from.y + from.h, th);
+        Vec2 p0 = world.apply(Vec2{to.x0, to.y0}), p1 = world.apply(Vec2{to.x1, to.y0});
+        Vec2 p2 = world.apply(Vec2{to.x1, to.y1}), p3 = world.apply(Vec2{to.x0, to.y1});
+        vertices_.insert(vertices_.end(), {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
+                                           vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)});
+    };
+    vertices_.clear();
+    if (software_ || fingerprint_) {
+        quad(source, local);
+        emitTriangles(vertices_.data(), vertices_.size(), texture.sdl());
+        return;
+    }
+    // On a GPU renderer (and on software OpenGL, where every pixel is costly):
+    // - one texel on one whole pixel is sampled nearest, which gives the pixels that
+    //   filtering gives there, at a fraction of its cost;
+    // - an opaque texture at full tint is copied, not blended;
+    // - tiles that are clear, texel margins included, are not drawn at all.
+    const bool upright = world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0;
+    const Rect px = world.apply(local);
+    auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
+    const bool oneToOne = upright && std::abs(px.width() - static_cast<float>(source.w)) < 1e-3f &&
+                          std::abs(px.height() - static_cast<float>(source.h)) < 1e-3f && whole(px.x0) && whole(px.y0);
+    texture.useScaleMode(renderer_, oneToOne ? Sampling::Nearest : Sampling::Linear);
+    const Texture::Coverage& coverage = texture.coverage();
+    const bool copy = coverage.opaque && c.a == 255;
+    if (upright && !coverage.opaque && coverage.columns > 0 && source.w > 0 && source.h > 0) {
+        constexpr int T = Texture::kTile;
+        const float perX = local.width() / static_cast<float>(source.w), perY = local.height() / static_cast<float>(source.h);
+        const int firstColumn = std::max(0, source.x / T), lastColumn = std::min(coverage.columns - 1, (source.x + source.w - 1) / T);
+        const int firstRow = std::max(0, source.y / T), lastRow = std::min(coverage.rows - 1, (source.y + source.h - 1) / T);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int y0 = std::max(source.y, row * T), y1 = std::min(source.y + source.h, (row + 1) * T);
+            for (int column = firstColumn; column <= lastColumn;) {
+                if (!coverage.tileShows(column, row)) {
+                    ++column;
+                    continue;
+                }
+                int end = column;
+                while (end + 1 <= lastColumn && coverage.tileShows(end + 1, row)) ++end;
+                const int x0 = std::max(source.x, column * T), x1 = std::min(source.x + source.w, (end + 1) * T);
+                quad(PixelRect{x0, y0, x1 - x0, y1 - y0},
+                     Rect{local.x0 + static_cast<float>(x0 - source.x) * perX, local.y0 + static_cast<float>(y0 - source.y) * perY,
+                          local.x0 + static_cast<float>(x1 - source.x) * perX, local.y0 + static_cast<float>(y1 - source.y) * perY});
+                column = end + 1;
+            }
+        }
+    } else {
+        quad(source, local);
+    }
+    if (copy) SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_NONE);
+    emitTriangles(vertices_.data(), vertices_.size(), texture.sdl());
+    // The mode was taken into the queued draw; every other draw blends as before.
+    if (copy) SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_BLEND);
 }
 
 void RenderContext::fillRect(Rect local, const Affine& world, Color color) {

@@ -55,6 +55,8 @@ public:
     /// From now on nothing is drawn: every triangle and clip goes into `fingerprint`
     /// instead (see frame_fingerprint.h). Null draws again.
     void fingerprintInto(FrameFingerprint* fingerprint) { fingerprint_ = fingerprint; }
+    /// True while drawing only feeds a fingerprint.
+    bool fingerprinting() const { return fingerprint_ != nullptr; }
     /// Objects whose texture pixels change in place (a render target redrawn) state
     /// their content's version here, so that a fingerprint sees the change.
     void noteContentVersion(std::uint64_t version);
@@ -64,6 +66,13 @@ public:
     void fillRect(Rect local, const Affine& world, Color color);
     void fillRoundedRect(Rect local, float radius, const Affine& world, Color color);
     void fillEllipse(Vec2 centre, float rx, float ry, const Affine& world, Color color);
+    /// A disc with an anti-aliased rim: opaque inside, fading out over one device pixel
+    /// across its edge (half inside, half outside), as a line drawn with a soft pen.
+    /// Needs `textures` (the soft shapes are textures); without, the edge is hard.
+    void fillSmoothCircle(Vec2 centre, float radius, const Affine& world, Color color);
+    /// A straight band from `a` to `b` of `width` local units with anti-aliased long
+    /// sides and square, unsoftened ends (round ends come from discs drawn on them).
+    void strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affine& world, Color color);
     /// A closed or open polyline of the given width in local units, with round-free mitre-less joins.
     void strokePolyline(const std::vector<Vec2>& points, bool closed, float width, const Affine& world, Color color);
     /// A convex or star-shaped polygon fan from its first point.
@@ -83,8 +92,13 @@ private:
     int segmentsFor(float pixelRadius) const;
     const std::vector<Vec2>& unitCircle(int segments);
 
+    void strokeSmoothUprightSegment(Vec2 pa, Vec2 pb, float halfPixels, Color color);
+    /// The pixels a draw can reach: the innermost clip, else the whole target.
+    Rect visiblePixels() const;
+
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
+    Rect targetPixels_;  ///< the render target's (or the window's) pixels
     bool software_;  ///< the software renderer, which copies upright textured quads texel by texel
     std::size_t translucentDraws_ = 0;
     Rect drawnBounds_;

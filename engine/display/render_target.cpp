@@ -174,7 +174,26 @@ void RenderTarget::draw(const DisplayObject& object, const Affine& placement, fl
 
 void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha) {
     ++contentVersion_;
-    if (!texture() || !object.visible || object.alpha <= 0 || parentAlpha <= 0) return;
+    if (!object.visible || object.alpha <= 0) return;
+    drawBound(parentAlpha, [&](RenderContext& context) { object.draw(context, localToPixels, parentAlpha); });
+}
+
+void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to,
+                                        const Affine& parentToPixels, float parentAlpha) {
+    ++contentVersion_;
+    to = std::min(to, group.numChildren());
+    if (from >= to) return;
+    drawBound(parentAlpha, [&](RenderContext& context) {
+        for (std::size_t i = from; i < to; ++i) {
+            const DisplayObject& c = group.child(i);
+            if (!c.visible || c.alpha <= 0) continue;
+            c.draw(context, parentToPixels * c.localTransform(), parentAlpha);
+        }
+    });
+}
+
+void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing) {
+    if (!texture() || parentAlpha <= 0) return;
     if (alpha_ == Alpha::Straight) makePremultiplied();
     SDL_Renderer& renderer = textures_.renderer();
     Binding binding(renderer, texture()->sdl());
@@ -182,7 +201,7 @@ void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& local
     RenderContext context(renderer, textures_.pixelsPerUnit());
     context.textures = &textures_;
     context.measureDrawnBounds = true;
-    object.draw(context, localToPixels, parentAlpha);
+    drawing(context);
     if (context.translucentDraws() > 0) alpha_ = Alpha::Premultiplied;
     if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
 }

@@ -4,6 +4,7 @@
 // texture however much was drawn into it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/display/image.h"
@@ -47,6 +48,11 @@ public:
     void draw(const DisplayObject& object, const Affine& placement = {}, float parentAlpha = 1);
     /// As draw, with `localToPixels` mapping the object's own coordinates straight to target pixels.
     void drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha = 1);
+    /// As drawInPixels for children [from, to) of `group`, `parentToPixels` mapping the
+    /// group's child coordinates to target pixels, in one binding of the target: many
+    /// pieces cost one switch of the renderer's target, not one each.
+    void drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
+                              float parentAlpha = 1);
 
     /// The pixels with straight (not premultiplied) alpha, ARGB8888; no image, with a warning, when they cannot be read.
     Pixels readPixels() const;
@@ -60,6 +66,7 @@ private:
     // two, and opaque geometry makes none, so a target of opaque strokes is never read back.
     enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
+    void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
     void makeStraight() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);

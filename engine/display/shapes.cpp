@@ -54,7 +54,11 @@ bool Circle::hitTest(Vec2 local) const {
 void Circle::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
     float a = parentAlpha * alpha;
     Vec2 c = localBounds().centre();
-    context.fillEllipse(c, radius_, radius_, world, withAlpha(fill_, a));
+    if (smooth) {
+        context.fillSmoothCircle(c, radius_, world, withAlpha(fill_, a));
+    } else {
+        context.fillEllipse(c, radius_, radius_, world, withAlpha(fill_, a));
+    }
     if (strokeWidth_ > 0) {
         context.strokePolyline(context.ellipseOutline(c, radius_, radius_, world), true, strokeWidth_, world,
                                withAlpha(stroke_, a));
@@ -95,7 +99,14 @@ bool Line::hitTest(Vec2 local) const {
 }
 
 void Line::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
-    context.strokePolyline(points_, false, strokeWidth_, world, withAlpha(stroke_, parentAlpha * alpha));
+    const Color color = withAlpha(stroke_, parentAlpha * alpha);
+    if (!smooth) {
+        context.strokePolyline(points_, false, strokeWidth_, world, color);
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
+        context.strokeSmoothSegment(points_[i], points_[i + 1], strokeWidth_, world, color);
+    }
 }
 
 void Line::describe(nlohmann::json& out) const {

@@ -32,6 +32,8 @@ public:
 
     float radius() const { return radius_; }
     void setRadius(float r) { radius_ = r; }
+    /// Drawn with an anti-aliased rim (strokes a finger draws); outlines stay as they are.
+    bool smooth = false;
 
     Rect localBounds() const override { return anchoredRect(2 * radius_, 2 * radius_, anchorX, anchorY); }
     bool hitTest(Vec2 local) const override;
@@ -52,6 +54,8 @@ public:
 
     void append(Vec2 contentPoint);
     const std::vector<Vec2>& points() const { return points_; }
+    /// Drawn with anti-aliased sides, segment by segment (strokes a finger draws).
+    bool smooth = false;
 
     Rect localBounds() const override;
     bool hitTest(Vec2 local) const override;

@@ -18,6 +18,61 @@ Texture::~Texture() {
     if (texture_) SDL_DestroyTexture(texture_);
 }
 
+void Texture::useScaleMode(SDL_Renderer& renderer, Sampling mode) const {
+    if (mode == scaleMode_ || !texture_) return;
+    // The renderer applies a texture's sampling when it sends its queue, not per draw.
+    SDL_RenderFlush(&renderer);
+    scaleMode_ = mode;
+    SDL_SetTextureScaleMode(texture_, mode == Sampling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+}
+
+Texture::Coverage coverageOf(const SDL_Surface& surface) {
+    Texture::Coverage c;
+    if (surface.format->BytesPerPixel != 4 || surface.w <= 0 || surface.h <= 0) return c;
+    const Uint32 amask = surface.format->Amask;
+    if (amask == 0) {
+        c.opaque = true;
+        return c;
+    }
+    const int T = Texture::kTile;
+    c.columns = (surface.w + T - 1) / T;
+    c.rows = (surface.h + T - 1) / T;
+    std::vector<bool> own(static_cast<std::size_t>(c.columns * c.rows), false);
+    Uint32 all = amask;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface.pixels) +
+                                                                 y * surface.pitch);
+        const std::size_t tileRow = static_cast<std::size_t>(y / T * c.columns);
+        for (int tx = 0; tx < c.columns; ++tx) {
+            Uint32 any = 0;
+            for (int x = tx * T, end = std::min(surface.w, x + T); x < end; ++x) {
+                any |= row[x];
+                all &= row[x];
+            }
+            if (any & amask) own[tileRow + static_cast<std::size_t>(tx)] = true;
+        }
+    }
+    // Filtering carries a texel into the tiles beside its own: a tile shows when it or
+    // a neighbour holds anything.
+    c.shows.assign(own.size(), false);
+    for (int ty = 0; ty < c.rows; ++ty) {
+        for (int tx = 0; tx < c.columns; ++tx) {
+            bool shows = false;
+            for (int dy = -1; dy <= 1 && !shows; ++dy) {
+                for (int dx = -1; dx <= 1 && !shows; ++dx) {
+                    int nx = tx + dx, ny = ty + dy;
+                    shows = nx >= 0 && ny >= 0 && nx < c.columns && ny < c.rows &&
+                            own[static_cast<std::size_t>(ny * c.columns + nx)];
+                }
+            }
+            c.shows[static_cast<std::size_t>(ty * c.columns + tx)] = shows;
+        }
+    }
+    const bool opaque = (all & amask) == amask;
+    c.opaque = opaque;
+    return c;
+}
+
 TextureCache::TextureCache(SDL_Renderer& renderer, float pixelsPerUnit)
     : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
 
@@ -115,9 +170,75 @@ std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& fil
     }
     if (blurRadius > 0) blurSurface(*surface, blurRadius * scaleOf(resolved, file));
     auto texture = fromSurface(*surface, scaleOf(resolved, file));
+    if (texture) texture->setCoverage(coverageOf(*surface));
     SDL_FreeSurface(surface);
     if (texture) cache_[key] = texture;
     return texture;
+}
+
+namespace {
+
+// Quarter pixels: finer than the eye sees, coarse enough that strokes share textures.
+int quarters(float v) { return static_cast<int>(std::lround(v * 4)); }
+
+// Soft shapes drawn while zooming come in many sizes; past this many the kept ones go.
+constexpr std::size_t kMostSoftShapes = 1024;
+// Rows of a soft band: the fade is sampled finely whatever the band's width.
+constexpr int kBandRows = 256;
+
+std::uint8_t coverage(float inside) { return static_cast<std::uint8_t>(std::lround(std::clamp(inside, 0.0f, 1.0f) * 255)); }
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::keepSoft(std::uint64_t key, SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    auto texture = fromSurface(*surface, 1);
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    if (soft_.size() >= kMostSoftShapes) soft_.clear();
+    soft_[key] = texture;
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::softDisc(float radius, float offsetX, float offsetY) {
+    // The centre to an eighth of a pixel: a quarter shows as a rim a shade off.
+    const int r4 = std::max(1, quarters(radius)), x8 = quarters(2 * offsetX), y8 = quarters(2 * offsetY);
+    const std::uint64_t key = (std::uint64_t{1} << 62) | (static_cast<std::uint64_t>(r4) << 16) |
+                              (static_cast<std::uint64_t>(x8 & 0xff) << 8) | static_cast<std::uint64_t>(y8 & 0xff);
+    if (auto found = soft_.find(key); found != soft_.end()) return found->second;
+    const float r = static_cast<float>(r4) / 4, ox = static_cast<float>(x8) / 8, oy = static_cast<float>(y8) / 8;
+    const int half = static_cast<int>(std::ceil(r + 0.5f + std::max(std::abs(ox), std::abs(oy)))) + 1;
+    const int side = 2 * half;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    const float cx = static_cast<float>(half) + ox, cy = static_cast<float>(half) + oy;
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < side; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+            row[x] = (std::uint32_t{coverage(r + 0.5f - d)} << 24) | 0xffffffu;
+        }
+    }
+    return keepSoft(key, surface);
+}
+
+float TextureCache::softBandReach(float halfWidth) {
+    return static_cast<float>(std::max(1, quarters(halfWidth))) / 4 + 1.5f;
+}
+
+std::shared_ptr<Texture> TextureCache::softBand(float halfWidth) {
+    const int h4 = std::max(1, quarters(halfWidth));
+    const std::uint64_t key = (std::uint64_t{2} << 62) | static_cast<std::uint64_t>(h4);
+    if (auto found = soft_.find(key); found != soft_.end()) return found->second;
+    const float h = static_cast<float>(h4) / 4, reach = softBandReach(halfWidth);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, kBandRows, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    for (int y = 0; y < kBandRows; ++y) {
+        const float d = -reach + (static_cast<float>(y) + 0.5f) * 2 * reach / kBandRows;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        row[0] = row[1] = (std::uint32_t{coverage(h + 0.5f - std::abs(d))} << 24) | 0xffffffu;
+    }
+    return keepSoft(key, surface);
 }
 
 std::shared_ptr<Texture> TextureCache::fromSurface(SDL_Surface& surface, float fileScale) {

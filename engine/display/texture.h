@@ -3,10 +3,12 @@
 // cache picks the "@2x" or "@4x" file when a content unit covers at least 1.5 or 3
 // device pixels and that file exists.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/display/image_file.h"
 
@@ -16,6 +18,10 @@ struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
+
+/// How a texture's texels are picked when it is drawn: blended between neighbours, or
+/// the nearest one (exact for a texture drawn texel for pixel).
+enum class Sampling { Linear, Nearest };
 
 class Texture {
 public:
@@ -32,12 +38,34 @@ public:
     float contentWidth() const { return static_cast<float>(pixelWidth_) / fileScale_; }
     float contentHeight() const { return static_cast<float>(pixelHeight_) / fileScale_; }
 
+    /// Side, in texels, of the tiles that coverage() describes.
+    static constexpr int kTile = 32;
+    /// Which of its pixels a texture made from a file covers, learnt once at load.
+    struct Coverage {
+        bool opaque = false;       ///< every pixel has alpha 1
+        int columns = 0, rows = 0;  ///< tiles across and down; 0 when unknown
+        /// Row by row: false where the tile and the texel around it are all clear.
+        std::vector<bool> shows;
+        bool tileShows(int column, int row) const { return shows[static_cast<std::size_t>(row * columns + column)]; }
+    };
+    const Coverage& coverage() const { return coverage_; }
+    void setCoverage(Coverage coverage) { coverage_ = std::move(coverage); }
+
+    /// The sampling the renderer uses for it; changed only through here, so that draws
+    /// already queued with the other sampling are sent first.
+    void useScaleMode(SDL_Renderer& renderer, Sampling mode) const;
+
 private:
     SDL_Texture* texture_;
     int pixelWidth_;
     int pixelHeight_;
     float fileScale_;
+    Coverage coverage_;
+    mutable Sampling scaleMode_ = Sampling::Linear;
 };
+
+/// What of `surface` (32-bit with alpha) shows: whether it is opaque, and its clear tiles.
+Texture::Coverage coverageOf(const SDL_Surface& surface);
 
 class TextureCache {
 public:
@@ -51,6 +79,19 @@ public:
     /// A texture made from pixels we produced ourselves (text, captures); not cached.
     std::shared_ptr<Texture> fromSurface(SDL_Surface& surface, float fileScale);
 
+    /// A white disc of `radius` device pixels with a soft rim one pixel wide, its
+    /// centre (`offsetX`, `offsetY`) pixels right of and below the middle of the
+    /// texture, which has an even number of pixels a side. The radius is rounded to a
+    /// quarter pixel, the offsets to an eighth; the textures are kept for reuse.
+    std::shared_ptr<Texture> softDisc(float radius, float offsetX, float offsetY);
+    /// The fade across a soft band `halfWidth` device pixels either side of its middle,
+    /// over one pixel at each edge: the texture's rows, top to bottom, stand for
+    /// -softBandReach(halfWidth) to +softBandReach(halfWidth) pixels from the middle.
+    std::shared_ptr<Texture> softBand(float halfWidth);
+    /// Half the span a soft band's texture stands for (its width rounded to quarter
+    /// pixels, the fade, and a pixel of room for corners put on whole pixels).
+    static float softBandReach(float halfWidth);
+
     /// The file that would be loaded for `file` at this pixel density.
     std::filesystem::path resolve(const std::filesystem::path& file) const;
     void clear() { cache_.clear(); }
@@ -60,9 +101,12 @@ public:
 private:
     std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius, ImageLimit limit);
 
+    std::shared_ptr<Texture> keepSoft(std::uint64_t key, SDL_Surface* surface);
+
     SDL_Renderer& renderer_;
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
+    std::map<std::uint64_t, std::shared_ptr<Texture>> soft_;  ///< soft discs and bands by size
 };
 
 /// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with

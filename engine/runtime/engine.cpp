@@ -180,13 +180,7 @@ public:
         if (event == SystemEvent::Exit) engine_.quit(0);
     }
     bool screenshot(const std::filesystem::path& file) override { return engine_.saveScreenshot(file); }
-    bool writeState(const std::filesystem::path& file) override {
-        std::string text = engine_.stateDump().dump(2);
-        // Into a new folder as readily as a screenshot.
-        std::error_code ignored;
-        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-        return replaceWholeFile(file, text + "\n");
-    }
+    bool writeState(const std::filesystem::path& file) override { return engine_.writeStateFile(file); }
     void quit(int exitCode) override { engine_.quit(exitCode); }
 
 private:
@@ -540,6 +534,71 @@ void Engine::cancelFingers() {
 bool Engine::saveScreenshot(const std::filesystem::path& file) {
     Services& s = *services_;
     return screenshotToPng(*s.stage, *s.textures, background, s.clock.nowMs(), file);
+}
+
+void Engine::setStreamedStateGlobal(std::string key, StreamedGlobal write) {
+    if (write) {
+        streamedGlobals_[std::move(key)] = std::move(write);
+    } else {
+        streamedGlobals_.erase(key);
+    }
+}
+
+bool Engine::writeStateFile(const std::filesystem::path& file) {
+    nlohmann::json dump = stateDump();
+    // Each streamed global holds a mark in the tree's text, where the writer prints it.
+    auto mark = [](const std::string& key) { return "\\u0001streamed " + key + "\\u0001"; };
+    nlohmann::json& globals = dump["globals"];
+    for (const auto& [key, write] : streamedGlobals_) {
+        if (globals.is_object()) globals[key] = "\x01streamed " + key + "\x01";
+    }
+    const std::string text = dump.dump(2);
+    dump = nullptr;
+    // Into a new folder as readily as a screenshot.
+    std::error_code ignored;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    std::filesystem::path partial = file;
+    partial += ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        std::size_t at = 0;
+        while (true) {
+            // The earliest mark still ahead.
+            std::size_t next = std::string::npos;
+            const StreamedGlobal* write = nullptr;
+            std::size_t length = 0;
+            for (const auto& [key, writer] : streamedGlobals_) {
+                const std::string quoted = "\"" + mark(key) + "\"";
+                std::size_t found = text.find(quoted, at);
+                if (found < next) {
+                    next = found;
+                    write = &writer;
+                    length = quoted.size();
+                }
+            }
+            if (next == std::string::npos) break;
+            out.write(text.data() + at, static_cast<std::streamsize>(next - at));
+            const std::size_t lineStart = text.rfind('\n', next);
+            const std::size_t lineFrom = lineStart == std::string::npos ? 0 : lineStart + 1;
+            const int indent = static_cast<int>(text.find_first_not_of(' ', lineFrom) - lineFrom);
+            errors().guard("state", [&] { (*write)(out, indent); });
+            at = next + length;
+        }
+        out.write(text.data() + at, static_cast<std::streamsize>(text.size() - at));
+        out << '\n';
+        if (!out.flush()) {
+            log::warning("runtime", "cannot write the state dump " + file.string());
+            std::filesystem::remove(partial, ignored);
+            return false;
+        }
+    }
+    std::filesystem::rename(partial, file, ignored);
+    if (ignored) {
+        log::warning("runtime", "cannot write the state dump " + file.string() + ": " + ignored.message());
+        std::filesystem::remove(partial, ignored);
+        return false;
+    }
+    return true;
 }
 
 nlohmann::json Engine::stateDump() {

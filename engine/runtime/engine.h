@@ -153,7 +153,16 @@ public:
     static constexpr std::size_t kStateDumpDepth = 32;
     /// Extra fields of the state dump ("globals"), supplied by the app.
     void setStateGlobals(std::function<nlohmann::json()> globals) { stateGlobals_ = std::move(globals); }
+    /// Prints one global of the state dump as JSON in the dump's layout, its closing
+    /// bracket `indent` spaces in and its members two further.
+    using StreamedGlobal = std::function<void(std::ostream& out, int indent)>;
+    /// A global too big to be built as a tree first (a long drawing): state files get it
+    /// from `write`, straight into the file, in place of the app's value under `key`.
+    void setStreamedStateGlobal(std::string key, StreamedGlobal write);
+    /// The state dump; globals that are streamed into state files are left out of it.
     nlohmann::json stateDump();
+    /// Writes the state dump into `file` (replaced whole), streamed globals included.
+    bool writeStateFile(const std::filesystem::path& file);
 
     Color background = Color::black();
 
@@ -186,6 +195,7 @@ private:
     Listeners<SystemEvent> systemEvents_;
     Listeners<WheelEvent> wheel_;
     std::function<nlohmann::json()> stateGlobals_;
+    std::map<std::string, StreamedGlobal> streamedGlobals_;
     std::unique_ptr<ScriptHost> scriptHost_;
     std::optional<std::uint64_t> shownFingerprint_;
     bool mustPresent_ = true;

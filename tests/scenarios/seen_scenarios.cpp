@@ -111,7 +111,9 @@ struct PulseCase {
 class PlayButtonPulse : public SeenScenario, public ::testing::WithParamInterface<PulseCase> {};
 
 TEST_P(PlayButtonPulse, StopsAtTheTapThatLeadsAway) {
-    run(std::string("wait 2600\nstate before1.json\nwait 50\nstate before2.json\ntap ") + GetParam().tap +
+    // 200 ms before the tap: the button shows its pulse in whole steps of two pixels, a
+    // step every few frames. 50 ms after it: the play button leads away after 100 ms.
+    run(std::string("wait 2600\nstate before1.json\nwait 200\nstate before2.json\ntap ") + GetParam().tap +
         "\nstate after1.json\nwait 50\nstate after2.json\nquit\n");
     EXPECT_NE(box(state("before1.json"), "playButton"), box(state("before2.json"), "playButton")) << "it pulses";
     const json after1 = state("after1.json"), after2 = state("after2.json");

@@ -116,6 +116,14 @@ protected:
         SDL_FreeSurface(s);
         return {red, green, blue};
     }
+    /// Within one level per channel: soft stroke edges blended over a stroke of the same
+    /// colour may round its colour down by one.
+    static bool sameInk(std::array<int, 3> a, std::array<int, 3> b) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (std::abs(a[i] - b[i]) > 1) return false;
+        }
+        return true;
+    }
     static std::array<int, 3> bytes(const engine::Color& c) {
         return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
                 static_cast<int>(std::lround(c.b * 255))};
@@ -170,7 +178,7 @@ TEST_F(ZoomScenario, AStrokeDrawnAt2xRedrawsInTheSamePlaceAt1xAfterTheAppStartsA
     json drawn = state("drawn.json");
     expectZoom(drawn, 2);
     const Vec2 mid = (s1 + s2) * 0.5f;
-    EXPECT_EQ(pixel(work / "drawn.png", mid), bytes(start)) << "drawn under the finger at 2×";
+    EXPECT_TRUE(sameInk(pixel(work / "drawn.png", mid), bytes(start))) << "drawn under the finger at 2×";
 
     // Records are in the unzoomed picture's coordinates.
     json saved = json::parse(readFile(work / "documents" / "data.json"));
@@ -198,9 +206,9 @@ TEST_F(ZoomScenario, AStrokeDrawnAt2xRedrawsInTheSamePlaceAt1xAfterTheAppStartsA
     EXPECT_EQ(drawingPieces(reopened), records.size());
     const fs::path shot = work / "reopened.png";
     for (Vec2 p : {p1, (p1 + p2) * 0.5f, p2}) {
-        EXPECT_EQ(pixel(shot, p), bytes(start)) << "at " << p.x << "," << p.y;
+        EXPECT_TRUE(sameInk(pixel(shot, p), bytes(start))) << "at " << p.x << "," << p.y;
     }
-    EXPECT_NE(pixel(shot, mid + Vec2{12, -12}), bytes(start)) << "drawn at 1× size, not at 2×";
+    EXPECT_FALSE(sameInk(pixel(shot, mid + Vec2{12, -12}), bytes(start))) << "drawn at 1× size, not at 2×";
 }
 
 TEST_F(ZoomScenario, ARestingSecondFingerKeepsTheStrokeAndFingersMovingApartTakeItBack) {

@@ -23,6 +23,7 @@ using engine::TouchEvent;
 using engine::TouchPhase;
 using engine::Vec2;
 using engine::displaytest::loadPng;
+using engine::displaytest::near;
 using engine::displaytest::Pixel;
 using engine::displaytest::pixelOf;
 
@@ -79,11 +80,13 @@ protected:
         for (const DrawingRecord& r : records) {
             if (r.type == DrawingRecord::Type::Circle) {
                 auto& dot = group.add<engine::Circle>(static_cast<float>(r.radius));
+                dot.smooth = true;
                 dot.setPosition({static_cast<float>(r.x), static_cast<float>(r.y)});
                 dot.setFillColor((r.fill));
             } else {
                 auto& line = group.add<engine::Line>(Vec2{static_cast<float>(r.startX), static_cast<float>(r.startY)},
                                                      Vec2{static_cast<float>(r.endX), static_cast<float>(r.endY)});
+                line.smooth = true;
                 line.setStrokeWidth(static_cast<float>(r.strokeWidth));
                 line.setStrokeColor((r.fill));
             }
@@ -102,7 +105,9 @@ protected:
         ASSERT_EQ(baked.size(), reference.size());
         int differing = 0, inked = 0;
         for (std::size_t i = 0; i < baked.size(); ++i) {
-            differing += baked[i] != reference[i];
+            // Soft stroke edges pass through the target's premultiplied form, and overlap:
+            // rounding only.
+            differing += !near(baked[i], reference[i], 6);
             inked += reference[i] != reference[0];
         }
         EXPECT_EQ(differing, 0) << label;
@@ -204,8 +209,9 @@ TEST_F(FreeDrawBakingTest, ThumbnailCaptureSeesTheBakedDrawing) {
     }
     EXPECT_GT(red, 100u);
     EXPECT_GT(blue, 50u);
-    // Scaled down, the baked texture is filtered where the live shapes are cut at pixel edges.
-    EXPECT_GT(static_cast<double>(close), 0.97 * static_cast<double>(baked.size()));
+    // Scaled down, the baked texture is filtered where the live shapes fade at their own
+    // pixel edges: soft edges of either kind differ by a few levels.
+    EXPECT_GT(static_cast<double>(close), 0.96 * static_cast<double>(baked.size()));
 }
 
 }  // namespace

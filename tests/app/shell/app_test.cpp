@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/persistence/user_data.h"
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
 #include "engine/ui/widget_kit.h"
@@ -116,6 +117,28 @@ TEST_F(StartUp, TheStateDumpOfADeeplyNestedGlobalIsBounded) {
     std::string dump = engine_->stateDump().dump();
     EXPECT_LT(dump.size(), 5'000u);
     EXPECT_NE(dump.find("\u2026"), std::string::npos) << "the cut is marked";
+}
+
+// A state file streams the drawings record by record, yet reads exactly as the dump
+// of the whole tree: same text, byte for byte.
+TEST_F(StartUp, AStateFileWithDrawingsIsTheTextOfTheWholeTree) {
+    start({});
+    using Type = DrawingRecord::Type;
+    auto& drawings = app_->state().drawData;
+    drawings[2] = {{.type = Type::Circle, .x = 10.25, .y = 20.5, .radius = 2.5, .fill = {0.1, 0.2, 0.3}},
+                   {.type = Type::Line, .startX = 10.25, .startY = 20.5, .endX = 13, .endY = 19.125, .strokeWidth = 5,
+                    .fill = {1, 0.5, 0}}};
+    drawings[10] = {{.type = Type::Circle, .x = 1e-7, .y = 300, .radius = 8, .fill = {0, 0, 1}}};
+    drawings[1] = {};
+    const std::filesystem::path file = run_.dir() / "state.json";
+    ASSERT_TRUE(engine_->writeStateFile(file));
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    nlohmann::json whole = engine_->stateDump();
+    EXPECT_FALSE(whole["globals"].contains("drawData")) << "streamed, not built";
+    whole["globals"]["drawData"] = app_->userData().document()["drawData"];
+    EXPECT_EQ(written, whole.dump(2) + "\n");
 }
 
 TEST_F(StartUp, ANoneStoreIsGooglePlay) {

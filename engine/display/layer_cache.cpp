@@ -1,0 +1,153 @@
+#include "engine/display/layer_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/display/frame_fingerprint.h"
+#include "engine/display/object.h"
+#include "engine/display/render.h"
+#include "engine/display/render_target.h"
+#include "engine/display/texture.h"
+
+namespace engine {
+namespace {
+
+// Frames further apart than this are not one movement: a screenshot taken a while
+// after a drag sees the strip at rest.
+constexpr double kLongestFrameGapMs = 100;
+
+Affine linearPart(const Affine& m) { return {m.a, m.b, m.c, m.d, 0, 0}; }
+
+bool sameLinear(const Affine& x, const Affine& y) { return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d; }
+
+std::uint64_t bits(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+LayerCache::LayerCache(TextureCache& textures, std::size_t count) : textures_(textures), count_(count) {}
+
+LayerCache::~LayerCache() = default;
+
+LayerCache::Placement LayerCache::plan(const Group&, const Affine& base, double nowMs) const {
+    if (nowMs != seenMs_) {
+        moving_ = seenMs_ >= 0 && nowMs > seenMs_ && nowMs - seenMs_ <= kLongestFrameGapMs &&
+                  (base.tx != seenX_ || base.ty != seenY_);
+        seenMs_ = nowMs;
+        seenX_ = base.tx;
+        seenY_ = base.ty;
+    }
+    Placement p;
+    const float fx = base.tx - std::floor(base.tx), fy = base.ty - std::floor(base.ty);
+    const bool reusable = target_ && sameLinear(linear_, base);
+    if (reusable && moving_) {
+        // Sliding: the pixels as drawn, moved by whole pixels.
+        p.fracX = fracX_;
+        p.fracY = fracY_;
+        p.shiftX = std::round(base.tx - fracX_);
+        p.shiftY = std::round(base.ty - fracY_);
+        return p;
+    }
+    p.fracX = fx;
+    p.fracY = fy;
+    p.shiftX = std::floor(base.tx);
+    p.shiftY = std::floor(base.ty);
+    p.redraw = !reusable || fx != fracX_ || fy != fracY_;
+    return p;
+}
+
+std::uint64_t LayerCache::contentHash(RenderContext& context, const Group& group, const Affine& toTarget) const {
+    FrameFingerprint fingerprint;
+    RenderContext walk(context.sdl(), context.pixelsPerUnit());
+    walk.textures = context.textures;
+    walk.nowMs = context.nowMs;
+    walk.fingerprintInto(&fingerprint);
+    const std::size_t n = std::min(count_, group.numChildren());
+    for (std::size_t i = 0; i < n; ++i) {
+        const DisplayObject& c = group.child(i);
+        if (!c.visible || c.alpha <= 0) continue;
+        c.draw(walk, toTarget * c.localTransform(), 1.0f);
+    }
+    fingerprint.add(bits(toTarget.a) ^ (bits(toTarget.b) << 32));
+    fingerprint.add(bits(toTarget.c) ^ (bits(toTarget.d) << 32));
+    return fingerprint.value();
+}
+
+bool LayerCache::redrawTarget(const Group& group, const Affine& toTarget, std::uint64_t hash) const {
+    const std::size_t n = std::min(count_, group.numChildren());
+    std::optional<Rect> bounds;
+    for (std::size_t i = 0; i < n; ++i) {
+        const DisplayObject& c = group.child(i);
+        if (!c.visible || c.alpha <= 0) continue;
+        Rect r = (toTarget * c.localTransform()).apply(c.localBounds());
+        if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return false;
+        if (!bounds) {
+            bounds = r;
+        } else {
+            bounds = Rect{std::min(bounds->x0, r.x0), std::min(bounds->y0, r.y0), std::max(bounds->x1, r.x1),
+                          std::max(bounds->y1, r.y1)};
+        }
+    }
+    if (!bounds) bounds = Rect{0, 0, 1, 1};  // nothing to show: a clear pixel
+    // A pixel of margin: the rasteriser decides coverage by pixel centres.
+    const double x0 = std::floor(bounds->x0) - 1, y0 = std::floor(bounds->y0) - 1;
+    const double w = std::ceil(bounds->x1) + 1 - x0, h = std::ceil(bounds->y1) + 1 - y0;
+    if (w > RenderTarget::kMaxPixels || h > RenderTarget::kMaxPixels || w * h > static_cast<double>(kMostPixels)) {
+        return false;
+    }
+    const int pw = static_cast<int>(w), ph = static_cast<int>(h);
+    const float ppu = textures_.pixelsPerUnit();
+    if (!target_ || target_->pixelWidth() < pw || target_->pixelHeight() < ph) {
+        const int tw = std::max(pw, target_ ? target_->pixelWidth() : 0);
+        const int th = std::max(ph, target_ ? target_->pixelHeight() : 0);
+        target_ = std::make_unique<RenderTarget>(
+            textures_, RenderTargetDef{.width = static_cast<float>(tw) / ppu,
+                                       .height = static_cast<float>(th) / ppu,
+                                       .pixelWidth = tw,
+                                       .pixelHeight = th});
+        target_->setAnchor(0, 0);
+    }
+    if (!target_->loaded()) return false;
+    originX_ = static_cast<int>(x0);
+    originY_ = static_cast<int>(y0);
+    target_->clear();
+    target_->drawChildrenInPixels(group, 0, n,
+                                  Affine::translation(static_cast<float>(-x0), static_cast<float>(-y0)) * toTarget);
+    hash_ = hash;
+    ++redraws_;
+    return true;
+}
+
+bool LayerCache::draw(RenderContext& context, const Group& group, const Affine& base, float alpha) const {
+    if (alpha != 1) return false;
+    if (std::min(count_, group.numChildren()) == 0) return true;
+    const Placement p = plan(group, base, context.nowMs);
+    const Affine toTarget = Affine::translation(p.fracX, p.fracY) * linearPart(base);
+    const std::uint64_t hash = contentHash(context, group, toTarget);
+    if (context.fingerprinting()) {
+        context.noteContentVersion(hash);
+        context.noteContentVersion(bits(p.shiftX) ^ (bits(p.shiftY) << 32));
+        return true;
+    }
+    if (p.redraw || !target_ || hash != hash_) {
+        if (!redrawTarget(group, toTarget, hash)) {
+            target_.reset();
+            return false;
+        }
+        linear_ = linearPart(base);
+        fracX_ = p.fracX;
+        fracY_ = p.fracY;
+    }
+    const float ppu = textures_.pixelsPerUnit();
+    const Affine shown = Affine::translation(static_cast<float>(originX_) + p.shiftX,
+                                             static_cast<float>(originY_) + p.shiftY) *
+                         Affine::scaling(ppu, ppu);
+    target_->draw(context, shown, 1.0f);
+    return true;
+}
+
+}  // namespace engine
