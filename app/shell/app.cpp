@@ -229,7 +229,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     logger_->debug("Stats", "Launches: " + std::to_string(state_.numberOfLaunches));
     // Only now, with everything above in place, can system events (the start event
     // first) and unhandled errors reach the app.
-    systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
+    systemListener_ = engine::observe(engine_.systemEvents(), [this](engine::SystemEvent e) { onSystemEvent(e); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
                                                      [this](int number) { return translation_->getString(number); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
@@ -256,7 +256,6 @@ App::~App() {
     analytics_.reset();
     state_.GUI = nullptr;
     state_.gdpr = nullptr;
-    engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
     engine_.setStreamedStateGlobal("drawData", {});
 }
