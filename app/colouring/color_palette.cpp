@@ -112,10 +112,11 @@ void ColorPalette::launch() {
         std::size_t row = i % perColumn + 1;  // tile i and i + 8 grow together
         const float scale = shownScale(i);
         auto grow = [&](DisplayObject& o) {
-            launching_.push_back(engine_.transitions().to(o, {.to = {{"xScale", scale}, {"yScale", scale}},
-                                                              .timeMs = kTileGrowMs,
-                                                              .delayMs = kTileDelayStepMs * static_cast<double>(row),
-                                                              .easing = easing::outBack}));
+            launching_.push_back(scopedTo(engine_.transitions(), o,
+                                          {.to = {{"xScale", scale}, {"yScale", scale}},
+                                           .timeMs = kTileGrowMs,
+                                           .delayMs = kTileDelayStepMs * static_cast<double>(row),
+                                           .easing = easing::outBack}));
         };
         grow(*tile);
         if (DisplayObject* shadow = shadow_.get(); shadow && i == current_) grow(*shadow);
@@ -147,7 +148,6 @@ void ColorPalette::lift(std::size_t from, std::size_t to) {
 void ColorPalette::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    for (TransitionId id : launching_) engine_.transitions().cancel(id);
     launching_.clear();
     for (ObjectRef& ref : tiles_) {
         if (DisplayObject* tile = ref.get()) {

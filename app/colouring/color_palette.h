@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/shell/global_state.h"
-#include "engine/anim/transitions.h"
+#include "engine/anim/scoped.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/launch_options.h"
 
@@ -79,7 +79,7 @@ private:
     std::vector<engine::ObjectRef> tiles_;
     engine::ObjectRef shadow_;  ///< under the selected tile
     bool launched_ = false;
-    std::vector<engine::TransitionId> launching_;
+    std::vector<engine::ScopedTransition> launching_;
     std::shared_ptr<engine::audio::Sound> click_;
     std::size_t current_ = kStartColour - 1;
     bool destroyed_ = false;

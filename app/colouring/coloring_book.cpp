@@ -120,7 +120,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
 
     drawing_ = std::make_unique<FreeDraw>(engine_, undoLog_, FreeDrawParams{.view = board_, .click = click_});
     board_->zoomWith(drawing_->getDrawGroup());
-    wheelListener_ = engine_.wheel().add([this](const WheelEvent& e) { return onWheel(e); });
+    wheelListener_ = Subscription(engine_.wheel(), [this](const WheelEvent& e) { return onWheel(e); });
     if (!params_.restart) restoreDrawing(levelId_);
 
     palette_ = std::make_unique<ColorPalette>(
@@ -131,8 +131,8 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
                           drawing_->setColor(c);
                       }});
     selected_ = palette_->getColor();
-    launchTimer_ = engine_.timers().after(kPaletteLaunchMs, [this] {
-        launchTimer_.reset();
+    launchTimer_ = scopedAfter(engine_.timers(), kPaletteLaunchMs, [this] {
+        (void)launchTimer_.release();
         palette_->launch();
     });
 
@@ -316,7 +316,6 @@ void ColoringBook::logRestart(int id) {
     // The cleared picture is no change worth saving on its own: until the child does
     // something on it, a crash or a kill finds the picture as it was.
     unsavedWork_ = false;
-    if (autosave_) engine_.timers().cancel(*autosave_);
     autosave_.reset();
 }
 
@@ -327,18 +326,19 @@ void ColoringBook::startEntrance() {
         image->setScale(0.75f * scale_);
         image->setPosition(centre);
         ObjectRef ref = image->ref();
-        entrance_.push_back(engine_.transitions().to(
-            *image, {.to = {{"xScale", 1.1f * scale_}, {"yScale", 1.1f * scale_}, {"y", riseTo}},
-                     .timeMs = 300,
-                     .easing = easing::inQuad,
-                     .onComplete = [this, ref, centre] {
-                         if (DisplayObject* o = ref.get()) {
-                             entrance_.push_back(engine_.transitions().to(
-                                 *o, {.to = {{"xScale", scale_}, {"yScale", scale_}, {"y", centre.y}},
-                                      .timeMs = 500,
-                                      .easing = easing::outElastic}));
-                         }
-                     }}));
+        entrance_.push_back(scopedTo(
+            engine_.transitions(), *image,
+            {.to = {{"xScale", 1.1f * scale_}, {"yScale", 1.1f * scale_}, {"y", riseTo}},
+             .timeMs = 300,
+             .easing = easing::inQuad,
+             .onComplete = [this, ref, centre] {
+                 if (DisplayObject* o = ref.get()) {
+                     entrance_.push_back(scopedTo(engine_.transitions(), *o,
+                                                  {.to = {{"xScale", scale_}, {"yScale", scale_}, {"y", centre.y}},
+                                                   .timeMs = 500,
+                                                   .easing = easing::outElastic}));
+                 }
+             }}));
     }
 }
 
@@ -410,11 +410,12 @@ void ColoringBook::pressRandomColouring() {
     for (std::size_t i = 1; i <= count; ++i) {
         engine::Color colour = colors[pick(app_.random())];
         ObjectRef ref = frames_[i - 1]->ref();
-        randomTimers_.push_back(engine_.timers().after(kRandomStepMs * static_cast<double>(i), [this, ref, colour, i, count] {
+        const double due = kRandomStepMs * static_cast<double>(i);
+        randomTimers_.push_back(scopedAfter(engine_.timers(), due, [this, ref, colour, i, count] {
             auto* image = ref.as<FrameImage>();
             if (image && image->myID != nocolor_) setFill(*image, colour);
             if (i == count) {
-                randomTimers_.clear();
+                randomTimers_.clear();  // every one has fired: this only ends the run
                 noteChange();
             }
         }));
@@ -427,11 +428,7 @@ void ColoringBook::pressUndo() {
     undoLog_.undo();
 }
 
-void ColoringBook::stopRandomColouring() {
-    Timers& timers = engine_.timers();
-    for (TimerId id : randomTimers_) timers.cancel(id);
-    randomTimers_.clear();
-}
+void ColoringBook::stopRandomColouring() { randomTimers_.clear(); }
 
 void ColoringBook::setFill(DisplayObject& region, const engine::Color& fill) {
     region.setFillColor((fill));
@@ -624,10 +621,8 @@ void ColoringBook::noteChange() {
 }
 
 void ColoringBook::scheduleAutosave() {
-    Timers& timers = engine_.timers();
-    if (autosave_) timers.cancel(*autosave_);
-    autosave_ = timers.after(kAutosaveDelayMs, [this] {
-        autosave_.reset();
+    autosave_ = scopedAfter(engine_.timers(), kAutosaveDelayMs, [this] {
+        (void)autosave_.release();
         autosave();
     });
 }
@@ -774,18 +769,13 @@ void ColoringBook::destroy() {
 
 void ColoringBook::tearDown() {
     destroyed_ = true;
-    Timers& timers = engine_.timers();
-    for (TimerId id : randomTimers_) timers.cancel(id);
+    // Nothing scheduled may reach a closed board (destroy() leaves the object behind).
     randomTimers_.clear();
-    Transitions& transitions = engine_.transitions();
-    for (TransitionId id : entrance_) transitions.cancel(id);
     entrance_.clear();
-    if (launchTimer_) timers.cancel(*launchTimer_);
-    if (autosave_) timers.cancel(*autosave_);
+    launchTimer_.reset();
     autosave_.reset();
-    engine_.audio().release(click_);
-    if (wheelListener_) engine_.wheel().remove(*wheelListener_);
     wheelListener_.reset();
+    engine_.audio().release(click_);
     catcher_->setTouchHandler({});
     if (Stage* stage = catcher_->stage(); stage && stage->focus() == catcher_) stage->clearFocus();
     drawing_->cleanUp();

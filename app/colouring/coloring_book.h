@@ -23,8 +23,8 @@
 #include "app/colouring/color_palette.h"
 #include "app/colouring/free_draw.h"
 #include "app/shell/global_state.h"
-#include "engine/anim/timers.h"
-#include "engine/anim/transitions.h"
+#include "engine/anim/scoped.h"
+#include "engine/core/subscription.h"
 #include "engine/display/image.h"
 #include "engine/display/render_target.h"
 #include "engine/physics/physics.h"
@@ -197,22 +197,22 @@ private:
     Mode strokeMode_ = Mode::Fill;  // a stroke ends as it began, whatever the mode is now
     bool multiTouch_ = false;
     std::array<int, 2> pinchTouches_{};
-    std::optional<engine::ListenerId> wheelListener_;
+    engine::Subscription wheelListener_;
     Mode mode_ = Mode::Fill;
-    std::vector<engine::TimerId> randomTimers_;
+    std::vector<engine::ScopedTimer> randomTimers_;
     engine::Color selected_{1, 1, 1};
     std::vector<engine::ImageButton*> buttons_;  // places 1, 2, 4
     engine::DisplayObject* fillIcon_ = nullptr;
     std::shared_ptr<engine::audio::Sound> click_;
-    std::vector<engine::TransitionId> entrance_;
-    std::optional<engine::TimerId> launchTimer_;
+    std::vector<engine::ScopedTransition> entrance_;
+    engine::ScopedTimer launchTimer_;
     ActionHandler undoLog_;
     std::unique_ptr<FreeDraw> drawing_;
     std::unique_ptr<ColorPalette> palette_;
     bool destroyed_ = false;
     bool unsavedWork_ = false;     // a change not yet in the file
     bool thumbnailStale_ = false;  // the picture differs from its thumbnail on disk
-    std::optional<engine::TimerId> autosave_;
+    engine::ScopedTimer autosave_;
     std::optional<PictureWork> cleared_;  // what this board's restart cleared, if anything
     int autosavesPutOff_ = 0;  // times the due save waited for fingers to lift
     std::vector<std::string> problems_;  // found while loading; logged once

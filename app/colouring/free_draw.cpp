@@ -158,15 +158,15 @@ void FreeDraw::showPickers() { animatePickers(true); }
 void FreeDraw::hidePickers() { animatePickers(false); }
 
 void FreeDraw::animatePickers(bool show) {
-    for (TransitionId id : pickerMoves_) engine_.transitions().cancel(id);
     pickerMoves_.clear();
     const Easing ease = show ? Easing(easing::outBack) : Easing(easing::inBack);
     for (std::size_t i = 0; i < pickers_.size(); ++i) {
         double delay = static_cast<double>(i) * kPickerDelayStepMs;
         auto move = [&](const ObjectRef& ref, float scale, double ms) {
             if (DisplayObject* o = ref.get()) {
-                pickerMoves_.push_back(engine_.transitions().to(
-                    *o, {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = ms, .delayMs = delay, .easing = ease}));
+                pickerMoves_.push_back(scopedTo(
+                    engine_.transitions(), *o,
+                    {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = ms, .delayMs = delay, .easing = ease}));
             }
         };
         move(pickers_[i].background, show ? 1.0f : kHiddenScale, show ? 450 : 550);
@@ -182,8 +182,9 @@ void FreeDraw::liftPicker(std::size_t from, std::size_t to) {
     auto ease = [&](const ObjectRef& ref, float scale) {
         if (DisplayObject* o = ref.get()) {
             transitions.cancelAll(*o);
-            pickerMoves_.push_back(transitions.to(
-                *o, {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = kPickerLiftMs, .easing = easing::outQuad}));
+            pickerMoves_.push_back(scopedTo(
+                transitions, *o,
+                {.to = {{"xScale", scale}, {"yScale", scale}}, .timeMs = kPickerLiftMs, .easing = easing::outQuad}));
         }
     };
     ease(pickers_[from].circle, 1.0f);

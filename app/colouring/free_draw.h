@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/shell/global_state.h"
-#include "engine/anim/transitions.h"
+#include "engine/anim/scoped.h"
 #include "engine/runtime/engine.h"
 
 namespace engine {
@@ -129,7 +129,7 @@ private:
     DrawingLayer* drawGroup_ = nullptr;
     engine::Group* pickerGroup_ = nullptr;
     std::vector<Picker> pickers_;
-    std::vector<engine::TransitionId> pickerMoves_;
+    std::vector<engine::ScopedTransition> pickerMoves_;
     std::size_t selectedPicker_ = 1;  ///< from 0; picker 2 carries the mark from the start
     bool pickersShown_ = false;
     float brushSize_ = kStartBrushSize;

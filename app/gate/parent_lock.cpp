@@ -25,17 +25,8 @@ ParentLock::ParentLock(engine::Engine& engine, engine::WidgetKit& kit, GlobalSta
     kit_.setAllowedOrientations({"landscapeRight", "landscapeLeft", "portrait", "portraitUpsideDown"});
 }
 
-ParentLock::~ParentLock() {
-    if (autoClose_) engine_.timers().cancel(*autoClose_);
-    if (guardTimer_) engine_.timers().cancel(*guardTimer_);
-    stopListening();
-}
-
 void ParentLock::create() {
-    if (autoClose_) {
-        engine_.timers().cancel(*autoClose_);
-        autoClose_.reset();
-    }
+    autoClose_.reset();
     removeGuard();
 
     std::uniform_int_distribution<int> draw(1, 4);
@@ -78,15 +69,15 @@ void ParentLock::create() {
     kit_.layout(name);
 
     if (timeout > 0) {
-        autoClose_ = engine_.timers().after(timeout * 1000.0, [this] {
-            autoClose_.reset();
+        autoClose_ = engine::scopedAfter(engine_.timers(), timeout * 1000.0, [this] {
+            (void)autoClose_.release();
             if (kit_.destroyWindow(std::string(WIN_PARENT_LOCK))) guardLateTouches();
         });
     }
     // The newest key listener hears the key first, before the scene beneath (which may
     // have come after an earlier gate's listener).
     stopListening();
-    backKey_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
+    backKey_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& e) { return onKey(e); });
 }
 
 bool ParentLock::onKey(const engine::KeyEvent& event) {
@@ -110,7 +101,6 @@ bool ParentLock::onKey(const engine::KeyEvent& event) {
 }
 
 void ParentLock::stopListening() {
-    if (backKey_) engine_.keys().remove(*backKey_);
     backKey_.reset();
     backDownClosed_ = false;
 }
@@ -126,8 +116,8 @@ void ParentLock::guardLateTouches() {
     guard.setTouchHandler([this](const engine::TouchEvent& e) { return onGuardTouch(e); });
     guard_ = guard.ref();
     guardedTouches_ = 0;
-    guardTimer_ = engine_.timers().after(kLateTouchMs, [this] {
-        guardTimer_.reset();
+    guardTimer_ = engine::scopedAfter(engine_.timers(), kLateTouchMs, [this] {
+        (void)guardTimer_.release();
         // A touch it took stays its own to the end, so nothing gets half a touch.
         if (guardedTouches_ == 0) removeGuard();
     });
@@ -153,7 +143,6 @@ bool ParentLock::onGuardTouch(const engine::TouchEvent& event) {
 }
 
 void ParentLock::removeGuard() {
-    if (guardTimer_) engine_.timers().cancel(*guardTimer_);
     guardTimer_.reset();
     if (engine::DisplayObject* guard = guard_.get()) guard->removeSelf();
     guard_ = {};

@@ -8,13 +8,12 @@
 // grown-up's late tap on a number does not land on the scene beneath.
 
 #include <functional>
-#include <optional>
 #include <random>
 #include <string_view>
 
-#include "engine/anim/timers.h"
+#include "engine/anim/scoped.h"
 #include "engine/audio/audio.h"
-#include "engine/core/id.h"
+#include "engine/core/subscription.h"
 #include "engine/display/object.h"
 
 namespace engine {
@@ -37,7 +36,6 @@ public:
     /// the answer is always 2. Allows the kit all four device orientations.
     ParentLock(engine::Engine& engine, engine::WidgetKit& kit, GlobalState& state, const Translation& translation,
                std::mt19937& random, bool debugDevice);
-    ~ParentLock();
     ParentLock(const ParentLock&) = delete;
     ParentLock& operator=(const ParentLock&) = delete;
 
@@ -80,12 +78,12 @@ private:
     const Translation& translation_;
     std::mt19937& random_;
     bool debugDevice_;
-    std::optional<engine::TimerId> autoClose_;
+    engine::ScopedTimer autoClose_;
     engine::audio::SoundHandle blockedSound_;
-    std::optional<engine::ListenerId> backKey_;
+    engine::Subscription backKey_;
     bool backDownClosed_ = false;  // the release of that press belongs to the gate too
     engine::ObjectRef guard_;
-    std::optional<engine::TimerId> guardTimer_;
+    engine::ScopedTimer guardTimer_;
     int guardedTouches_ = 0;  // swallowed touches still down
 
 };

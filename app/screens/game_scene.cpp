@@ -82,7 +82,7 @@ public:
         savePhoto.name = "savePhotoButton";
 
         click_ = engine_.loadSound(Folder::Resource, "Resource/Sounds/navigation.mp3");
-        backKey_ = engine_.keys().add([](const KeyEvent& e) {
+        backKey_ = Subscription(engine_.keys(), [](const KeyEvent& e) {
             return e.phase == KeyPhase::Down && (e.name == "back" || e.name == "deleteBack");
         });
         // Each picture is a screen of its own in the app's analytics.
@@ -103,7 +103,6 @@ public:
 
     void willHide() override {
         app_.logger().dump("Core", "Exit Scene");
-        if (backKey_) engine_.keys().remove(*backKey_);
         backKey_.reset();
         manager_.destroy();
         if (DisplayObject* home = home_.get()) home->removeSelf();
@@ -112,8 +111,6 @@ public:
 
     void destroy() override {
         app_.logger().dump("Core", "Destroy Scene");
-        if (backKey_) engine_.keys().remove(*backKey_);
-        backKey_.reset();
         manager_.destroy();
         engine_.audio().release(click_);
     }
@@ -193,7 +190,7 @@ private:
     ObjectRef home_;
     std::shared_ptr<audio::Sound> click_;
     std::shared_ptr<audio::Sound> music_;
-    std::optional<ListenerId> backKey_;
+    Subscription backKey_;
 };
 
 }  // namespace
@@ -210,8 +207,9 @@ bool AdSchedule::sessionStarts(double now, bool adsOn) {
 SessionManager::SessionManager(App& app, AdSchedule& schedule, const AdHooks& ads)
     : app_(app), schedule_(schedule), ads_(ads) {}
 
-// Reached without destroy() only when the app and the engine are going away: their
-// listener lists may be gone already, so nothing is unhooked here.
+// Reached without destroy() only when the app and the engine are going away: the app
+// may be gone already, so only the system listener is unhooked, by its subscription (the
+// engine takes its scenes down before its listener lists).
 SessionManager::~SessionManager() = default;
 
 void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& levelConfig) {
@@ -227,7 +225,7 @@ void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& lev
 
     levelConfig_ = levelConfig;
     if (!systemListener_) {
-        systemListener_ = engine.systemEvents().addObserver([this](SystemEvent e) { onSystemEvent(e); });
+        systemListener_ = observe(engine.systemEvents(), [this](SystemEvent e) { onSystemEvent(e); });
         app_.setOpenWork([this] {
             if (board_) board_->keepWork();
         });
@@ -252,10 +250,7 @@ void SessionManager::restart() {
 }
 
 void SessionManager::destroy() {
-    if (systemListener_) {
-        app_.engine().systemEvents().remove(*systemListener_);
-        app_.setOpenWork({});
-    }
+    if (systemListener_) app_.setOpenWork({});
     systemListener_.reset();
     if (board_) board_->destroy();
     board_.reset();

@@ -15,6 +15,7 @@
 #include "app/colouring/coloring_book.h"
 #include "app/screens/scene_names.h"
 #include "app/shell/global_state.h"
+#include "engine/core/subscription.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/photo_gallery.h"
 
@@ -68,7 +69,7 @@ private:
     const AdHooks& ads_;
     std::optional<CatalogueEntry> levelConfig_;
     std::unique_ptr<ColoringBook> board_;
-    std::optional<engine::ListenerId> systemListener_;
+    engine::Subscription systemListener_;
 };
 
 /// The name a saved picture gets in the photo gallery, without the extension:

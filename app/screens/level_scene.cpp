@@ -6,9 +6,10 @@
 #include "app/rating/rating_popup.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
-#include "engine/anim/timers.h"
+#include "engine/anim/scoped.h"
 #include "engine/audio/audio.h"
 #include "engine/core/clock.h"
+#include "engine/core/subscription.h"
 #include "engine/display/texture.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/device.h"
@@ -81,8 +82,8 @@ public:
         app_.logger().dump("Core", "Enter Scene");
         app_.setAndroidImmersive();
         engine_.scenes().removeHidden();
-        if (keyListener_) engine_.keys().remove(*keyListener_);
-        keyListener_ = engine_.keys().add([this](const engine::KeyEvent& e) { return onKey(e); });
+        // Hooked anew, so that it hears the key before listeners added while it was away.
+        keyListener_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& e) { return onKey(e); });
         if (runsPreview()) {
             grid_.runPreview([this] { ready(); });
         } else {
@@ -92,7 +93,6 @@ public:
     }
 
     void willHide() override {
-        if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_.reset();
         grid_.remove();
         grid_.scrollStopped = nullptr;
@@ -106,9 +106,6 @@ public:
 
     void destroy() override {
         app_.logger().dump("Core", "Destroy Scene");
-        cancelPanelAttempt();
-        if (keyListener_) engine_.keys().remove(*keyListener_);
-        keyListener_.reset();
         if (gateSound_) engine_.audio().release(gateSound_);
     }
 
@@ -198,7 +195,8 @@ private:
             if (!panelAdsOn()) return;
             auto failures = std::make_shared<int>(0);
             if (!panelTimer_) {
-                panelTimer_ = engine_.timers().after(kPanelFirstAttemptMs, [this, failures] { panelAttempt(failures); });
+                panelTimer_ = engine::scopedAfter(engine_.timers(), kPanelFirstAttemptMs,
+                                                  [this, failures] { panelAttempt(failures); });
             }
         } else {
             cancelPanelAttempt();
@@ -207,18 +205,16 @@ private:
     }
 
     void panelAttempt(const std::shared_ptr<int>& failures) {
-        panelTimer_.reset();
+        (void)panelTimer_.release();
         if (!services_.adManager || services_.adManager->showLevelScenePanel(true)) return;
         if (*failures < kPanelRetries) {
             ++*failures;
-            panelTimer_ = engine_.timers().after(kPanelRetryMs, [this, failures] { panelAttempt(failures); });
+            panelTimer_ =
+                engine::scopedAfter(engine_.timers(), kPanelRetryMs, [this, failures] { panelAttempt(failures); });
         }
     }
 
-    void cancelPanelAttempt() {
-        if (panelTimer_) engine_.timers().cancel(*panelTimer_);
-        panelTimer_.reset();
-    }
+    void cancelPanelAttempt() { panelTimer_.reset(); }
 
     /// Goes to `scene` when it is part of this build; otherwise logs and stays. True when it went.
     bool goTo(const std::string& scene, engine::SceneChange change) {
@@ -290,8 +286,8 @@ private:
     engine::ObjectRef gridLayer_;  ///< background, strip and overlay, beneath the buttons
     engine::ObjectRef backArrow_;
     engine::ObjectRef settingsButton_;
-    std::optional<engine::TimerId> panelTimer_;
-    std::optional<engine::ListenerId> keyListener_;
+    engine::ScopedTimer panelTimer_;
+    engine::Subscription keyListener_;
     engine::audio::SoundHandle gateSound_;
     engine::audio::SoundHandle navigationSound_;
 };

@@ -22,9 +22,11 @@
 #include "app/shell/logger.h"
 #include "app/widgets/toast.h"
 #include "engine/anim/easing.h"
+#include "engine/anim/scoped.h"
 #include "engine/anim/timers.h"
 #include "engine/anim/transitions.h"
 #include "engine/audio/audio.h"
+#include "engine/core/subscription.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
@@ -137,7 +139,7 @@ public:
         pulsing_ = true;
         growing_ = true;
         pulseScale_ = 1;
-        pulseListener_ = engine_.frames().addObserver([this](const engine::FrameEvent&) { pulse(); });
+        pulseListener_ = engine::observe(engine_.frames(), [this](const engine::FrameEvent&) { pulse(); });
 
         auto& logButton = root.add<engine::RectShape>(20, 20);
         logButton.name = "logLevelButton";
@@ -165,36 +167,27 @@ public:
         // promo slide in when it closes; otherwise the promo slides in after 500 ms.
         if (!app_.state().offlineMode) showPopupOrPromo();
         if (engine::Group* buttons = buttons_.as<engine::Group>()) {
-            buttonsFade_ = engine_.transitions().to(
-                *buttons, {.to = {{"alpha", 1.0f}}, .timeMs = 1500, .delayMs = 750});
+            engine_.transitions().to(*buttons, {.to = {{"alpha", 1.0f}}, .timeMs = 1500, .delayMs = 750});
         }
         engine_.scenes().removeHidden();
         if (!keyListener_) {
-            keyListener_ = engine_.keys().add([this](const engine::KeyEvent& event) { return onKey(event); });
+            keyListener_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& e) { return onKey(e); });
         }
     }
 
     void willHide() override {
-        if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_.reset();
-        if (pulseListener_) engine_.frames().remove(*pulseListener_);
         pulseListener_.reset();
-        if (backTimer_) engine_.timers().cancel(*backTimer_);
         backTimer_.reset();
         backCount_ = 0;
-        if (promoSlide_) engine_.transitions().cancel(*promoSlide_);
         promoSlide_.reset();
         if (auto* promo = promo_.get()) promo->y = engine_.content().height + promo->height();
         app_.promoData().save();
-        if (socialFade_) engine_.transitions().cancel(*socialFade_);
         socialFade_.reset();
         if (auto* popup = ratingPopup_.as<BubblePopup>()) popup->cancel();
     }
 
     void destroy() override {
-        if (keyListener_) engine_.keys().remove(*keyListener_);
-        if (pulseListener_) engine_.frames().remove(*pulseListener_);
-        if (backTimer_) engine_.timers().cancel(*backTimer_);
         app_.logger().dump("Core", "Destroy Scene");
     }
 
@@ -206,7 +199,8 @@ private:
             if (auto* social = social_.get()) {
                 social->visible = !app_.state().hideFacebookButton;
                 social->alpha = 0;
-                socialFade_ = engine_.transitions().to(*social, {.to = {{"alpha", 1.0f}}, .timeMs = 1000});
+                socialFade_ =
+                    engine::scopedTo(engine_.transitions(), *social, {.to = {{"alpha", 1.0f}}, .timeMs = 1000});
             }
             showPromo(0);
         };
@@ -365,11 +359,10 @@ private:
     void showPromo(double delayMs) {
         auto* promo = promo_.get();
         if (!promo) return;
-        if (promoSlide_) engine_.transitions().cancel(*promoSlide_);
-        promoSlide_ = engine_.transitions().to(*promo, {.to = {{"y", engine_.content().height}},
-                                                        .timeMs = PROMO_SLIDE_MS,
-                                                        .delayMs = delayMs,
-                                                        .easing = engine::easing::outBack});
+        promoSlide_ = engine::scopedTo(engine_.transitions(), *promo, {.to = {{"y", engine_.content().height}},
+                                                                       .timeMs = PROMO_SLIDE_MS,
+                                                                       .delayMs = delayMs,
+                                                                       .easing = engine::easing::outBack});
     }
 
     bool onPromoTouch(engine::DisplayObject& icon, const engine::TouchEvent& event) {
@@ -456,8 +449,8 @@ private:
         if (backCount_ == 1) {
             const TextId hint = engine_.content().width <= 320 ? TextId::ToastBackPortrait : TextId::ToastBack;
             toasts_.createMessage(app_.translation().getString(hint), app_.state().reduceSize)->showDialogue();
-            backTimer_ = engine_.timers().after(BACK_RESET_MS, [this] {
-                backTimer_.reset();
+            backTimer_ = engine::scopedAfter(engine_.timers(), BACK_RESET_MS, [this] {
+                (void)backTimer_.release();
                 backCount_ = 0;
             });
             return true;
@@ -472,15 +465,15 @@ private:
     engine::ObjectRef buttons_, play_, social_, promo_, ratingPopup_;
     std::optional<std::string> promoLink_;
     bool promoPressed_ = false;
-    std::optional<engine::TransitionId> promoSlide_;
+    engine::ScopedTransition promoSlide_;
     bool ratingDue_ = false;
     bool pulsing_ = false;
     bool growing_ = true;
     float pulseScale_ = 1;  ///< the pulse's own scale; the button shows it rounded to whole pixel steps
     int backCount_ = 0;
-    std::optional<engine::TimerId> backTimer_;
-    std::optional<engine::TransitionId> buttonsFade_, socialFade_;
-    std::optional<engine::ListenerId> keyListener_, pulseListener_;
+    engine::ScopedTimer backTimer_;
+    engine::ScopedTransition socialFade_;
+    engine::Subscription keyListener_, pulseListener_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "engine/audio/audio.h"
+#include "engine/core/subscription.h"
 #include "engine/display/image.h"
 #include "engine/display/texture.h"
 #include "engine/input/keys.h"
@@ -78,7 +79,7 @@ public:
         app_.logger().dump("Core", "Create Scene");
         params_ = params;
         // Key down is taken too: left alone, the platform would leave the app on it.
-        keyListener_ = engine_.keys().add([this](const engine::KeyEvent& event) {
+        keyListener_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& event) {
             if (event.name != "back" && event.name != "deleteBack") return false;
             if (event.phase == engine::KeyPhase::Up) leave();
             return true;
@@ -190,7 +191,6 @@ public:
 
     void willHide() override {
         app_.logger().dump("Core", "Exit Scene");
-        if (keyListener_) engine_.keys().remove(*keyListener_);
         keyListener_.reset();
         app_.userData().save();
         // Dropped, not released: the OK click may still be playing, and its channel
@@ -200,7 +200,6 @@ public:
     }
 
     void destroy() override {
-        if (keyListener_) engine_.keys().remove(*keyListener_);
         app_.logger().dump("Core", "Destroy Scene");
     }
 
@@ -245,7 +244,7 @@ private:
     engine::SceneParams params_;
     engine::audio::SoundHandle navigationSound_;
     engine::ObjectRef background_;
-    std::optional<engine::ListenerId> keyListener_;
+    engine::Subscription keyListener_;
     std::vector<std::string> delayOptions_;
     bool leaving_ = false;
 };

@@ -299,7 +299,7 @@ void App::countLaunch() {
 void App::listenToSystem() {
     // Only now, with everything above in place, can system events (the start event
     // first) and unhandled errors reach the app.
-    systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
+    systemListener_ = engine::observe(engine_.systemEvents(), [this](engine::SystemEvent e) { onSystemEvent(e); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
                                                      [this](TextId id) { return translation_->getString(id); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
@@ -338,7 +338,6 @@ App::~App() {
     analytics_.reset();
     state_.GUI = nullptr;
     state_.gdpr = nullptr;
-    engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
     engine_.setStreamedStateGlobal("drawData", {});
 }

@@ -12,6 +12,7 @@
 #include "app/shell/config.h"
 #include "app/shell/global_state.h"
 #include "app/shell/settings.h"
+#include "engine/core/subscription.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/installed_apps.h"
 #include "engine/ui/widget_kit.h"
@@ -124,7 +125,7 @@ private:
     engine::InstalledApps installedApps_;
     std::mt19937 random_;
     std::int64_t startTime_ = 0;
-    engine::ListenerId systemListener_;
+    engine::Subscription systemListener_;
     std::function<void()> openWork_;
     std::unique_ptr<LevelSceneAdManager> levelSceneAds_;
     AdHooks* gameSceneAds_ = nullptr;  // lives in the game scene's registration

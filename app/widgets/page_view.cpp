@@ -225,19 +225,13 @@ void PageView::onDrag(engine::DragPhase phase) {
 }
 
 void PageView::watchRest(bool on) {
-    engine::Listeners<engine::FrameEvent>& frames = app_.engine().frames();
-    if (restWatch_) {
-        frames.remove(*restWatch_);
-        restWatch_.reset();
-    }
+    restWatch_.reset();
     if (!on) return;
     // The first frame only records where the strip is: this frame's glide has not
     // been applied yet when frame listeners run.
     previousContentX_.reset();
-    // The module may go before the engine's frame listeners do (at the end of a run);
-    // a watch it left behind then does nothing.
-    restWatch_ = frames.addObserver([this, alive = std::weak_ptr<int>(alive_)](const engine::FrameEvent&) {
-        if (alive.expired()) return;
+    // The watch goes with the module; the engine's frame listeners outlive its scenes.
+    restWatch_ = engine::observe(app_.engine().frames(), [this](const engine::FrameEvent&) {
         float x = getContentPosition().x;
         if (previousContentX_ && x == *previousContentX_ && scrollStopped) {
             watchRest(false);

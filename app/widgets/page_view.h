@@ -13,7 +13,7 @@
 
 #include "app/shell/config.h"
 #include "app/widgets/menu_item.h"
-#include "engine/core/listeners.h"
+#include "engine/core/subscription.h"
 #include "engine/ui/scroll_view.h"
 
 namespace app {
@@ -107,8 +107,7 @@ private:
     engine::ObjectRef promoTile_;
     std::vector<engine::ObjectRef> items_;
     std::optional<float> previousContentX_;  ///< content x seen in the previous frame
-    std::optional<engine::ListenerId> restWatch_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    engine::Subscription restWatch_;
 };
 
 }  // namespace app

@@ -43,14 +43,15 @@ engine::Group* Toast::group() const {
 void Toast::slideTo(float y, std::function<void()> done) {
     engine::Group* group = this->group();
     if (!group) return;
-    transitions_.push_back(engine_.transitions().to(
-        *group, {.to = {{"y", y}}, .timeMs = SLIDE_MS, .easing = engine::easing::inOutExpo, .onComplete = std::move(done)}));
+    transitions_.push_back(engine::scopedTo(
+        engine_.transitions(), *group,
+        {.to = {{"y", y}}, .timeMs = SLIDE_MS, .easing = engine::easing::inOutExpo, .onComplete = std::move(done)}));
 }
 
 void Toast::showDialogue() {
     auto self = shared_from_this();
     slideTo(height_, [self] {});
-    timers_.push_back(engine_.timers().after(SHOWN_MS, [self] { self->hideDialogue(); }));
+    timers_.push_back(engine::scopedAfter(engine_.timers(), SHOWN_MS, [self] { self->hideDialogue(); }));
 }
 
 void Toast::hideDialogue() {
@@ -61,8 +62,8 @@ void Toast::hideDialogue() {
 }
 
 void Toast::cleanUp() {
-    for (engine::TransitionId id : transitions_) engine_.transitions().cancel(id);
-    for (engine::TimerId id : timers_) engine_.timers().cancel(id);
+    // The slides and the timer may hold the last references to the toast.
+    auto self = shared_from_this();
     transitions_.clear();
     timers_.clear();
     if (engine::Group* group = this->group()) group->removeSelf();

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/anim/timers.h"
-#include "engine/anim/transitions.h"
+#include "engine/anim/scoped.h"
 #include "engine/display/object.h"
 
 namespace engine {
@@ -40,8 +39,8 @@ private:
     engine::Engine& engine_;
     engine::ObjectRef group_;
     float height_ = 0;
-    std::vector<engine::TransitionId> transitions_;
-    std::vector<engine::TimerId> timers_;
+    std::vector<engine::ScopedTransition> transitions_;
+    std::vector<engine::ScopedTimer> timers_;
 };
 
 class ToastMessagingService {

@@ -20,4 +20,9 @@ inline ScopedTimer scopedAfter(Timers& timers, double delayMs, std::function<voi
     return ScopedTimer(timers, timers.after(delayMs, std::move(callback)));
 }
 
+/// Starts a transition of `object` owned by the returned handle.
+inline ScopedTransition scopedTo(Transitions& transitions, DisplayObject& object, TransitionDef def) {
+    return ScopedTransition(transitions, transitions.to(object, std::move(def)));
+}
+
 }  // namespace engine

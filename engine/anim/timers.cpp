@@ -1,6 +1,7 @@
 #include "engine/anim/timers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
@@ -19,10 +20,18 @@ TimerId Timers::after(double delayMs, std::function<void()> callback) {
 }
 
 bool Timers::cancel(TimerId id) {
-    return std::erase_if(timers_, [id](const Timer& t) { return t.id == id; }) > 0;
+    auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
+    if (it == timers_.end()) return false;
+    // The callback goes once the list is whole again: it may hold the last reference to
+    // an owner whose handles cancel their timers as it goes.
+    std::function<void(int)> gone = std::move(it->callback);
+    timers_.erase(it);
+    return true;
 }
 
-void Timers::cancelAll() { timers_.clear(); }
+void Timers::cancelAll() {
+    std::vector<Timer> gone = std::exchange(timers_, {});
+}
 
 bool Timers::pending(TimerId id) const {
     return std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });

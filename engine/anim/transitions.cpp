@@ -1,6 +1,8 @@
 #include "engine/anim/transitions.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
@@ -16,6 +18,17 @@ void requireProperties(DisplayObject& object, const TransitionDef& def) {
                                    std::string(object.typeName()));
         }
     }
+}
+
+/// Removes the entries that match and hands them back: they go once the list is whole
+/// again, since a completion may hold the last reference to an owner whose handles
+/// cancel its transitions as it goes.
+template <class Entry, class Match>
+std::vector<Entry> takeOut(std::vector<Entry>& entries, Match match) {
+    auto kept = std::stable_partition(entries.begin(), entries.end(), [&](const Entry& e) { return !match(e); });
+    std::vector<Entry> taken(std::make_move_iterator(kept), std::make_move_iterator(entries.end()));
+    entries.erase(kept, entries.end());
+    return taken;
 }
 
 }  // namespace
@@ -43,14 +56,22 @@ TransitionId Transitions::from(DisplayObject& object, TransitionDef def) {
 }
 
 bool Transitions::cancel(TransitionId id) {
-    return std::erase_if(running_, [id](const Running& r) { return r.id == id; }) > 0;
+    auto ofId = [id](const auto& entry) { return entry.id == id; };
+    const bool wasRunning = !takeOut(running_, ofId).empty();
+    const bool wasWaiting = !takeOut(completing_, ofId).empty();
+    return wasRunning || wasWaiting;
 }
 
 void Transitions::cancelAll(const DisplayObject& object) {
-    std::erase_if(running_, [&](const Running& r) { return r.identity == &object; });
+    auto ofObject = [&](const auto& entry) { return entry.identity == &object; };
+    takeOut(running_, ofObject);
+    takeOut(completing_, ofObject);
 }
 
-void Transitions::cancelAll() { running_.clear(); }
+void Transitions::cancelAll() {
+    std::vector<Running> running = std::exchange(running_, {});
+    std::vector<Completion> completing = std::exchange(completing_, {});
+}
 
 bool Transitions::running(TransitionId id) const {
     return std::any_of(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
@@ -58,7 +79,6 @@ bool Transitions::running(TransitionId id) const {
 
 void Transitions::update() {
     double now = clock_.nowMs();
-    std::vector<std::function<void()>> completions;
     std::vector<TransitionId> finished;
     // Iterate by index: completions run after the walk, but property writes are
     // plain, so the list is stable here.
@@ -88,13 +108,19 @@ void Transitions::update() {
         }
         if (t >= 1) {
             finished.push_back(r.id);
-            if (r.def.onComplete) completions.push_back(r.def.onComplete);
+            if (r.def.onComplete) completing_.push_back({r.id, r.identity, r.def.onComplete});
         }
     }
-    std::erase_if(running_, [&](const Running& r) {
+    takeOut(running_, [&](const Running& r) {
         return std::find(finished.begin(), finished.end(), r.id) != finished.end();
     });
-    for (auto& completion : completions) errors_.guard("transition", completion);
+    // One at a time from the front: a completion may cancel those after it (its owner
+    // going away), and then they do not run.
+    while (!completing_.empty()) {
+        Completion next = std::move(completing_.front());
+        completing_.erase(completing_.begin());
+        errors_.guard("transition", next.onComplete);
+    }
 }
 
 }  // namespace engine

@@ -35,6 +35,8 @@ public:
     TransitionId to(DisplayObject& object, TransitionDef def);
     /// Sets the properties to `def.to` at once, then runs towards their current values.
     TransitionId from(DisplayObject& object, TransitionDef def);
+    /// Stops the transition where it stands; its completion does not run, not even when
+    /// it finished in the update under way and its completion is still waiting.
     bool cancel(TransitionId id);
     /// Cancels every transition of `object`.
     void cancelAll(const DisplayObject& object);
@@ -55,9 +57,16 @@ private:
         bool started = false;
         std::vector<std::pair<float, float>> range;  // start, end per property
     };
+    /// A transition that finished in this update, its completion not yet run.
+    struct Completion {
+        TransitionId id;
+        const DisplayObject* identity;
+        std::function<void()> onComplete;
+    };
     const Clock& clock_;
     UnhandledErrors& errors_;
     std::vector<Running> running_;
+    std::vector<Completion> completing_;
     IdCounter<TransitionId> ids_;
 };
 

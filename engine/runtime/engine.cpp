@@ -209,6 +209,10 @@ Engine::~Engine() {
     services_->scenes.reset();
     if (services_->stage) services_->stage->flush();
     services_->stage.reset();
+    // Then what is still scheduled, while every registry is there: a callback may hold
+    // the last reference to an object whose handles cancel as it goes (a toast showing).
+    if (services_->timers) services_->timers->cancelAll();
+    if (services_->transitions) services_->transitions->cancelAll();
 }
 
 void Engine::setScript(std::vector<script::Line> lines) { scriptHost_ = std::make_unique<ScriptHost>(*this, std::move(lines)); }

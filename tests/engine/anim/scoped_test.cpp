@@ -1,10 +1,12 @@
 // Timers and transitions held by handles: going, resetting or reassigning the handle
-// cancels what it holds; moving it hands the ownership on; release lets it run.
+// cancels what it holds; moving it hands the ownership on; release lets it run. An
+// owner may go from inside a callback, or with the last callback that holds it.
 
 #include "engine/anim/scoped.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "engine/core/clock.h"
@@ -99,6 +101,68 @@ TEST_F(ScopedTest, ATransitionEndsWhereItStoodWhenItsHandleGoes) {
     EXPECT_LT(stopped, 100);
     run(60);
     EXPECT_EQ(object.x, stopped);
+}
+
+// An owner whose handles hold its timers and slides, kept alive only by a callback of
+// its own (a toast that shows itself and goes when done).
+struct SelfHeld {
+    ScopedTimer timer;
+    ScopedTransition slide;
+    ScopedTimer keep;  ///< its callback holds the owner
+};
+
+TEST_F(ScopedTest, AnOwnerHeldOnlyByItsOwnTimerCancelsTheRestWhenThatTimerIsCancelled) {
+    auto owner = std::make_shared<SelfHeld>();
+    owner->timer = timerCounting(100);
+    owner->slide =
+        scopedTo(transitions, object, {.to = {{"x", 100.0f}}, .timeMs = 100, .onComplete = [this] { ++fired; }});
+    owner->keep = scopedAfter(timers, 1000, [owner] {});
+    ScopedTimer unrelated = timerCounting(100);
+    const TimerId keep = owner->keep.id();
+    std::weak_ptr<SelfHeld> watch = owner;
+    owner.reset();
+    EXPECT_TRUE(timers.cancel(keep));  // drops the last reference: the owner goes, and its handles cancel
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(timers.count(), 1u);
+    EXPECT_EQ(transitions.count(), 0u);
+    run(10);
+    EXPECT_EQ(fired, 1) << "only the unrelated timer fires";
+    EXPECT_EQ(object.x, 0);
+}
+
+TEST_F(ScopedTest, AnOwnerHeldOnlyByItsOwnSlideCancelsTheRestWhenThatSlideIsCancelled) {
+    RectShape other{10, 10};
+    ScopedTransition unrelated = scopedTo(transitions, object, {.to = {{"x", 100.0f}}, .timeMs = 100});
+    auto owner = std::make_shared<SelfHeld>();
+    owner->timer = timerCounting(100);
+    owner->slide = scopedTo(transitions, other, {.to = {{"x", 100.0f}}, .timeMs = 1000, .onComplete = [owner] {}});
+    const TransitionId slide = owner->slide.id();
+    std::weak_ptr<SelfHeld> watch = owner;
+    owner.reset();
+    EXPECT_TRUE(transitions.cancel(slide));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(transitions.count(), 1u);
+    EXPECT_EQ(timers.count(), 0u);
+    run(10);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(object.x, 100) << "the unrelated slide runs on";
+}
+
+TEST_F(ScopedTest, AnOwnerGoneInOneCompletionMissesItsCompletionsDueInTheSameFrame) {
+    struct Board {
+        ScopedTransition first, second;
+    };
+    RectShape other{10, 10};
+    auto board = std::make_unique<Board>();
+    int secondCompleted = 0;
+    board->first =
+        scopedTo(transitions, object, {.to = {{"x", 1.0f}}, .timeMs = 100, .onComplete = [&] { board.reset(); }});
+    board->second =
+        scopedTo(transitions, other, {.to = {{"x", 1.0f}}, .timeMs = 100, .onComplete = [&] { ++secondCompleted; }});
+    run(10);
+    EXPECT_EQ(board, nullptr);
+    EXPECT_EQ(secondCompleted, 0) << "the completion of a cancelled transition ran";
+    EXPECT_EQ(other.x, 1) << "it had reached its end before it was cancelled";
 }
 
 }  // namespace

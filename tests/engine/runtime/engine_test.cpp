@@ -10,13 +10,14 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/anim/timers.h"
-#include "engine/anim/transitions.h"
+#include "engine/anim/scoped.h"
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
 #include "engine/display/shapes.h"
@@ -61,17 +62,21 @@ std::filesystem::path resourceFolder(const TempFolder& temp) {
     return temp.path() / "resources";
 }
 
+LaunchOptions headlessIn(const TempFolder& temp) {
+    return LaunchOptions{.mode = RunMode::Headless,
+                         .resources = resourceFolder(temp),
+                         .documents = temp.path() / "documents",
+                         .cache = temp.path() / "cache",
+                         .temporary = temp.path() / "tmp",
+                         .screen = {480, 320},
+                         .nowEpochSeconds = 1700000000};
+}
+
+const AppIdentity kTestApp{.name = "Engine test", .folderName = "engine-test"};
+
 class HeadlessEngine : public ::testing::Test {
 protected:
-    HeadlessEngine()
-        : engine(LaunchOptions{.mode = RunMode::Headless,
-                               .resources = resourceFolder(temp),
-                               .documents = temp.path() / "documents",
-                               .cache = temp.path() / "cache",
-                               .temporary = temp.path() / "tmp",
-                               .screen = {480, 320},
-                               .nowEpochSeconds = 1700000000},
-                 {.name = "Engine test", .folderName = "engine-test"}, resourceFolder(temp), nullptr) {
+    HeadlessEngine() : engine(headlessIn(temp), kTestApp, resourceFolder(temp), nullptr) {
         engine.errors().addListener([this](const UnhandledError& e) {
             reports.push_back(e);
             return true;
@@ -303,6 +308,29 @@ TEST_F(HeadlessEngine, TheWheelGoesToTheNewestListenerThatTakesIt) {
     EXPECT_EQ(engine.run(), 0);
     engine.wheel().remove(passing);
     EXPECT_EQ(got, (std::vector<std::string>{"new at 40", "old 3"})) << "a turn of no notches is no event";
+}
+
+TEST(EngineEnding, AnObjectKeptAliveOnlyByItsOwnTimerAndSlideGoesCleanlyWithTheEngine) {
+    // A toast shows itself and forgets its screen: its callbacks own it, and its handles
+    // cancel them when it goes, which happens when the engine drops what is scheduled.
+    struct Showing {
+        ScopedTimer hide;
+        ScopedTransition slide;
+    };
+    TempFolder temp;
+    std::optional<Engine> engine;
+    engine.emplace(headlessIn(temp), kTestApp, resourceFolder(temp), nullptr);
+    auto& box = engine->stage().root().add<RectShape>(10, 10);
+    auto showing = std::make_shared<Showing>();
+    showing->hide = scopedAfter(engine->timers(), 2000, [showing] {});
+    showing->slide =
+        scopedTo(engine->transitions(), box, {.to = {{"y", 50.0f}}, .timeMs = 500, .onComplete = [showing] {}});
+    std::weak_ptr<Showing> watch = showing;
+    showing.reset();
+    engine->frame();
+    ASSERT_FALSE(watch.expired());
+    engine.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(HeadlessEngine, ExitCommandRaisesExitOnceAndEndsTheRun) {
