@@ -10,7 +10,7 @@ constexpr const char* kTag = "Ads";
 bool fullScreen(const std::string& adType) { return adType == "interstitial" || adType == "rewardedVideo"; }
 
 void ignoreAnalytics(const AdapterContext& context, bool ignore) {
-    if (context.state.ga) context.state.ga->setIgnore(ignore);
+    if (context.analytics) context.analytics->setIgnore(ignore);
 }
 
 void logResponse(const Logger& logger, const char* prefix, const AdEvent& e) {

@@ -16,6 +16,8 @@
 
 namespace app {
 
+class AnalyticsClient;
+
 /// Called with (network, ad type, success) when a load ends.
 using AdLoadListener = std::function<void(const std::string& network, const std::string& adType, bool success)>;
 /// Called once when the next full-screen ad closes: false for an interstitial, whether
@@ -26,8 +28,9 @@ using AdStartResult = std::function<void(bool success)>;
 
 /// What every adapter reads besides its plug-in; borrowed, outlives the adapters.
 struct AdapterContext {
-    GlobalState& state;  ///< `ga`, `consentLevel`, `Market`
+    GlobalState& state;  ///< `consentLevel`, `Market`
     const Logger& logger;
+    AnalyticsClient* analytics = nullptr;  ///< the app's client; null without one
     bool debugDevice = false;
     /// Opens the more-games screen as an interstitial; it calls the function it gets when it closes.
     std::function<void(std::function<void()> closed)> showMoreGames;

@@ -60,9 +60,7 @@ PromoLoader::PromoLoader(GlobalState& state, PromoInfo& info, PromoData& data, P
                          PromoLoaderPlatform platform)
     : state_(state), info_(info), data_(data), config_(std::move(config)), platform_(std::move(platform)) {}
 
-PromoLoader::~PromoLoader() {
-    if (state_.PromoAnalytics == analytics_.get()) state_.PromoAnalytics = nullptr;
-}
+PromoLoader::~PromoLoader() = default;
 
 int PromoLoader::today() const {
     if (platform_.dayOfMonth) return platform_.dayOfMonth();
@@ -90,9 +88,8 @@ void PromoLoader::init() {
                           .clientID = state_.UUID,
                           .appID = state_.packageName,
                           .appVersion = state_.promoversion});
-        state_.PromoAnalytics = analytics_.get();
     }
-    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger,
+    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger, analytics_.get(),
                                            config_.imageMaxBytes);
 
     if (checkCachedfile()) {

@@ -244,8 +244,8 @@ public:
         if (cache && !background.empty()) {
             if (auto found = cache->find(background)) backgroundFolder = found->folder;
         }
-        loadBackground(view(), background, backgroundFolder, engine_.textures(), engine_.files(), state, content.width,
-                       content.height);
+        loadBackground(view(), background, backgroundFolder, engine_.textures(), engine_.files(), state,
+                       app_.promoAnalytics(), content.width, content.height);
 
         auto& scroll = view().add<engine::ScrollView>(
             engine_.transitions(),
@@ -303,7 +303,7 @@ public:
 
     void didShow(const engine::SceneParams&) override {
         app_.logger().dump("Core", "Enter Scene");
-        if (AnalyticsClient* promo = app_.state().PromoAnalytics) promo->customSessionControlEvent("enter");
+        if (AnalyticsClient* promo = app_.promoAnalytics()) promo->customSessionControlEvent("enter");
         if (!keyListener_) {
             keyListener_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& event) { return onKey(event); });
         }
@@ -312,7 +312,7 @@ public:
     void willHide() override {
         popIns_.clear();
         keyListener_.reset();
-        if (AnalyticsClient* promo = app_.state().PromoAnalytics) {
+        if (AnalyticsClient* promo = app_.promoAnalytics()) {
             promo->event("Statistics", "OtherApps", "", plan_.filteredOut);
             promo->resetSceneName();
             promo->customSessionControlEvent("exit");
@@ -495,7 +495,7 @@ private:
         if (target.experimentName) {
             const std::string action = *target.experimentName + " - " + (hasTarget ? targetText(id) : "");
             app_.logger().debug("Promo", "Experiments: " + action + ", " + target.experimentIcon);
-            if (state.PromoAnalytics) state.PromoAnalytics->event("Experiments", action, target.experimentIcon);
+            if (AnalyticsClient* promo = app_.promoAnalytics()) promo->event("Experiments", action, target.experimentIcon);
         }
         if (!hasTarget) return;
         // The gate may be answered after this screen has gone: the action holds
@@ -513,7 +513,7 @@ private:
     static void openStore(App& app, engine::Engine& engine, bool interstitial, const nlohmann::json& record,
                           const nlohmann::json& id) {
         GlobalState& state = app.state();
-        if (state.PromoAnalytics) state.PromoAnalytics->enterScene(id);
+        if (AnalyticsClient* promo = app.promoAnalytics()) promo->enterScene(id);
         auto link = storeLink(record, interstitial ? Placement::MoreGamesInterstitial : Placement::MoreGames,
                               app.promoInfo(), state.Market, state.packageName);
         if (!link) {

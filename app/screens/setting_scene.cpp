@@ -98,7 +98,7 @@ public:
         background.visible = !state.cviSetting;
         background_ = background.ref();
 
-        engine::WidgetKit& kit = *state.GUI;
+        engine::WidgetKit& kit = app_.widgetKit();
         kit.createWindow(WINDOW, {.width = content.height > content.width ? 300.0f : 420.0f,
                                   .height = 300,
                                   .caption = text.getString(70),
@@ -167,7 +167,7 @@ public:
                                    .valueBubble = false,
                                    .onChange = [this](double value) {
                                        app_.state().cardFlipDelaySetting = value;
-                                       if (engine::WidgetKit* k = app_.state().GUI) k->setText("delayLabel", delayLabel(value));
+                                       app_.widgetKit().setText("delayLabel", delayLabel(value));
                                    }});
         }
         if (!state.offlineMode) {
@@ -196,7 +196,7 @@ public:
         // Dropped, not released: the OK click may still be playing, and its channel
         // keeps the sound until it ends.
         navigationSound_.reset();
-        if (engine::WidgetKit* kit = app_.state().GUI) kit->destroyWindow(WINDOW);
+        app_.widgetKit().destroyWindow(WINDOW);
     }
 
     void destroy() override {
@@ -253,7 +253,7 @@ private:
 }  // namespace
 
 void registerSettingScene(engine::Engine& engine, App& app) {
-    if (engine::WidgetKit* kit = app.state().GUI) kit->setAllowedOrientations({"landscapeRight", "landscapeLeft"});
+    app.widgetKit().setAllowedOrientations({"landscapeRight", "landscapeLeft"});
     engine.scenes().registerScene(kSettingSceneName,
                                   [&engine, &app] { return std::make_unique<SettingScene>(engine, app); });
 }

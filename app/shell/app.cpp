@@ -73,7 +73,6 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // Logging works from here on (at the default level until the device is known);
     // the settings are read once and, on Android, give the package name.
     logger_ = std::make_unique<Logger>();
-    state_.LOGGER = logger_.get();
     auto warn = [this](const std::string& line) { logger_->warning("App", line); };
     settings_ = readSettings(engine_.files().settingsFile(), warn);
     engine_.setWindowTitle(settings_.appName);
@@ -100,7 +99,6 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // Consent is known before anything that could show an ad or send a hit starts.
     gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
                                           [this](int number) { return translation_->getString(number); });
-    state_.gdpr = gdpr_.get();
     gdpr_->init();
     // From here on the log level suits the device: everything on the simulator, dumps
     // on the maker's test devices, ordinary lines elsewhere.
@@ -134,7 +132,6 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                                      engine_.transitions(), engine_.errors());
     widgetKit_->registerTheme(appWidgetTheme());
     widgetKit_->loadTheme(kAppThemeNumber);
-    state_.GUI = widgetKit_.get();
     parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
     // The app's analytics client hears every later event (none offline or without an ID).
     AnalyticsPlatform analytics{.http = engine_.http(), .clock = engine_.clock(), .timers = engine_.timers(),
@@ -162,7 +159,6 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                               .debug = false,
                               .clientID = state_.UUID,
                               .appID = state_.packageName});
-            state_.ga = analytics_.get();
         }
     }
     // A promo document is in memory before the ad manager reads it; a fresher one may follow.
@@ -184,6 +180,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
         .logger = *logger_,
         .gdpr = *gdpr_,
         .clock = engine_.clock(),
+        .analytics = analytics_.get(),
         .remoteConfig = [this] { return promoInfo_->getInfo().value("adConfig", nlohmann::json()); },
         .builtInConfig = gameConfig_.adConfig,
         .appName = [this](const nlohmann::json& appId) -> std::optional<std::string> {
@@ -215,7 +212,6 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                                      fullScreenAdPlaceholder(engine_));
         },
     });
-    state_.adManager = adManager_.get();
     adManager_->init(true);
     // The saved switches hold from the first sound on: channel 1 carries the music,
     // the others the sounds.
@@ -247,16 +243,14 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 
 App::~App() {
     openWork_ = nullptr;
-    state_.adManager = nullptr;
     adManager_.reset();
     promoLoader_.reset();
-    state_.ga = nullptr;
     analytics_.reset();
-    state_.GUI = nullptr;
-    state_.gdpr = nullptr;
     engine_.systemEvents().remove(systemListener_);
     engine_.setStateGlobals({});
 }
+
+AnalyticsClient* App::promoAnalytics() { return promoLoader_ ? promoLoader_->analytics() : nullptr; }
 
 bool App::isDebugDevice() const { return app::isDebugDevice(settings_, engine_.device().deviceId); }
 

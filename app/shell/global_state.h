@@ -17,16 +17,7 @@
 #include "engine/core/types.h"
 #include "engine/display/object.h"
 
-namespace engine {
-class WidgetKit;
-}
-
 namespace app {
-
-class Logger;
-class AnalyticsClient;
-class GDPRManager;
-class AdManagerNew;
 
 /// One picture of the catalogue: `id` equals its position (from 1).
 struct CatalogueEntry {
@@ -82,13 +73,11 @@ struct GlobalState {
 
     // --- set by start-up -------------------------------------------------------------
     std::string Market;  ///< "google", "amazon", "samsung" or "apple"
-    Logger* LOGGER = nullptr;
     int LOG_LEVEL = 2;
     std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
     std::int64_t ratingTimeStamp = 0;
     std::optional<std::int64_t> panelTimeStamp;
     bool shouldPromptForIosReview = false;
-    engine::WidgetKit* GUI = nullptr;  ///< the UI widget kit, theme 7 loaded
     bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
 
     // --- persisted by the user data store ----------------------------------------------
@@ -148,8 +137,6 @@ struct GlobalState {
     std::optional<std::vector<std::string>> supportedAudioLocales;
 
     // --- analytics and cross-promotion ------------------------------------------------
-    AnalyticsClient* ga = nullptr;              ///< the app's client; null offline or without an ID
-    AnalyticsClient* PromoAnalytics = nullptr;  ///< the promo client, made by the promo loader
     // Promo settings: PromoConfig's defaults, partly replaced from the promo document.
     bool livePromoConfig = false;
     bool promoLocalMode = false;
@@ -182,8 +169,6 @@ struct GlobalState {
     std::string consentText;                 ///< string 51 when the level was set
     std::string consentBtn0;                 ///< string 52 then
     std::string consentBtn1;                 ///< string 53 then
-    GDPRManager* gdpr = nullptr;
-    AdManagerNew* adManager = nullptr;
     engine::ObjectRef adPrompt;  ///< the menu's consent popup while the menu stands
 };
 

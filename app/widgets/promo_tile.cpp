@@ -177,8 +177,8 @@ void InlineAd::tapped(const std::optional<std::string>& link, const std::optiona
                       const std::string& experimentFile) {
     GlobalState& state = app_.state();
     engine::Engine& engine = app_.engine();
-    if (experimentName && state.PromoAnalytics) {
-        state.PromoAnalytics->event("Experiments (Inline Ad)", *experimentName, experimentFile);
+    if (AnalyticsClient* promo = app_.promoAnalytics(); experimentName && promo) {
+        promo->event("Experiments (Inline Ad)", *experimentName, experimentFile);
     }
     if (link) {
         targetLink_ = link;

@@ -437,7 +437,6 @@ TEST_F(PromoLoaderTest, WithoutTrackingIdsThereIsNoPromoAnalyticsButTheLoaderRun
     start(5);
     ASSERT_TRUE(settle());
     EXPECT_EQ(loader->analytics(), nullptr);
-    EXPECT_EQ(run->state.PromoAnalytics, nullptr);
     EXPECT_EQ(run->info->getInfo(), served);
     EXPECT_TRUE(collector.arrived().empty());
 }

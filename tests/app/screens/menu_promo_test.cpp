@@ -151,7 +151,7 @@ TEST_P(MenuPromoTapTest, LeadsToTheScreenTheGateOrTheStore) {
     tap(icon->contentBounds().centre());
     run(400);
     const std::string leadsTo = c.leadsTo;
-    const bool gate = headless.app().state().GUI->window(std::string(WIN_PARENT_LOCK)) != nullptr;
+    const bool gate = headless.app().widgetKit().window(std::string(WIN_PARENT_LOCK)) != nullptr;
     if (leadsTo == kMoreGamesSceneName) {
         EXPECT_EQ(headless.engine().scenes().currentName(), kMoreGamesSceneName);
     } else if (leadsTo == "gate") {

@@ -159,8 +159,8 @@ TEST_P(KidsSafeRun, HitsAndAdNetworksFollowTheSwitch) {
     start(extra);
     ASSERT_TRUE(settle());
     // Both clients exist either way: the scenes keep calling them.
-    ASSERT_NE(run.app().state().ga, nullptr);
-    ASSERT_NE(run.app().state().PromoAnalytics, nullptr);
+    ASSERT_NE(run.app().analytics(), nullptr);
+    ASSERT_NE(run.app().promoAnalytics(), nullptr);
     EXPECT_EQ(!collector.arrived().empty(), GetParam().hitsArrive);
 
     const AdManagerNew& ads = run.app().adManager();
@@ -229,7 +229,7 @@ TEST_P(KidsSafeSettingsWindow, HasNoAdControl) {
     scenes.gotoScene(kSettingSceneName);
     for (int i = 0; i < 30; ++i) run.engine().frame();
     ASSERT_EQ(scenes.currentName(), kSettingSceneName);
-    engine::WidgetKit& kit = *state.GUI;
+    engine::WidgetKit& kit = run.app().widgetKit();
     for (const char* name : {"contrastLabel", "contrastButton"}) {
         EXPECT_EQ(kit.widget(name) != nullptr, !GetParam().kidsSafe) << name;
     }

@@ -212,7 +212,7 @@ TEST_F(PromoTileTest, TheGateStandsBeforeTheLinkWhenTheDocumentAsksForIt) {
     ASSERT_NE(tile, nullptr);
     engine::Vec2 at = tile->contentBounds().centre();
     drag(at, at);
-    EXPECT_NE(headless.app().state().GUI->window(std::string(WIN_PARENT_LOCK)), nullptr);
+    EXPECT_NE(headless.app().widgetKit().window(std::string(WIN_PARENT_LOCK)), nullptr);
     EXPECT_TRUE(openedUrls().empty());
 }
 
