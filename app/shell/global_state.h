@@ -130,7 +130,6 @@ struct GlobalState {
     double scrollPositionY = 0;
     std::optional<int> levelId;
     std::vector<engine::ObjectRef> items;  ///< the picture grid's items in build order; empty without a grid
-    engine::ObjectRef view;  ///< the game scene's display group
     std::function<void()> parentLockCallback;
     std::optional<std::string> currentLocaleShort;
     /// Audio languages the language selector offers; unset: no screen offers a choice.
