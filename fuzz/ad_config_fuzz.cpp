@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static engine::Clock clock(engine::ClockMode::Virtual, 1766000000);
     static app::Logger logger([](std::string_view) {});
     app::GlobalState state;
-    state.Market = "google";
+    state.Market = engine::Market::Google;
     state.consentLevel = 2;
-    app::GDPRManager gdpr(state, files, clock, logger, "en_US", [](int) { return std::string(); });
+    app::GDPRManager gdpr(state, files, clock, logger, "en_US", [](app::TextId) { return std::string(); });
     app::AdManagerNew ads({.state = state, .logger = logger, .gdpr = gdpr, .clock = clock,
                            .remoteConfig = [&] { return parsed.value; }, .deviceLocale = "en_US"});
     ads.init(false);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static engine::Clock clock(engine::ClockMode::Virtual, 1766000000);
     static app::Logger logger;
     app::GlobalState state;
-    app::GDPRManager gdpr(state, files, clock, logger, "de_DE", [](int n) { return std::to_string(n); });
+    app::GDPRManager gdpr(state, files, clock, logger, "de_DE", [](app::TextId id) { return std::to_string(app::number(id)); });
     gdpr.init();
     if (state.consentLevel < -1 || state.consentLevel > 2) std::abort();
     (void)gdpr.have_consent();

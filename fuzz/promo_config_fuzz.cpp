@@ -28,7 +28,7 @@ void exerciseLists(app::PromoInfo& info, app::ImageCache& images, app::GlobalSta
             std::optional<nlohmann::json> record = info.getAppInfo(id);
             info.getExperimentData(id);
             if (!record) continue;
-            for (const char* market : {"google", "amazon", "apple", "samsung"}) {
+            for (engine::Market market : {engine::Market::Google, engine::Market::Amazon, engine::Market::Apple, engine::Market::Samsung}) {
                 app::passesMarketFilter(*record, market, state.packageName);
                 for (Placement p : {Placement::MoreGames, Placement::MoreGamesInterstitial, Placement::InlineTile,
                                     Placement::MenuButton}) {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::net::Http http(errors);
     engine::DeviceInfo device;
     GlobalState state;
-    state.Market = "google";
+    state.Market = engine::Market::Google;
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);
     PromoData promoData(state, files, ::fuzz::quietLogger());

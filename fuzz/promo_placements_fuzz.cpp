@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PromoInfo info(state, ::fuzz::quietLogger(), promoData, random, PromoDevice{});
     info.setConfig(document);
     engine::InstalledApps installed({"com.example.installed"});
-    for (const char* market : {"google", "amazon", "apple", "samsung"}) {
+    for (engine::Market market : {engine::Market::Google, engine::Market::Amazon, engine::Market::Apple, engine::Market::Samsung}) {
         state.Market = market;
         for (int perRow : {4, 2}) {
             for (bool interstitial : {false, true}) {

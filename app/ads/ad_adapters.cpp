@@ -77,8 +77,8 @@ void AdLoadBookkeeping::forgetListenerWhenIdle() {
     if (outstanding_ == 0) listener_ = nullptr;
 }
 
-std::string admobSampleUnit(const std::string& market, const std::string& adType) {
-    const bool google = market == "google";
+std::string admobSampleUnit(engine::Market market, const std::string& adType) {
+    const bool google = market == engine::Market::Google;
     if (adType == "interstitial") {
         return google ? "ca-app-pub-3940256099942544/1033173712" : "ca-app-pub-3940256099942544/4411468910";
     }
@@ -102,7 +102,7 @@ void AdMobAdapter::init(AdMobIds ids, AdStartResult result, bool designedForFami
     if (context_.debugDevice) {
         ids_.interstitial = admobSampleUnit(context_.state.Market, "interstitial");
         ids_.rewardedVideo = admobSampleUnit(context_.state.Market, "rewardedVideo");
-        context_.logger.warning(kTag, "AdMob: Using sample ad unit id's for *" + context_.state.Market + "*");
+        context_.logger.warning(kTag, "AdMob: Using sample ad unit id's for *" + std::string(engine::name(context_.state.Market)) + "*");
     }
     families_ = designedForFamilies;
     context_.logger.debug(kTag, std::string("AdMob: Designed for families flag is ") + (families_ ? "true" : "false"));

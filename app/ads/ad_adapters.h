@@ -160,7 +160,7 @@ private:
 };
 
 /// Google's published sample unit for `adType` ("interstitial", "rewardedVideo") in `market`.
-std::string admobSampleUnit(const std::string& market, const std::string& adType);
+std::string admobSampleUnit(engine::Market market, const std::string& adType);
 
 }  // namespace app
 

@@ -87,7 +87,7 @@ void AdManagerNew::init(bool checkConsent) {
         }
     }
 
-    const bool amazonOrApple = state.Market == "amazon" || state.Market == "apple";
+    const bool amazonOrApple = state.Market == engine::Market::Amazon || state.Market == engine::Market::Apple;
     const bool disabledByLocale = state.adsDisabledByLocale.value_or(false);
     if (state.offlineMode || !enabled || disabledByLocale || amazonOrApple) {
         log.debug(kTag, "Ads Disabled, not initialized (see dump)");
@@ -96,7 +96,7 @@ void AdManagerNew::init(bool checkConsent) {
         log.dump(kTag, std::string("adsDisabledByLocale: ") + (disabledByLocale ? "true" : "false"));
         if (!enabled) log.warning(kTag, "Ads disabled in config");
         if (amazonOrApple && adConfig_.value("enabled", true) != false) {
-            log.warning(kTag, "App configured for " + state.Market + ", third-party ads disabled!!!");
+            log.warning(kTag, "App configured for " + std::string(engine::name(state.Market)) + ", third-party ads disabled!!!");
             if (entryEnabled(adConfig_.value("levelScene", nlohmann::json()))) {
                 levelSceneConfig_ = adConfig_.value("levelScene", nlohmann::json::object());
                 menuSceneConfig_ = adConfig_.value("menuScene", nlohmann::json::object());

@@ -20,16 +20,16 @@ std::unique_ptr<BubblePopup> createConsentPopup(engine::Engine& engine, App& app
         .bubbleHeight = 139.5f,
         .bubbleRightOfCharacter = 1.0f,
         .bubbleAboveBottom = 0.6f,
-        .text = tr.getString(51),
+        .text = tr.getString(TextId::ConsentBody),
         .align = engine::TextAlign::Left,
-        .right = {.label = tr.getString(52), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
+        .right = {.label = tr.getString(TextId::ConsentAgree), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
                   .onPress = [&app](BubblePopup& popup) {
                       app.gdpr().set_consent(1);
                       app.adManager().init(false);
                       popup.show(false);
                   }},
-        .left = {.label = tr.getString(53), .labelSize = 12,
-                 .onPress = [&engine, &tr](BubblePopup&) { engine.native().openUrl(tr.getString(54)); }},
+        .left = {.label = tr.getString(TextId::ConsentLearnMore), .labelSize = 12,
+                 .onPress = [&engine, &tr](BubblePopup&) { engine.native().openUrl(tr.getString(TextId::DataPolicyUrl)); }},
         .inDelayMs = 100,
         .inMs = 500,
         .growMs = 100,

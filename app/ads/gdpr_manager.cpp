@@ -60,7 +60,7 @@ std::string consentDateText(std::int64_t epochSeconds) {
 }
 
 GDPRManager::GDPRManager(GlobalState& state, const engine::Files& files, const engine::Clock& clock,
-                         const Logger& logger, std::string deviceLocale, std::function<std::string(int)> text)
+                         const Logger& logger, std::string deviceLocale, std::function<std::string(TextId)> text)
     : state_(state), files_(files), clock_(clock), logger_(logger), deviceLocale_(std::move(deviceLocale)),
       text_(std::move(text)) {}
 
@@ -148,9 +148,9 @@ bool GDPRManager::have_consent() const {
 void GDPRManager::set_consent(int level) {
     state_.consentLevel = level;
     state_.consentDate = consentDateText(clock_.epochWholeSeconds());
-    state_.consentText = text_ ? text_(51) : std::string();
-    state_.consentBtn0 = text_ ? text_(52) : std::string();
-    state_.consentBtn1 = text_ ? text_(53) : std::string();
+    state_.consentText = text_ ? text_(TextId::ConsentBody) : std::string();
+    state_.consentBtn0 = text_ ? text_(TextId::ConsentAgree) : std::string();
+    state_.consentBtn1 = text_ ? text_(TextId::ConsentLearnMore) : std::string();
     logger_.debug(kTag, "consentText: " + state_.consentText);
     logger_.debug(kTag, "consentBtn0: " + state_.consentBtn0);
     logger_.debug(kTag, "consentBtn1: " + state_.consentBtn1);

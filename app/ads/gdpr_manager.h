@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/localisation/text_id.h"
 #include "app/shell/global_state.h"
 #include "app/shell/logger.h"
 
@@ -32,7 +33,7 @@ public:
     /// Everything is borrowed and must outlive the manager; `text` gives string N
     /// of the string table in the language in force when it is called.
     GDPRManager(GlobalState& state, const engine::Files& files, const engine::Clock& clock, const Logger& logger,
-                std::string deviceLocale, std::function<std::string(int)> text);
+                std::string deviceLocale, std::function<std::string(TextId)> text);
 
     /// Defaults, then load().
     void init();
@@ -53,7 +54,7 @@ private:
     const engine::Clock& clock_;
     const Logger& logger_;
     std::string deviceLocale_;
-    std::function<std::string(int)> text_;
+    std::function<std::string(TextId)> text_;
 };
 
 }  // namespace app

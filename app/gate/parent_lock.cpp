@@ -15,7 +15,6 @@
 namespace app {
 namespace {
 
-constexpr int GATE_TITLE = 30;
 constexpr const char* BLOCKED_SOUND = "Resource/Sounds/navigationBlocked.mp3";
 
 }  // namespace
@@ -53,7 +52,7 @@ void ParentLock::create() {
                              .width = 300,
                              .height = 0,
                              .minHeight = 50,
-                             .caption = translation_.getString(GATE_TITLE),
+                             .caption = translation_.getString(TextId::GateTitle),
                              .captionAlign = engine::TextAlign::Center,
                              .fadeInMs = 500,
                              .modal = true,

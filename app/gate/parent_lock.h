@@ -102,5 +102,5 @@ private:
 // simply finds no window; the next create() cancels it instead.
 //
 //     parentLock.open([&scenes] {
-//         scenes.gotoScene("settingScene", {.effect = engine::SceneEffect::Fade, .timeMs = 100});
+//         scenes.gotoScene(kSettingSceneName, {.effect = engine::SceneEffect::Fade, .timeMs = 100});
 //     });

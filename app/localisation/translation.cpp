@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 struct IndexRow {
-    int number;
+    TextId id;
     TranslationCategory TranslationConfig::* category;
     const char* categoryName;
     const char* entry;
@@ -20,43 +20,43 @@ struct IndexRow {
 // numbers are never reused for another text. 100 is the whole `packs` category and
 // is read through getStringFromPackage.
 constexpr IndexRow INDEX[] = {
-    {1, &TranslationConfig::rating, "rating", "title"},
-    {2, &TranslationConfig::rating, "rating", "text"},
-    {3, &TranslationConfig::rating, "rating", "yes"},
-    {4, &TranslationConfig::rating, "rating", "no"},
-    {5, &TranslationConfig::rating, "rating", "later"},
-    {23, &TranslationConfig::toast, "toast", "back"},
-    {24, &TranslationConfig::toast, "toast", "config"},
-    {25, &TranslationConfig::toast, "toast", "home"},
-    {27, &TranslationConfig::toast, "toast", "backportrait"},
-    {28, &TranslationConfig::toast, "toast", "savedToPhotos"},
-    {29, &TranslationConfig::toast, "toast", "notSavedToPhotos"},
-    {30, &TranslationConfig::gate, "gate", "title"},
-    {31, &TranslationConfig::alphabet, "alphabet", "characters"},
-    {32, &TranslationConfig::numbers, "numbers", "characters"},
-    {40, &TranslationConfig::promo, "promo", "moregames"},
-    {41, &TranslationConfig::promo, "promo", "advertisement"},
-    {50, &TranslationConfig::userConsent, "userConsent", "header"},
-    {51, &TranslationConfig::userConsent, "userConsent", "body"},
-    {52, &TranslationConfig::userConsent, "userConsent", "agree"},
-    {53, &TranslationConfig::userConsent, "userConsent", "learn"},
-    {54, &TranslationConfig::userConsent, "userConsent", "lunnickurl"},
-    {55, &TranslationConfig::userConsent, "userConsent", "datapolicy"},
-    {70, &TranslationConfig::settings, "settings", "configuration"},
-    {71, &TranslationConfig::settings, "settings", "music"},
-    {72, &TranslationConfig::settings, "settings", "sound"},
-    {73, &TranslationConfig::settings, "settings", "hcmode"},
-    {75, &TranslationConfig::settings, "settings", "rate"},
-    {76, &TranslationConfig::settings, "settings", "disable_rewards"},
-    {77, &TranslationConfig::settings, "settings", "flip_delay"},
-    {78, &TranslationConfig::settings, "settings", "manual"},
-    {79, &TranslationConfig::settings, "settings", "seconds"},
-    {80, &TranslationConfig::errorMessage, "errorMessage", "header"},
-    {81, &TranslationConfig::errorMessage, "errorMessage", "body"},
-    {82, &TranslationConfig::errorMessage, "errorMessage", "button"},
-    {110, &TranslationConfig::permissions, "permissions", "photoTitle"},
-    {111, &TranslationConfig::permissions, "permissions", "photoBody"},
-    {120, &TranslationConfig::toast, "toast", "disableRewards"},
+    {TextId::RatingTitle, &TranslationConfig::rating, "rating", "title"},
+    {TextId::RatingText, &TranslationConfig::rating, "rating", "text"},
+    {TextId::Yes, &TranslationConfig::rating, "rating", "yes"},
+    {TextId::No, &TranslationConfig::rating, "rating", "no"},
+    {TextId::Later, &TranslationConfig::rating, "rating", "later"},
+    {TextId::ToastBack, &TranslationConfig::toast, "toast", "back"},
+    {TextId::ToastConfig, &TranslationConfig::toast, "toast", "config"},
+    {TextId::ToastHome, &TranslationConfig::toast, "toast", "home"},
+    {TextId::ToastBackPortrait, &TranslationConfig::toast, "toast", "backportrait"},
+    {TextId::ToastSavedToPhotos, &TranslationConfig::toast, "toast", "savedToPhotos"},
+    {TextId::ToastNotSavedToPhotos, &TranslationConfig::toast, "toast", "notSavedToPhotos"},
+    {TextId::GateTitle, &TranslationConfig::gate, "gate", "title"},
+    {TextId::Alphabet, &TranslationConfig::alphabet, "alphabet", "characters"},
+    {TextId::Numbers, &TranslationConfig::numbers, "numbers", "characters"},
+    {TextId::MoreGames, &TranslationConfig::promo, "promo", "moregames"},
+    {TextId::Advertisement, &TranslationConfig::promo, "promo", "advertisement"},
+    {TextId::ConsentHeader, &TranslationConfig::userConsent, "userConsent", "header"},
+    {TextId::ConsentBody, &TranslationConfig::userConsent, "userConsent", "body"},
+    {TextId::ConsentAgree, &TranslationConfig::userConsent, "userConsent", "agree"},
+    {TextId::ConsentLearnMore, &TranslationConfig::userConsent, "userConsent", "learn"},
+    {TextId::DataPolicyUrl, &TranslationConfig::userConsent, "userConsent", "lunnickurl"},
+    {TextId::DataPolicy, &TranslationConfig::userConsent, "userConsent", "datapolicy"},
+    {TextId::SettingsTitle, &TranslationConfig::settings, "settings", "configuration"},
+    {TextId::SettingsMusic, &TranslationConfig::settings, "settings", "music"},
+    {TextId::SettingsSound, &TranslationConfig::settings, "settings", "sound"},
+    {TextId::SettingsHcMode, &TranslationConfig::settings, "settings", "hcmode"},
+    {TextId::SettingsRate, &TranslationConfig::settings, "settings", "rate"},
+    {TextId::SettingsDisableRewards, &TranslationConfig::settings, "settings", "disable_rewards"},
+    {TextId::SettingsFlipDelay, &TranslationConfig::settings, "settings", "flip_delay"},
+    {TextId::SettingsManual, &TranslationConfig::settings, "settings", "manual"},
+    {TextId::SettingsSeconds, &TranslationConfig::settings, "settings", "seconds"},
+    {TextId::ErrorHeader, &TranslationConfig::errorMessage, "errorMessage", "header"},
+    {TextId::ErrorBody, &TranslationConfig::errorMessage, "errorMessage", "body"},
+    {TextId::ErrorButton, &TranslationConfig::errorMessage, "errorMessage", "button"},
+    {TextId::PhotoPermissionTitle, &TranslationConfig::permissions, "permissions", "photoTitle"},
+    {TextId::PhotoPermissionBody, &TranslationConfig::permissions, "permissions", "photoBody"},
+    {TextId::ToastDisableRewards, &TranslationConfig::toast, "toast", "disableRewards"},
 };
 
 std::string lowerCase(std::string_view text) {
@@ -96,19 +96,19 @@ Translation::Translation(std::string_view deviceLocale, const Logger& logger,
         if (entry == category.end()) {
             throw engine::ProgrammingError(std::string("string table lacks ") + row.categoryName + "." + row.entry);
         }
-        index_.emplace(row.number, Entry{row.categoryName, &entry->second});
+        index_.emplace(row.id, Entry{row.categoryName, &entry->second});
     }
 }
 
-std::string Translation::getString(int number, std::optional<std::string_view> language) const {
-    auto it = index_.find(number);
+std::string Translation::getString(TextId id, std::optional<std::string_view> language) const {
+    auto it = index_.find(id);
     if (it == index_.end()) {
-        throw engine::ProgrammingError("no text number " + std::to_string(number) + " in the string table");
+        throw engine::ProgrammingError("no text number " + std::to_string(number(id)) + " in the string table");
     }
     const LanguageTexts& texts = *it->second.texts;
     const std::string_view wanted = language ? *language : std::string_view(language_);
     if (auto text = texts.find(wanted); text != texts.end()) return text->second;
-    logger_.warning("Localization", "Warning: Translation not found at index: " + std::to_string(number));
+    logger_.warning("Localization", "Warning: Translation not found at index: " + std::to_string(number(id)));
     auto english = texts.find("en");
     return english != texts.end() ? english->second : std::string();
 }
@@ -128,7 +128,7 @@ std::string Translation::getStringFromPackage(std::string_view packId, std::opti
 
 std::vector<int> Translation::numbers() const {
     std::vector<int> out;
-    for (const auto& [number, entry] : index_) out.push_back(number);
+    for (const auto& [id, entry] : index_) out.push_back(number(id));
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/localisation/text_id.h"
 #include "app/localisation/translation_config.h"
 
 namespace app {
@@ -37,15 +38,15 @@ public:
     Translation(const Translation&) = delete;  // the index points into the own table
     Translation& operator=(const Translation&) = delete;
 
-    /// Text `number` of the index table in `language` (default: the chosen one),
-    /// English with a warning when that language has none. An unknown number is a
+    /// Text `id` of the index table in `language` (default: the chosen one), English
+    /// with a warning when that language has none. An id the table lacks is a
     /// ProgrammingError.
-    std::string getString(int number, std::optional<std::string_view> language = std::nullopt) const;
+    std::string getString(TextId id, std::optional<std::string_view> language = std::nullopt) const;
     /// Title of pack `packId`; "???" with a warning for an unknown pack.
     std::string getStringFromPackage(std::string_view packId,
                                      std::optional<std::string_view> language = std::nullopt) const;
 
-    /// The numbers getString answers, ascending.
+    /// The numbers of the texts getString answers, ascending.
     std::vector<int> numbers() const;
     /// The chosen language code ("de", "zh_tw").
     const std::string& currentLocaleShort() const { return language_; }
@@ -67,7 +68,7 @@ private:
     TranslationConfig table_;
     std::string deviceLocale_;
     std::string language_;
-    std::map<int, Entry> index_;
+    std::map<TextId, Entry> index_;
     std::optional<std::vector<std::string>> audioLocales_;
 };
 
@@ -82,5 +83,5 @@ private:
 // cached: each miss logs its warning again, which is how gaps in a language show.
 //
 //     Translation translation(engine.device().locale, logger);
-//     kit.createWindow("WIN_PARENT_LOCK", {.caption = translation.getString(30)});
+//     kit.createWindow("WIN_PARENT_LOCK", {.caption = translation.getString(TextId::GateTitle)});
 //     std::string dinos = translation.getStringFromPackage("dinosaurs");

@@ -42,7 +42,7 @@ std::string PromoInfo::getIconsURL(bool isExperiment) const {
 
 std::string PromoInfo::getConfigURL() const {
     std::string url = (state_.promoLocalMode ? state_.localUrlBase : state_.urlBase) + state_.configName +
-                      "?m=" + state_.Market + "&p=1&pn=" + state_.packageName + "&l=" + device_.language +
+                      "?m=" + std::string(engine::name(state_.Market)) + "&p=1&pn=" + state_.packageName + "&l=" + device_.language +
                       "&ll=" + device_.locale;
     if (state_.livePromoConfig) url += "&c=1";
     logger_.debug("Promo", "URL " + url);

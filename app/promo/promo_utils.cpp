@@ -92,24 +92,24 @@ void loadBackground(engine::Group& group, const std::string& fileName, std::opti
     background->setPosition({width / 2, height / 2});
 }
 
-bool passesMarketFilter(const nlohmann::json& record, std::string_view market, std::string_view ownPackage) {
+bool passesMarketFilter(const nlohmann::json& record, engine::Market market, std::string_view ownPackage) {
     if (!record.is_object()) return false;
     std::optional<std::string> package = text(record, "package");
     const bool own = package && *package == ownPackage;
-    const bool store = market == "google" || market == "amazon" || market == "apple";
+    const bool store = market == engine::Market::Google || market == engine::Market::Amazon || market == engine::Market::Apple;
     if (!record.contains("google")) return !(own && store);
     if (!store) return true;
     if (own) return false;
     // A missing or mistyped availability counts as 0: the app cannot be linked there.
     auto available = [&](const char* key) { return number(record, key).value_or(0) != 0; };
-    if (market == "google") return available("google");
-    if (market == "amazon") return available("amazon");
+    if (market == engine::Market::Google) return available("google");
+    if (market == engine::Market::Amazon) return available("amazon");
     return available("apple") && available("appleid");
 }
 
-bool isInstalled(const nlohmann::json& record, std::string_view market, bool simulator,
+bool isInstalled(const nlohmann::json& record, engine::Market market, bool simulator,
                  const engine::InstalledApps& installed, const Logger& logger) {
-    if (simulator || (market != "google" && market != "amazon")) return false;
+    if (simulator || (market != engine::Market::Google && market != engine::Market::Amazon)) return false;
     std::optional<std::string> package = text(record, "package");
     if (!package || !installed.hasLauncherIcon(*package)) return false;
     logger.dump("Promo", "App with package name  " + *package + " installed, not showing");
@@ -117,11 +117,11 @@ bool isInstalled(const nlohmann::json& record, std::string_view market, bool sim
 }
 
 std::optional<std::string> storeLink(const nlohmann::json& record, Placement placement, PromoInfo& info,
-                                     std::string_view market, std::string_view ownPackage) {
+                                     engine::Market market, std::string_view ownPackage) {
     if (!record.is_object()) return std::nullopt;
     std::optional<std::string> override = text(record, "override");
     if (placement == Placement::InlineTile) {
-        const bool appleMissing = market == "apple" && (number(record, "apple").value_or(0) == 0 ||
+        const bool appleMissing = market == engine::Market::Apple && (number(record, "apple").value_or(0) == 0 ||
                                                         number(record, "appleid").value_or(0) == 0);
         if ((override && !override->empty()) || appleMissing) return override;
     } else if (override && !override->empty()) {
@@ -130,16 +130,16 @@ std::optional<std::string> storeLink(const nlohmann::json& record, Placement pla
 
     std::optional<std::string> package = text(record, "package");
     const std::string own(ownPackage);
-    if (market == "apple") {
+    if (market == engine::Market::Apple) {
         std::optional<double> appleid = number(record, "appleid");
         if (!appleid || *appleid < 0 || *appleid > 1e15) return std::nullopt;
         return pathText(info, "moregames.appleprefix", kDefaultApplePrefix) + wholeNumberText(*appleid) +
                pathText(info, "moregames.applesuffix", kDefaultAppleSuffix);
     }
     if (!package) return std::nullopt;
-    if (market == "amazon") return pathText(info, "moregames.amazonprefix", kDefaultAmazonPrefix) + *package;
+    if (market == engine::Market::Amazon) return pathText(info, "moregames.amazonprefix", kDefaultAmazonPrefix) + *package;
     const std::string google = pathText(info, "moregames.googleprefix", kDefaultGooglePrefix) + *package;
-    const bool googleMarket = market == "google";
+    const bool googleMarket = market == engine::Market::Google;
     switch (placement) {
         case Placement::MoreGames:
             if (!googleMarket) return google;

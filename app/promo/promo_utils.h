@@ -45,10 +45,10 @@ void loadBackground(engine::Group& group, const std::string& fileName, std::opti
                     AnalyticsClient* analytics, float width, float height);
 
 /// Whether the record may be shown in `market` to the app `ownPackage`.
-bool passesMarketFilter(const nlohmann::json& record, std::string_view market, std::string_view ownPackage);
+bool passesMarketFilter(const nlohmann::json& record, engine::Market market, std::string_view ownPackage);
 /// True when the record's app is installed (asked in "google" and "amazon" only, never
 /// in the simulator); installed apps are not promoted.
-bool isInstalled(const nlohmann::json& record, std::string_view market, bool simulator,
+bool isInstalled(const nlohmann::json& record, engine::Market market, bool simulator,
                  const engine::InstalledApps& installed, const Logger& logger);
 
 enum class Placement { MoreGames, MoreGamesInterstitial, InlineTile, MenuButton };
@@ -56,7 +56,7 @@ enum class Placement { MoreGames, MoreGamesInterstitial, InlineTile, MenuButton 
 /// The link a placement opens for the record in `market`; absent when it has none
 /// (the tile outside the three stores, a record without a usable package or store id).
 std::optional<std::string> storeLink(const nlohmann::json& record, Placement placement, PromoInfo& info,
-                                     std::string_view market, std::string_view ownPackage);
+                                     engine::Market market, std::string_view ownPackage);
 
 /// True for the schemes a store or web link uses: http, https, market, itms-apps, amzn.
 bool isPromoLinkScheme(std::string_view url);

@@ -47,7 +47,7 @@ RatingDecision levelSceneRatingDue(const RatingFacts& f) {
     d.elapsedSeconds = f.now - f.ratingTimeStamp;
     d.unratedSeconds = f.noRatingSecondsPlayed + static_cast<double>(d.elapsedSeconds);
     d.show = d.unratedSeconds >= kRatingUnratedSeconds && d.elapsedSeconds > kRatingElapsedSeconds && !f.rateApp &&
-             f.market != "apple" && !f.offlineMode && f.popupScene == "levelScene";
+             f.market != engine::Market::Apple && !f.offlineMode && f.popupScene == "levelScene";
     // Whole numbers print without a fraction, as the counters usually are.
     auto number = [](double v) {
         nlohmann::json j = v == static_cast<double>(static_cast<std::int64_t>(v))
@@ -58,18 +58,18 @@ RatingDecision levelSceneRatingDue(const RatingFacts& f) {
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     d.conditions = "Conditions:\nSeconds: " + number(d.unratedSeconds) + "/" + number(kRatingUnratedSeconds) +
                    "\nSession length: " + std::to_string(d.elapsedSeconds) + "/" +
-                   std::to_string(kRatingElapsedSeconds) + "\nRate App: " + flag(f.rateApp) + "\nMarket: " + f.market +
+                   std::to_string(kRatingElapsedSeconds) + "\nRate App: " + flag(f.rateApp) + "\nMarket: " + std::string(engine::name(f.market)) +
                    "\nOffline Mode: " + flag(f.offlineMode) + "\nPopup Scene: " + f.popupScene;
     return d;
 }
 
 bool menuRatingDue(const RatingFacts& f) {
-    return f.numberOfLaunches == 4 && !f.rateApp && f.market != "apple" && f.popupScene == "menuScene";
+    return f.numberOfLaunches == 4 && !f.rateApp && f.market != engine::Market::Apple && f.popupScene == "menuScene";
 }
 
 std::string ratingStoreUrl(const GlobalState& state) {
-    if (state.Market == "amazon") return state.urlAppAmazon + state.packageName;
-    if (state.Market == "apple") return "https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8";
+    if (state.Market == engine::Market::Amazon) return state.urlAppAmazon + state.packageName;
+    if (state.Market == engine::Market::Apple) return "https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8";
     return {};
 }
 
@@ -79,7 +79,7 @@ void rate(engine::Engine& engine, App& app) {
     GlobalState& state = app.state();
     if (AnalyticsClient* analytics = app.analytics()) analytics->event("Rating", "Yes", "", 1);
     state.rateApp = true;
-    if (state.Market == "google") {
+    if (state.Market == engine::Market::Google) {
         engine.native().showStorePage(state.packageName, engine::Market::Google);
     } else if (const std::string url = ratingStoreUrl(state); !url.empty()) {
         engine.native().openUrl(url);
@@ -103,14 +103,14 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
         .frameWidth = character.frameWidth,
         .frameHeight = character.frameHeight,
         .sound = character.sound,
-        .text = tr.getString(1) + " " + tr.getString(2),
+        .text = tr.getString(TextId::RatingTitle) + " " + tr.getString(TextId::RatingText),
         .align = engine::TextAlign::Center,
-        .right = {.label = tr.getString(3), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
+        .right = {.label = tr.getString(TextId::Yes), .fill = {0.2f, 0.7f, 0.2f, 1}, .labelColor = {1, 1, 1, 1},
                   .onPress = [&engine, &app](BubblePopup& popup) {
                       popup.show(false, true);
                       rateThroughGate(engine, app);
                   }},
-        .left = {.label = tr.getString(4),
+        .left = {.label = tr.getString(TextId::No),
                  .onPress = [&engine, &state](BubblePopup& popup) {
                      state.noRatingSecondsPlayed = -300;
                      state.ratingTimeStamp = engine.clock().epochWholeSeconds();
@@ -123,7 +123,8 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
         },
         .onCancelWhileShown = [&state] { state.numberOfLaunches = 1; },
         .portrait = [&engine, &app, &tr] {
-            engine.native().showAlert(tr.getString(1), tr.getString(2), {tr.getString(3), tr.getString(4)},
+            engine.native().showAlert(tr.getString(TextId::RatingTitle), tr.getString(TextId::RatingText),
+                                      {tr.getString(TextId::Yes), tr.getString(TextId::No)},
                                       [&engine, &app](int button) {
                                           if (button == 1) rateThroughGate(engine, app);
                                       });

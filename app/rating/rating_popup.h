@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/rating/bubble_popup.h"
+#include "engine/sys/launch_options.h"
 
 namespace engine {
 class Engine;
@@ -40,7 +41,7 @@ struct RatingFacts {
     double noRatingSecondsPlayed = 0;  ///< play counted over earlier launches; -300 after No
     std::int64_t numberOfLaunches = 0;
     bool rateApp = false;
-    std::string market;
+    engine::Market market = engine::Market::Google;
     bool offlineMode = false;
     std::string popupScene = "menuScene";  ///< the scene that shows the popup
 };

@@ -3,11 +3,10 @@
 // down and goes on to that scene without an effect, then removes itself, so the
 // next use builds it anew.
 
+#include "app/screens/scene_names.h"
 #include "engine/runtime/engine.h"
 
 namespace app {
-
-inline constexpr const char* kErrorSceneName = "ErrorScene";
 
 class Logger;
 
@@ -21,4 +20,4 @@ void registerErrorScene(engine::Engine& engine, const Logger& logger);
 // A scene cannot remove itself from inside its own event (the manager would destroy
 // the object whose handler is running), so the removal waits for the next timer pass.
 //
-//     engine.scenes().gotoScene(kErrorSceneName, {.params = {.data = {{"scene", "MenuScene"}}}});
+//     engine.scenes().gotoScene(kErrorSceneName, {.params = {.data = {{"scene", kMenuSceneName}}}});

@@ -29,7 +29,6 @@ constexpr int kMusicChannel = 1;
 constexpr int kQuietChannel = 3;
 constexpr float kQuietVolume = 0.3f;
 constexpr float kSavePhotoPlace = 3.5f;  // the board toolbar's empty third place, in button sizes from the right
-constexpr int kSavedToast = 28, kNotSavedToast = 29, kPermissionTitle = 110, kPermissionBody = 111;
 
 void print(const char* line) {
     std::printf("%s\n", line);
@@ -156,7 +155,7 @@ private:
     void savePhoto() {
         const Translation& texts = app_.translation();
         std::weak_ptr<bool> scene = alive_;
-        gallery_.requestAccess(texts.getString(kPermissionTitle), texts.getString(kPermissionBody),
+        gallery_.requestAccess(texts.getString(TextId::PhotoPermissionTitle), texts.getString(TextId::PhotoPermissionBody),
                                [this, scene](bool granted) {
                                    if (scene.lock()) savePhotoWith(granted);
                                });
@@ -166,7 +165,7 @@ private:
         const int id = app_.state().levelId.value_or(0);
         auto failed = [&](const std::string& reason) {
             app_.logger().warning("App", "picture " + std::to_string(id) + " not saved to the photo gallery: " + reason);
-            showToast(kNotSavedToast);
+            showToast(TextId::ToastNotSavedToPhotos);
         };
         ColoringBook* board = manager_.board();
         if (!board) return failed("no picture is open");
@@ -177,10 +176,10 @@ private:
         auto saved = gallery_.savePng(pixels, stem);
         if (!saved) return failed(saved.error());
         app_.logger().log("App", "picture " + std::to_string(id) + " saved to the photo gallery as " + saved.value().string());
-        showToast(kSavedToast);
+        showToast(TextId::ToastSavedToPhotos);
     }
 
-    void showToast(int text) {
+    void showToast(TextId text) {
         toasts_.createMessage(app_.translation().getString(text), app_.state().reduceSize)->showDialogue();
     }
 

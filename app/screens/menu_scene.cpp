@@ -15,6 +15,7 @@
 #include "app/rating/bubble_popup.h"
 #include "app/rating/rating_popup.h"
 #include "app/screens/more_games_scene.h"
+#include "app/screens/scene_names.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
 #include "app/widgets/toast.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr const char* NAVIGATION_SOUND = "Resource/Sounds/navigation.mp3";
 constexpr const char* MENU_MUSIC = "Resource/Sounds/music1.mp3";
-constexpr const char* PLAY_SCENE = "LevelScene";  // where the play button leads
 constexpr float PULSE_STEP = 0.002f;
 constexpr float PULSE_MAX = 1.1f;
 constexpr double BACK_RESET_MS = 3000;
@@ -65,7 +65,7 @@ public:
         app_.logger().dump("Core", "Create Scene");
 
         // The rating popup is due on the fourth launch when it is shown here at all.
-        if (state.Market == "apple") app_.logger().debug("Rating", "Market is apple, not showing rate prompt");
+        if (state.Market == engine::Market::Apple) app_.logger().debug("Rating", "Market is apple, not showing rate prompt");
         ratingDue_ = menuRatingDue(ratingFacts(engine_, app_));
 
         engine::audio::Audio& audio = engine_.audio();
@@ -303,7 +303,7 @@ private:
         promo.anchorChildren = true;
 
         nlohmann::json heading = app_.promoInfo().getValue("mainmenu.heading");
-        std::string headingText = app_.translation().getString(40);
+        std::string headingText = app_.translation().getString(TextId::MoreGames);
         if (heading.is_string()) {
             headingText = heading.get<std::string>();
         } else if (!heading.is_null()) {
@@ -412,11 +412,11 @@ private:
     void onPlay() {
         playOnFreeChannel(navigationSound_);
         pulsing_ = false;
-        if (!engine_.scenes().isRegistered(PLAY_SCENE)) {
-            app_.logger().warning("Core", std::string("no scene ") + PLAY_SCENE + " to play in");
+        if (!engine_.scenes().isRegistered(kLevelSceneName)) {
+            app_.logger().warning("Core", std::string("no scene ") + kLevelSceneName + " to play in");
             return;
         }
-        engine_.scenes().gotoScene(PLAY_SCENE, {.effect = engine::SceneEffect::Fade,
+        engine_.scenes().gotoScene(kLevelSceneName, {.effect = engine::SceneEffect::Fade,
                                                 .timeMs = 100,
                                                 .params = {.data = {{"fromMenu", true}}}});
     }
@@ -425,7 +425,7 @@ private:
         pulsing_ = false;
         engine::SceneManager& scenes = engine_.scenes();
         app_.parentLock().open([&scenes] {
-            scenes.gotoScene("settingScene", {.effect = engine::SceneEffect::Fade, .timeMs = 100});
+            scenes.gotoScene(kSettingSceneName, {.effect = engine::SceneEffect::Fade, .timeMs = 100});
         });
     }
 
@@ -441,7 +441,7 @@ private:
         if (app_.parentLock().close()) return true;
         backCount_ += 1;
         if (backCount_ == 1) {
-            const int hint = engine_.content().width <= 320 ? 27 : 23;
+            const TextId hint = engine_.content().width <= 320 ? TextId::ToastBackPortrait : TextId::ToastBack;
             toasts_.createMessage(app_.translation().getString(hint), app_.state().reduceSize)->showDialogue();
             backTimer_ = engine_.timers().after(BACK_RESET_MS, [this] {
                 backTimer_.reset();

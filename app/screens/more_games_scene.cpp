@@ -263,7 +263,7 @@ public:
         close.setTouchHandler([this, &close](const engine::TouchEvent& event) { return onCloseTouch(close, event); });
 
         nlohmann::json heading = info.getValue("mainmenu.heading");
-        std::string titleText = app_.translation().getString(40);
+        std::string titleText = app_.translation().getString(TextId::MoreGames);
         if (heading.is_string()) {
             titleText = heading.get<std::string>();
         } else if (!heading.is_null()) {
@@ -394,7 +394,7 @@ private:
             frame->setStrokeColor({0, 0, 0, 0.2f});
             frame->setStrokeWidth(1);
             frame->setPosition({c.x, c.y + 7});
-            auto& label = list.add<engine::Text>(engine_.fonts(), engine::TextDef{.text = app_.translation().getString(41),
+            auto& label = list.add<engine::Text>(engine_.fonts(), engine::TextDef{.text = app_.translation().getString(TextId::Advertisement),
                                                                                    .size = 8,
                                                                                    .color = kBlack});
             label.name = "adLabel";
@@ -489,7 +489,7 @@ private:
     void tapped(const AppTarget& target) {
         playNavigation();
         GlobalState& state = app_.state();
-        const bool apple = state.Market == "apple";
+        const bool apple = state.Market == engine::Market::Apple;
         nlohmann::json id = target.record.value(apple ? "appleid" : "package", nlohmann::json());
         const bool hasTarget = (id.is_string() && !id.get_ref<const std::string&>().empty()) || id.is_number();
         if (target.experimentName) {

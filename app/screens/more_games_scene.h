@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "app/screens/scene_names.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/installed_apps.h"
+#include "engine/sys/launch_options.h"
 
 namespace app {
 
@@ -26,8 +28,6 @@ class App;
 class PromoInfo;
 class Logger;
 struct GlobalState;
-
-inline constexpr const char* kMoreGamesSceneName = "MoreGamesScene";
 
 /// Where the next icon goes: four (or two) per row, centres at 0.14, 0.38, 0.62 and
 /// 0.86 of the width (0.267 and 0.733 with two), rows 1.4 icon sizes apart, a group
@@ -74,7 +74,7 @@ struct MoreGamesPlanDef {
     float iconSize = 80;
     float titleBottom = 0;  ///< the title's bottom edge before any group-mode shift
     bool actAsInterstitial = false;
-    std::string market;
+    engine::Market market = engine::Market::Google;
     std::string ownPackage;
     bool simulator = true;  ///< the simulator never asks for installed apps
     const engine::InstalledApps* installed = nullptr;

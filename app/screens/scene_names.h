@@ -8,5 +8,8 @@ inline constexpr const char* kMenuSceneName = "MenuScene";
 inline constexpr const char* kLevelSceneName = "LevelScene";
 inline constexpr const char* kGameSceneName = "GameScene";
 inline constexpr const char* kSettingSceneName = "settingScene";
+inline constexpr const char* kMoreGamesSceneName = "MoreGamesScene";
+/// The relay that tears every other scene down on its way to the next one.
+inline constexpr const char* kErrorSceneName = "ErrorScene";
 
 }  // namespace app

@@ -57,11 +57,11 @@ std::string sizeText(double value) {
 }
 
 std::vector<std::string> delayOptions(const std::vector<double>& cardFlipTimes, const Translation& text) {
-    std::vector<std::string> options{text.getString(78)};
+    std::vector<std::string> options{text.getString(TextId::SettingsManual)};
     for (std::size_t i = 1; i < cardFlipTimes.size() && i < 4; ++i) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", cardFlipTimes[i] * 0.001);
-        options.push_back(std::string(seconds) + " " + text.getString(79));
+        options.push_back(std::string(seconds) + " " + text.getString(TextId::SettingsSeconds));
     }
     return options;
 }
@@ -101,12 +101,13 @@ public:
         engine::WidgetKit& kit = app_.widgetKit();
         kit.createWindow(WINDOW, {.width = content.height > content.width ? 300.0f : 420.0f,
                                   .height = 300,
-                                  .caption = text.getString(70),
+                                  .caption = text.getString(TextId::SettingsTitle),
                                   .captionAlign = engine::TextAlign::Center,
                                   .toFrontOnTap = false});
         const engine::Color white = engine::Color::white();
         kit.addLabel(WINDOW, {.name = "musicSliderLabel", .place = {.x = 10, .y = MUSIC_ROW + LABEL_DROP, .width = 40},
-                              .text = text.getString(71), .align = engine::TextAlign::Left, .color = white});
+                              .text = text.getString(TextId::SettingsMusic), .align = engine::TextAlign::Left,
+                              .color = white});
         kit.addSwitch(WINDOW, {.name = "musicSwitch", .place = {.x = 70, .y = MUSIC_ROW, .width = 50},
                                .on = state.musicSetting, .height = 40,
                                .onChange = [this](bool on) {
@@ -114,7 +115,7 @@ public:
                                    engine_.audio().setVolume(on ? 1.0f : 0.0f, 1);
                                }});
         kit.addLabel(WINDOW, {.name = "soundSliderLabel", .place = {.x = 10, .y = SOUND_ROW + LABEL_DROP, .width = 40},
-                              .text = text.getString(72), .align = engine::TextAlign::Left});
+                              .text = text.getString(TextId::SettingsSound), .align = engine::TextAlign::Left});
         kit.addSwitch(WINDOW, {.name = "soundSwitch", .place = {.x = 70, .y = SOUND_ROW, .width = 50},
                                .on = state.soundSetting, .height = 40,
                                .onChange = [this](bool on) {
@@ -126,7 +127,8 @@ public:
                                }});
         if (state.showCVISettingsButton) {
             kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = EXTRA_ROW + LABEL_DROP, .width = 40},
-                                  .text = text.getString(73), .align = engine::TextAlign::Left, .color = white});
+                                  .text = text.getString(TextId::SettingsHcMode), .align = engine::TextAlign::Left,
+                                  .color = white});
             kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = EXTRA_ROW, .width = 50},
                                    .on = state.cviSetting, .height = 40,
                                    .onChange = [this](bool on) {
@@ -136,7 +138,8 @@ public:
         } else if (state.showDisableRewardsButton && !app_.settings().kidsSafe) {
             // The rewards are videos from the ad networks: the children's build says nothing of ads.
             kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = EXTRA_ROW + LABEL_DROP, .width = 40},
-                                  .text = text.getString(76), .align = engine::TextAlign::Left, .color = white});
+                                  .text = text.getString(TextId::SettingsDisableRewards),
+                                  .align = engine::TextAlign::Left, .color = white});
             kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = EXTRA_ROW, .width = 50},
                                    .on = state.rewardSetting, .height = 40,
                                    .onChange = [this](bool on) { app_.state().rewardSetting = on; }});
@@ -172,14 +175,16 @@ public:
         }
         if (!state.offlineMode) {
             kit.addButton(WINDOW, {.name = "rateButton", .place = {.x = RATE_X, .y = RATE_ROW, .width = RATE_WIDTH},
-                                   .caption = text.getString(75), .onRelease = [this] { rate(); }});
+                                   .caption = text.getString(TextId::SettingsRate), .onRelease = [this] { rate(); }});
         }
         kit.addButton(WINDOW, {.name = "okButton", .place = {.x = RATE_X + RATE_WIDTH - 20, .y = BOTTOM_ROW, .width = 20},
-                               .caption = text.getString(3), .color = OK_GREEN, .onRelease = [this] { leave(); }});
+                               .caption = text.getString(TextId::Yes), .color = OK_GREEN, .onRelease = [this] { leave(); }});
         if (!state.offlineMode) {
             kit.addButton(WINDOW, {.name = "consentButton", .place = {.x = 7.5f, .y = BOTTOM_ROW, .width = 40},
-                                   .caption = text.getString(55),
-                                   .onRelease = [this] { engine_.native().openUrl(app_.translation().getString(54)); }});
+                                   .caption = text.getString(TextId::DataPolicy),
+                                   .onRelease = [this] {
+                                       engine_.native().openUrl(app_.translation().getString(TextId::DataPolicyUrl));
+                                   }});
         }
     }
 
@@ -210,18 +215,18 @@ private:
         const auto last = static_cast<long>(delayOptions_.size());
         const long index = std::clamp(std::lround(setting), 1L, std::max(1L, last)) - 1;
         const std::string option = delayOptions_.empty() ? "" : delayOptions_[static_cast<std::size_t>(index)];
-        return app_.translation().getString(77) + " (" + option + ")";
+        return app_.translation().getString(TextId::SettingsFlipDelay) + " (" + option + ")";
     }
 
     void rate() {
         GlobalState& state = app_.state();
         state.rateApp = true;
         engine::NativeServices& native = engine_.native();
-        if (state.Market == "google") {
+        if (state.Market == engine::Market::Google) {
             native.showStorePage(state.packageName, engine::Market::Google);
-        } else if (state.Market == "amazon") {
+        } else if (state.Market == engine::Market::Amazon) {
             native.openUrl(state.urlAppAmazon + state.packageName);
-        } else if (state.Market == "apple") {
+        } else if (state.Market == engine::Market::Apple) {
             native.openUrl("https://apps.apple.com/app/id" + state.appleID + "?action=write-review&mt=8");
         }
     }
@@ -233,7 +238,7 @@ private:
         engine::SceneManager& scenes = engine_.scenes();
         std::string previous = scenes.previousName();
         // Entered first (a development run), there is nothing to go back to but the menu.
-        if (previous.empty() || previous == kSettingSceneName || !scenes.isRegistered(previous)) previous = "MenuScene";
+        if (previous.empty() || previous == kSettingSceneName || !scenes.isRegistered(previous)) previous = kMenuSceneName;
         engine::SceneParams params = params_;
         if (!params.data.is_object()) params.data = nlohmann::json::object();
         params.data["fromMenu"] = false;

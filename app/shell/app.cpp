@@ -66,8 +66,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
 
     // The store comes first, for every later step reads it; a build for no store
     // follows google's rules.
-    state_.Market = std::string(engine::name(device.market));
-    if (state_.Market == "none") state_.Market = MarketSet::google;
+    state_.Market = device.market == engine::Market::None ? engine::Market::Google : device.market;
     // The pictures are never covered by a status bar.
     engine_.native().setStatusBar(engine::StatusBar::Hidden);
     // Logging works from here on (at the default level until the device is known);
@@ -98,7 +97,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     engine_.fonts().setLanguage(translation_->currentLocaleShort());
     // Consent is known before anything that could show an ad or send a hit starts.
     gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
-                                          [this](int number) { return translation_->getString(number); });
+                                          [this](TextId id) { return translation_->getString(id); });
     gdpr_->init();
     // From here on the log level suits the device: everything on the simulator, dumps
     // on the maker's test devices, ordinary lines elsewhere.
@@ -107,7 +106,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     state_.LOG_LEVEL = level;
     logger_->setLogLevel(level);
     logger_->printLogLevels();
-    logger_->debug("App", "Market: " + state_.Market);
+    logger_->debug("App", "Market: " + std::string(engine::name(state_.Market)));
     logger_->debug("App", "Package: " + state_.packageName);
     // A save killed half-way leaves its temporary file behind; only ones older than
     // this run are stale, and removing them first keeps the documents folder tidy.
@@ -227,7 +226,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // first) and unhandled errors reach the app.
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
-                                                     [this](int number) { return translation_->getString(number); });
+                                                     [this](TextId id) { return translation_->getString(id); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
     gameSceneAds_ = &registerGameScene(engine_, *this);
     gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
@@ -310,7 +309,7 @@ nlohmann::json App::stateGlobals() const {
     nlohmann::json g = userData_->document();
     g["UUID"] = g["uuid"];
     g.erase("uuid");
-    g["Market"] = state_.Market;
+    g["Market"] = engine::name(state_.Market);
     g["packageName"] = state_.packageName;
     g["LOG_LEVEL"] = state_.LOG_LEVEL;
     g["sessionTimeStamp"] = state_.sessionTimeStamp;

@@ -13,14 +13,6 @@
 
 namespace app {
 
-/// The store identifiers `Market` can hold.
-struct MarketSet {
-    static constexpr const char* google = "google";
-    static constexpr const char* amazon = "amazon";
-    static constexpr const char* samsung = "samsung";
-    static constexpr const char* apple = "apple";
-};
-
 struct CoreConfig {
     /// Copies the core values into `state` (`iconImage` 162 × 108 among them).
     static CoreConfig load(GlobalState& state, const Settings& settings);

@@ -95,7 +95,7 @@ std::string crashReportUrl(std::string_view reportAddress, const CrashFacts& fac
 }
 
 CrashReporter::CrashReporter(engine::Engine& engine, GlobalState& state, const Settings& settings, Logger& logger,
-                             std::function<std::string(int)> getString)
+                             std::function<std::string(TextId)> getString)
     : engine_(engine), state_(state), settings_(settings), logger_(logger), getString_(std::move(getString)) {
     listener_ = engine_.errors().addListener([this](const engine::UnhandledError& e) { return report(e); });
 }
@@ -105,7 +105,7 @@ CrashReporter::~CrashReporter() { engine_.errors().removeListener(listener_); }
 bool CrashReporter::report(const engine::UnhandledError& error) {
     std::string message = shortenErrorMessage(error.message);
     const engine::DeviceInfo& device = engine_.device();
-    CrashFacts facts{state_.Market,     state_.packageName,    state_.engine,       settings_.appVersion,
+    CrashFacts facts{std::string(engine::name(state_.Market)),     state_.packageName,    state_.engine,       settings_.appVersion,
                      device.model,      device.platformName,   device.platformVersion, device.build,
                      device.architecture};
     std::string url = crashReportUrl(settings_.errorReportUrl, facts, message, error.stackTrace);
@@ -120,7 +120,7 @@ bool CrashReporter::report(const engine::UnhandledError& error) {
         }
     });
     logger_.error("Analytics", "Logged error: " + message);
-    engine_.native().showAlert(getString_(80), getString_(81), {getString_(82)}, [](int) {});
+    engine_.native().showAlert(getString_(TextId::ErrorHeader), getString_(TextId::ErrorBody), {getString_(TextId::ErrorButton)}, [](int) {});
     return false;
 }
 

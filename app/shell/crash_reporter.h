@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/localisation/text_id.h"
 #include "engine/core/errors.h"
 
 namespace engine {
@@ -47,7 +48,7 @@ class CrashReporter {
 public:
     /// `getString` gives the alert's texts by number.
     CrashReporter(engine::Engine& engine, GlobalState& state, const Settings& settings, Logger& logger,
-                  std::function<std::string(int)> getString);
+                  std::function<std::string(TextId)> getString);
     ~CrashReporter();
     CrashReporter(const CrashReporter&) = delete;
     CrashReporter& operator=(const CrashReporter&) = delete;
@@ -60,7 +61,7 @@ private:
     GlobalState& state_;
     const Settings& settings_;
     Logger& logger_;
-    std::function<std::string(int)> getString_;
+    std::function<std::string(TextId)> getString_;
     engine::UnhandledErrors::ListenerId listener_;
 };
 

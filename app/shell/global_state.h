@@ -16,6 +16,7 @@
 
 #include "engine/core/types.h"
 #include "engine/display/object.h"
+#include "engine/sys/launch_options.h"
 
 namespace app {
 
@@ -72,7 +73,7 @@ struct GlobalState {
     std::string appleID;
 
     // --- set by start-up -------------------------------------------------------------
-    std::string Market;  ///< "google", "amazon", "samsung" or "apple"
+    engine::Market Market = engine::Market::Google;  ///< never None: a build for no store follows Google's rules
     int LOG_LEVEL = 2;
     std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
     std::int64_t ratingTimeStamp = 0;

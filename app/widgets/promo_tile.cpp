@@ -30,9 +30,9 @@ struct Badge {
     float width, height;
 };
 
-Badge badgeFor(const std::string& market) {
-    if (market == "apple") return {"Resource/Images/Buttons/badge_apple.png", 142.12f, 42.24f};
-    if (market == "google") return {"Resource/Images/Buttons/badge_google.png", 141, 42};
+Badge badgeFor(engine::Market market) {
+    if (market == engine::Market::Apple) return {"Resource/Images/Buttons/badge_apple.png", 142.12f, 42.24f};
+    if (market == engine::Market::Google) return {"Resource/Images/Buttons/badge_google.png", 141, 42};
     return {"Resource/Images/Buttons/badge_amazon.png", 132, 38.5f};
 }
 
@@ -183,7 +183,7 @@ void InlineAd::tapped(const std::optional<std::string>& link, const std::optiona
     if (link) {
         targetLink_ = link;
         app_.logger().debug("Ads", "Inline ad: Click " + *link);
-        const bool apple = state.Market == "apple";
+        const bool apple = state.Market == engine::Market::Apple;
         nlohmann::json gate = app_.promoInfo().getValue(apple ? "moregames.appleparentgate" : "moregames.parentgate");
         auto open = [this, &engine] {
             if (targetLink_) openPromoLink(*targetLink_, engine.native(), app_.logger());

@@ -66,4 +66,4 @@ private:
 // a toast and forget it; the display objects are owned by the app layer and the toast
 // refers to them weakly, so a layer cleared behind its back leaves nothing dangling.
 //
-//     toasts.createMessage(translation.getString(23), state.reduceSize)->showDialogue();
+//     toasts.createMessage(translation.getString(TextId::ToastBack), state.reduceSize)->showDialogue();

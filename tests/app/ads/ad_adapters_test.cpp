@@ -140,7 +140,7 @@ TEST_F(AdapterTest, AdMobConsentFlagIsTrueOnlyAtLevelTwo) {
 
 TEST_F(AdapterTest, AdMobOnADebugDeviceUsesSampleUnitsAndTestMode) {
     debugDevice = true;
-    for (const char* market : {"google", "samsung"}) {
+    for (engine::Market market : {engine::Market::Google, engine::Market::Samsung}) {
         state.Market = market;
         AdNetworkAdapter& a = started("admob");
         EXPECT_EQ(last->calls().front().options.at("testMode"), true);
@@ -150,8 +150,8 @@ TEST_F(AdapterTest, AdMobOnADebugDeviceUsesSampleUnitsAndTestMode) {
         EXPECT_EQ(last->calls().at(1).options.at("adUnitId"), admobSampleUnit(market, "interstitial"));
         EXPECT_EQ(last->calls().at(2).options.at("adUnitId"), admobSampleUnit(market, "rewardedVideo"));
     }
-    EXPECT_EQ(admobSampleUnit("google", "interstitial"), "ca-app-pub-3940256099942544/1033173712");
-    EXPECT_EQ(admobSampleUnit("google", "rewardedVideo"), "ca-app-pub-3940256099942544/5224354917");
+    EXPECT_EQ(admobSampleUnit(engine::Market::Google, "interstitial"), "ca-app-pub-3940256099942544/1033173712");
+    EXPECT_EQ(admobSampleUnit(engine::Market::Google, "rewardedVideo"), "ca-app-pub-3940256099942544/5224354917");
 }
 
 TEST_F(AdapterTest, LoadsBeforeTheStartAreIgnored) {

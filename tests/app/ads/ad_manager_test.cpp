@@ -105,23 +105,23 @@ TEST_F(AdManagerTest, RegionUserWithoutDecisionStartsNothingUntilAgree) {
     EXPECT_EQ(plugins["admob"]->count("show", "interstitial"), 1u);
 }
 
-class OutsideRegion : public test::AdsFixture, public ::testing::WithParamInterface<const char*> {};
+class OutsideRegion : public test::AdsFixture, public ::testing::WithParamInterface<engine::Market> {};
 
 TEST_P(OutsideRegion, RecordsLevelTwoInEveryMarket) {
     state.Market = GetParam();
     auto& ads = make(nullptr, "en_US");
     EXPECT_EQ(state.consentLevel, 2);
-    const bool thirdParty = state.Market == "google";
+    const bool thirdParty = state.Market == engine::Market::Google;
     EXPECT_EQ(plugins.contains("admob"), thirdParty);
     // The promotion tile keeps its entry where no network starts.
     EXPECT_EQ(ads.getConfigForAdType("levelScene").value("appId", 0), 82);
     if (!thirdParty) {
-        EXPECT_TRUE(logged("App configured for " + state.Market + ", third-party ads disabled!!!"));
+        EXPECT_TRUE(logged("App configured for " + std::string(engine::name(state.Market)) + ", third-party ads disabled!!!"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Markets, OutsideRegion, ::testing::Values("google", "amazon", "apple"),
-                         [](const auto& c) { return std::string(c.param); });
+INSTANTIATE_TEST_SUITE_P(Markets, OutsideRegion, ::testing::Values(engine::Market::Google, engine::Market::Amazon, engine::Market::Apple),
+                         [](const auto& c) { return std::string(engine::name(c.param)); });
 
 TEST_F(AdManagerTest, NoAdLocaleOnAnEarlyLaunchSwitchesAdsOffForGood) {
     struct Case {

@@ -33,7 +33,7 @@ class AdsFixture : public ::testing::Test {
 protected:
     AdsFixture() {
         logger.setLogLevel(LEVELS::DUMP);
-        state.Market = "google";
+        state.Market = engine::Market::Google;
         state.kidozAdConfig.publisherID = "12345";
         state.kidozAdConfig.securityToken = "SECRETtoken0123456789abcdefABCDEF";
         state.panelTimeStamp = clock.epochWholeSeconds();
@@ -46,7 +46,7 @@ protected:
     /// A manager with `remote` as the promo document's adConfig (null: none).
     AdManagerNew& make(nlohmann::json remote = nullptr, std::string locale = "en_US") {
         gdpr = std::make_unique<GDPRManager>(state, files, clock, logger, locale,
-                                             [](int n) { return "text " + std::to_string(n); });
+                                             [](TextId id) { return "text " + std::to_string(number(id)); });
         gdpr->init();
         manager = std::make_unique<AdManagerNew>(AdManagerSetup{
             .state = state,

@@ -71,14 +71,14 @@ TEST_F(ConsentPopupTest, RegionUserMustAgreeBeforeAnythingElseAndIsNotAskedAgain
     wait(300);
     EXPECT_EQ(prompt()->phase(), BubblePopup::Phase::In);
     EXPECT_EQ(engine().native().recorded().back().call, engine::NativeCall::OpenUrl);
-    EXPECT_EQ(engine().native().recorded().back().arguments.at(0), app().translation().getString(54));
+    EXPECT_EQ(engine().native().recorded().back().arguments.at(0), app().translation().getString(TextId::DataPolicyUrl));
 
     tap(prompt()->rightButton());
     wait(1000);
     EXPECT_EQ(app().state().consentLevel, 1);
     EXPECT_TRUE(app().state().consentDate.has_value());
-    EXPECT_EQ(app().state().consentText, app().translation().getString(51));
-    EXPECT_EQ(app().state().consentBtn0, app().translation().getString(52));
+    EXPECT_EQ(app().state().consentText, app().translation().getString(TextId::ConsentBody));
+    EXPECT_EQ(app().state().consentBtn0, app().translation().getString(TextId::ConsentAgree));
     EXPECT_EQ(promoSlidIn, 1);
     EXPECT_FALSE(app().adManager().getConfigForAdType("interstitial").empty());  // init(false) went past the gate
     tapAt({30, 30});

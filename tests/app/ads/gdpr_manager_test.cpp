@@ -27,7 +27,7 @@ protected:
     ~GdprTest() override { std::filesystem::remove_all(dir); }
 
     GDPRManager make(const std::string& locale = "de_DE") {
-        return GDPRManager(state, files, clock, logger, locale, [this](int n) { return language + std::to_string(n); });
+        return GDPRManager(state, files, clock, logger, locale, [this](TextId id) { return language + std::to_string(number(id)); });
     }
     std::filesystem::path file() const { return dir / "gdpr.json"; }
     void write(const std::string& content) { std::ofstream(file()) << content; }

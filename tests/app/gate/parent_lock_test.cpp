@@ -78,7 +78,7 @@ TEST_F(ParentLockTest, TheWindowHoldsTheTitleASumAndNineButtonsInThreeRows) {
     openCounting();
     auto* window = kit().window(WINDOW);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->definition().caption, headless.app().translation().getString(30));
+    EXPECT_EQ(window->definition().caption, headless.app().translation().getString(TextId::GateTitle));
     EXPECT_TRUE(window->definition().modal);
     EXPECT_EQ(window->windowWidth(), 300);
     auto centre = [&](int n) { return kit().widget("BUT_" + std::to_string(n))->contentBounds().centre(); };

@@ -60,7 +60,7 @@ TEST_P(LanguageFonts, ShippedFontsHaveEveryGlyphOfEveryText) {
     fonts.setLanguage(language);
     std::vector<std::string> texts;
     for (int number : translation.numbers()) {
-        if (number != 54) texts.push_back(translation.getString(number, language));  // 54 is an address, not shown
+        if (number != 54) texts.push_back(translation.getString(TextId{number}, language));  // 54 is an address, not shown
     }
     for (const auto& [pack, titles] : TranslationConfig::the().packs) {
         texts.push_back(translation.getStringFromPackage(pack, language));
@@ -95,7 +95,7 @@ TEST_P(ConsentTextScreenshot, RendersWithTheScriptsFontAndLeavesInk) {
     headless.options.locale = GetParam().locale;
     headless.start();
     if (!std::filesystem::exists(fontsFolder() / "fonts.json")) GTEST_SKIP() << "no built fonts";
-    const std::string text = headless.app().translation().getString(51);
+    const std::string text = headless.app().translation().getString(TextId::ConsentBody);
     engine::FontLibrary& fonts = headless.engine().fonts();
     TTF_Font* font = fonts.fontFor("", 16, false, text);
     ASSERT_NE(font, nullptr);

@@ -71,7 +71,7 @@ TEST(StringTable, EveryNumberHasANonEmptyTextInEverySupportedLanguage) {
     EXPECT_EQ(translation.numbers(), ALL_NUMBERS);
     for (int number : ALL_NUMBERS) {
         for (std::string_view language : SUPPORTED_LANGUAGES) {
-            EXPECT_FALSE(translation.getString(number, language).empty()) << number << " " << language;
+            EXPECT_FALSE(translation.getString(TextId{number}, language).empty()) << number << " " << language;
         }
     }
     EXPECT_EQ(log.count("Translation not found"), 0) << "a supported language lacks a text";
@@ -83,10 +83,10 @@ TEST(StringTable, TextsAreTranslatedNotCopiedFromEnglish) {
     Captured log;
     Translation translation("en_US", log.logger);
     for (int number : {1, 2, 30, 51, 70, 81}) {
-        const std::string english = translation.getString(number, "en");
+        const std::string english = translation.getString(TextId{number}, "en");
         for (std::string_view language : SUPPORTED_LANGUAGES) {
             if (language == "en") continue;
-            EXPECT_NE(translation.getString(number, language), english) << number << " " << language;
+            EXPECT_NE(translation.getString(TextId{number}, language), english) << number << " " << language;
         }
     }
 }
@@ -106,7 +106,7 @@ TEST(StringTable, DataPolicyAddressesAreWebAddresses) {
     Captured log;
     Translation translation("en_US", log.logger);
     for (std::string_view language : SUPPORTED_LANGUAGES) {
-        EXPECT_EQ(translation.getString(54, language).rfind("https://", 0), 0u) << language;
+        EXPECT_EQ(translation.getString(TextId::DataPolicyUrl, language).rfind("https://", 0), 0u) << language;
     }
 }
 
@@ -122,17 +122,17 @@ TranslationConfig smallTable() {
 TEST(Translation, MissingLanguageGivesEnglishAndWarnsOnEveryLookup) {
     Captured log;
     Translation translation("ar_EG", log.logger, std::nullopt, {}, smallTable());
-    EXPECT_EQ(translation.getString(30), "Parents only");
-    EXPECT_EQ(translation.getString(30), "Parents only");
+    EXPECT_EQ(translation.getString(TextId::GateTitle), "Parents only");
+    EXPECT_EQ(translation.getString(TextId::GateTitle), "Parents only");
     EXPECT_EQ(log.count("Warning: Translation not found at index: 30"), 2);
-    EXPECT_EQ(translation.getString(30, "ko"), "부모님 전용");
+    EXPECT_EQ(translation.getString(TextId::GateTitle, "ko"), "부모님 전용");
     EXPECT_EQ(log.count("Localization"), 2);
 }
 
 TEST(Translation, NorwegianTextsAreNeverChosen) {
     Captured log;
     Translation translation("nb_NO", log.logger, std::nullopt, {}, smallTable());
-    EXPECT_EQ(translation.getString(30), "Parents only");
+    EXPECT_EQ(translation.getString(TextId::GateTitle), "Parents only");
     EXPECT_EQ(log.count("Localization"), 0);
 }
 
@@ -151,15 +151,15 @@ TEST(Translation, NumbersOutsideTheIndexAreMisuse) {
     Captured log;
     Translation translation("en_US", log.logger);
     for (int number : {0, 6, 100, -1}) {
-        EXPECT_THROW(translation.getString(number), engine::ProgrammingError) << number;
+        EXPECT_THROW(translation.getString(TextId{number}), engine::ProgrammingError) << number;
     }
 }
 
 TEST(Translation, DeploymentDataPolicyAddressesReplaceTheTablesOnly) {
     Captured log;
     Translation translation("fr_FR", log.logger, std::nullopt, {{"fr", "https://maker.example/fr/privacy"}});
-    EXPECT_EQ(translation.getString(54), "https://maker.example/fr/privacy");
-    EXPECT_EQ(translation.getString(54, "de"), "https://www.example.com/privacy/de/");
+    EXPECT_EQ(translation.getString(TextId::DataPolicyUrl), "https://maker.example/fr/privacy");
+    EXPECT_EQ(translation.getString(TextId::DataPolicyUrl, "de"), "https://www.example.com/privacy/de/");
 }
 
 TEST(Translation, DefaultAudioLocale) {
@@ -181,8 +181,8 @@ TEST(TranslationStartUp, TheAppChoosesTheDevicesLanguageAndPublishesIt) {
     headless.options.locale = "ja_JP";
     headless.start();
     EXPECT_EQ(headless.app().state().currentLocaleShort, "ja");
-    EXPECT_EQ(headless.app().translation().getString(30), "保護者の方へ");
-    EXPECT_EQ(headless.app().translation().getString(54), "https://www.example.com/privacy/ja/");
+    EXPECT_EQ(headless.app().translation().getString(TextId::GateTitle), "保護者の方へ");
+    EXPECT_EQ(headless.app().translation().getString(TextId::DataPolicyUrl), "https://www.example.com/privacy/ja/");
 }
 
 TEST(TranslationStartUp, DataPolicyAddressesComeFromTheSettingsFile) {
@@ -198,8 +198,8 @@ TEST(TranslationStartUp, DataPolicyAddressesComeFromTheSettingsFile) {
     headless.start();
     ::testing::internal::GetCapturedStdout();
     const Translation& translation = headless.app().translation();
-    EXPECT_EQ(translation.getString(54), "https://maker.example/ja/privacy");
-    EXPECT_EQ(translation.getString(54, "de"), "https://www.example.com/privacy/de/") << "a broken value keeps the table's";
+    EXPECT_EQ(translation.getString(TextId::DataPolicyUrl), "https://maker.example/ja/privacy");
+    EXPECT_EQ(translation.getString(TextId::DataPolicyUrl, "de"), "https://www.example.com/privacy/de/") << "a broken value keeps the table's";
 }
 
 }  // namespace

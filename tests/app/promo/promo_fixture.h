@@ -33,7 +33,7 @@ public:
           logger([this](std::string_view text) { lines.emplace_back(text); }) {
         std::filesystem::create_directories(temp.path() / "res");
         logger.setLogLevel(LEVELS::DUMP);
-        state.Market = "google";
+        state.Market = engine::Market::Google;
         state.packageName = "com.example.dinocolouring";
         data = std::make_unique<PromoData>(state, files, logger);
         info = std::make_unique<PromoInfo>(state, logger, *data, random, PromoDevice{});

@@ -19,7 +19,7 @@ const char* kOwn = "com.example.dinocolouring";
 struct FilterCase {
     const char* name;
     const char* record;
-    const char* market;
+    engine::Market market;
     bool shown;
 };
 
@@ -33,20 +33,20 @@ TEST_P(MarketFilterTest, DecidesPerMarket) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarketFilterTest,
     ::testing::Values(
-        FilterCase{"legacyOwnHiddenInGoogle", R"({"package": "com.example.dinocolouring"})", "google", false},
-        FilterCase{"legacyOwnShownInSamsung", R"({"package": "com.example.dinocolouring"})", "samsung", true},
-        FilterCase{"legacyAppleIdZeroShownInApple", R"({"package": "p", "appleid": 0})", "apple", true},
-        FilterCase{"googleAvailable", R"({"package": "p", "google": 1, "amazon": 0})", "google", true},
-        FilterCase{"googleZero", R"({"package": "p", "google": 0, "amazon": 1})", "google", false},
-        FilterCase{"amazonZero", R"({"package": "p", "google": 1, "amazon": 0})", "amazon", false},
+        FilterCase{"legacyOwnHiddenInGoogle", R"({"package": "com.example.dinocolouring"})", engine::Market::Google, false},
+        FilterCase{"legacyOwnShownInSamsung", R"({"package": "com.example.dinocolouring"})", engine::Market::Samsung, true},
+        FilterCase{"legacyAppleIdZeroShownInApple", R"({"package": "p", "appleid": 0})", engine::Market::Apple, true},
+        FilterCase{"googleAvailable", R"({"package": "p", "google": 1, "amazon": 0})", engine::Market::Google, true},
+        FilterCase{"googleZero", R"({"package": "p", "google": 0, "amazon": 1})", engine::Market::Google, false},
+        FilterCase{"amazonZero", R"({"package": "p", "google": 1, "amazon": 0})", engine::Market::Amazon, false},
         FilterCase{"ownHiddenInAmazon", R"({"package": "com.example.dinocolouring", "google": 1, "amazon": 1})",
-                   "amazon", false},
-        FilterCase{"appleNeedsStoreId", R"({"package": "p", "google": 1, "apple": 1, "appleid": 0})", "apple", false},
-        FilterCase{"appleWithStoreId", R"({"package": "p", "google": 1, "apple": 1, "appleid": 123})", "apple", true},
-        FilterCase{"samsungShowsEverything", R"({"package": "com.example.dinocolouring", "google": 0})", "samsung",
+                   engine::Market::Amazon, false},
+        FilterCase{"appleNeedsStoreId", R"({"package": "p", "google": 1, "apple": 1, "appleid": 0})", engine::Market::Apple, false},
+        FilterCase{"appleWithStoreId", R"({"package": "p", "google": 1, "apple": 1, "appleid": 123})", engine::Market::Apple, true},
+        FilterCase{"samsungShowsEverything", R"({"package": "com.example.dinocolouring", "google": 0})", engine::Market::Samsung,
                    true},
-        FilterCase{"textAvailabilityCountsAsZero", R"({"package": "p", "google": "1"})", "google", false},
-        FilterCase{"notAnObject", R"([1, 2])", "samsung", false}),
+        FilterCase{"textAvailabilityCountsAsZero", R"({"package": "p", "google": "1"})", engine::Market::Google, false},
+        FilterCase{"notAnObject", R"([1, 2])", engine::Market::Samsung, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(InstalledAppsTest, AskedOnlyInGoogleAndAmazonOnADevice) {
@@ -55,11 +55,11 @@ TEST(InstalledAppsTest, AskedOnlyInGoogleAndAmazonOnADevice) {
     logger.setLogLevel(LEVELS::DUMP);
     engine::InstalledApps installed({"com.example.farm"});
     json farm = {{"package", "com.example.farm"}};
-    EXPECT_TRUE(isInstalled(farm, "google", false, installed, logger));
-    EXPECT_TRUE(isInstalled(farm, "amazon", false, installed, logger));
-    EXPECT_FALSE(isInstalled(farm, "apple", false, installed, logger));
-    EXPECT_FALSE(isInstalled(farm, "google", true, installed, logger)) << "never in the simulator";
-    EXPECT_FALSE(isInstalled({{"package", "com.example.other"}}, "google", false, installed, logger));
+    EXPECT_TRUE(isInstalled(farm, engine::Market::Google, false, installed, logger));
+    EXPECT_TRUE(isInstalled(farm, engine::Market::Amazon, false, installed, logger));
+    EXPECT_FALSE(isInstalled(farm, engine::Market::Apple, false, installed, logger));
+    EXPECT_FALSE(isInstalled(farm, engine::Market::Google, true, installed, logger)) << "never in the simulator";
+    EXPECT_FALSE(isInstalled({{"package", "com.example.other"}}, engine::Market::Google, false, installed, logger));
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("App with package name  com.example.farm installed, not showing"), std::string::npos);
 }
@@ -67,7 +67,7 @@ TEST(InstalledAppsTest, AskedOnlyInGoogleAndAmazonOnADevice) {
 struct LinkCase {
     const char* name;
     Placement placement;
-    const char* market;
+    engine::Market market;
     const char* record;
     const char* link;  ///< nullptr: no link
 };
@@ -94,32 +94,32 @@ const char* kNoApple = R"({"package": "com.example.farm", "appleid": 0, "apple":
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreLinkTest,
     ::testing::Values(
-        LinkCase{"moreGamesGoogle", Placement::MoreGames, "google", kFarm,
+        LinkCase{"moreGamesGoogle", Placement::MoreGames, engine::Market::Google, kFarm,
                  "market://details?id=com.example.farm&referrer=utm_source%3DLunnick%26utm_medium%3DMoreGames%26utm_"
                  "campaign%3Dcom.example.dinocolouring"},
-        LinkCase{"interstitialGoogle", Placement::MoreGamesInterstitial, "google", kFarm,
+        LinkCase{"interstitialGoogle", Placement::MoreGamesInterstitial, engine::Market::Google, kFarm,
                  "market://details?id=com.example.farm&referrer=utm_source%3DLunnickInterstitial%26utm_medium%"
                  "3DMoreGamesInterstitial%26utm_campaign%3Dcom.example.dinocolouring"},
-        LinkCase{"tileGoogle", Placement::InlineTile, "google", kFarm,
+        LinkCase{"tileGoogle", Placement::InlineTile, engine::Market::Google, kFarm,
                  "market://details?id=com.example.farm&referrer=utm_source%3DLunnickInline%26utm_campaign%3Dcom."
                  "example.dinocolouring"},
-        LinkCase{"menuGoogle", Placement::MenuButton, "google", kFarm, "market://details?id=com.example.farm"},
-        LinkCase{"moreGamesApple", Placement::MoreGames, "apple", kFarm, "https://apps.apple.test/app/id42?mt=8"},
-        LinkCase{"moreGamesAmazon", Placement::MoreGames, "amazon", kFarm, "amzn://apps/android?p=com.example.farm"},
-        LinkCase{"moreGamesSamsungGoesToGoogle", Placement::MoreGames, "samsung", kFarm,
+        LinkCase{"menuGoogle", Placement::MenuButton, engine::Market::Google, kFarm, "market://details?id=com.example.farm"},
+        LinkCase{"moreGamesApple", Placement::MoreGames, engine::Market::Apple, kFarm, "https://apps.apple.test/app/id42?mt=8"},
+        LinkCase{"moreGamesAmazon", Placement::MoreGames, engine::Market::Amazon, kFarm, "amzn://apps/android?p=com.example.farm"},
+        LinkCase{"moreGamesSamsungGoesToGoogle", Placement::MoreGames, engine::Market::Samsung, kFarm,
                  "market://details?id=com.example.farm"},
-        LinkCase{"tileSamsungHasNone", Placement::InlineTile, "samsung", kFarm, nullptr},
-        LinkCase{"overrideEverywhereOnMoreGames", Placement::MoreGames, "apple", kOverride, "https://x.test/farm"},
-        LinkCase{"overrideOnMenu", Placement::MenuButton, "samsung", kOverride, "https://x.test/farm"},
-        LinkCase{"overrideOnTileOutsideTheStores", Placement::InlineTile, "samsung", kOverride, "https://x.test/farm"},
-        LinkCase{"tileAppleWithoutStoreIdHasNoLink", Placement::InlineTile, "apple", kNoApple, nullptr},
-        LinkCase{"tileAppleWithoutStoreIdEmptyOverride", Placement::InlineTile, "apple",
+        LinkCase{"tileSamsungHasNone", Placement::InlineTile, engine::Market::Samsung, kFarm, nullptr},
+        LinkCase{"overrideEverywhereOnMoreGames", Placement::MoreGames, engine::Market::Apple, kOverride, "https://x.test/farm"},
+        LinkCase{"overrideOnMenu", Placement::MenuButton, engine::Market::Samsung, kOverride, "https://x.test/farm"},
+        LinkCase{"overrideOnTileOutsideTheStores", Placement::InlineTile, engine::Market::Samsung, kOverride, "https://x.test/farm"},
+        LinkCase{"tileAppleWithoutStoreIdHasNoLink", Placement::InlineTile, engine::Market::Apple, kNoApple, nullptr},
+        LinkCase{"tileAppleWithoutStoreIdEmptyOverride", Placement::InlineTile, engine::Market::Apple,
                  R"({"package": "p", "appleid": 0, "override": ""})", ""},
-        LinkCase{"appleIdAsTextGivesNoLink", Placement::MoreGames, "apple", R"({"package": "p", "appleid": "42"})",
+        LinkCase{"appleIdAsTextGivesNoLink", Placement::MoreGames, engine::Market::Apple, R"({"package": "p", "appleid": "42"})",
                  nullptr},
-        LinkCase{"hugeAppleIdGivesNoLink", Placement::MoreGames, "apple", R"({"package": "p", "appleid": 1e300})",
+        LinkCase{"hugeAppleIdGivesNoLink", Placement::MoreGames, engine::Market::Apple, R"({"package": "p", "appleid": 1e300})",
                  nullptr},
-        LinkCase{"packageAsNumberGivesNoLink", Placement::MoreGames, "google", R"({"package": 5})", nullptr}),
+        LinkCase{"packageAsNumberGivesNoLink", Placement::MoreGames, engine::Market::Google, R"({"package": 5})", nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
 
 
@@ -127,8 +127,8 @@ TEST(StoreLinkDefaultsTest, PrefixesFallBackWhenTheDocumentHasNone) {
     PromoFixture f;
     f.info->setConfig(json::parse(R"({"moregames": {"googleprefix": 7}})"));
     json farm = json::parse(kFarm);
-    EXPECT_EQ(storeLink(farm, Placement::MenuButton, *f.info, "google", kOwn), "market://details?id=com.example.farm");
-    EXPECT_EQ(storeLink(farm, Placement::MenuButton, *f.info, "apple", kOwn)->rfind("https://", 0), 0u);
+    EXPECT_EQ(storeLink(farm, Placement::MenuButton, *f.info, engine::Market::Google, kOwn), "market://details?id=com.example.farm");
+    EXPECT_EQ(storeLink(farm, Placement::MenuButton, *f.info, engine::Market::Apple, kOwn)->rfind("https://", 0), 0u);
 }
 
 struct SchemeCase {

@@ -25,7 +25,7 @@ constexpr std::int64_t T = 1766000000;
 
 /// Due on the level scene: 121 s into the run, 300 unrated seconds.
 RatingFacts due() {
-    return {.now = T + 121, .ratingTimeStamp = T, .noRatingSecondsPlayed = 179, .market = "google",
+    return {.now = T + 121, .ratingTimeStamp = T, .noRatingSecondsPlayed = 179, .market = engine::Market::Google,
             .popupScene = "levelScene"};
 }
 template <class Change>
@@ -48,11 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Exactly120ElapsedDoesNotShow", dueBut([](RatingFacts& f) { f.now = T + 120; f.noRatingSecondsPlayed = 500; }), false},
         RuleCase{"121ElapsedAloneDoesNotShow", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 0; }), false},
         RuleCase{"299UnratedDoesNotShow", dueBut([](RatingFacts& f) { f.noRatingSecondsPlayed = 178; }), false},
-        RuleCase{"PlaySpreadOverLaunches", dueBut([](RatingFacts& f) { f.now = T + 130; f.noRatingSecondsPlayed = 170; f.market = "amazon"; }), true},
+        RuleCase{"PlaySpreadOverLaunches", dueBut([](RatingFacts& f) { f.now = T + 130; f.noRatingSecondsPlayed = 170; f.market = engine::Market::Amazon; }), true},
         RuleCase{"AfterNoNeeds600More", dueBut([](RatingFacts& f) { f.now = T + 599; f.noRatingSecondsPlayed = -300; }), false},
         RuleCase{"AfterNo600Later", dueBut([](RatingFacts& f) { f.now = T + 600; f.noRatingSecondsPlayed = -300; }), true},
         RuleCase{"RatedNever", dueBut([](RatingFacts& f) { f.rateApp = true; }), false},
-        RuleCase{"AppleNever", dueBut([](RatingFacts& f) { f.market = "apple"; }), false},
+        RuleCase{"AppleNever", dueBut([](RatingFacts& f) { f.market = engine::Market::Apple; }), false},
         RuleCase{"OfflineNever", dueBut([](RatingFacts& f) { f.offlineMode = true; }), false},
         RuleCase{"PopupOnTheMenu", dueBut([](RatingFacts& f) { f.popupScene = "menuScene"; }), false}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -64,15 +64,15 @@ TEST(RatingRule, TheLevelSceneConditionsReadAsSevenLines) {
 }
 
 TEST(RatingMenuRule, OnlyTheFourthLaunchOutsideAppleWhenThePopupBelongsToTheMenu) {
-    auto menu = [](std::int64_t launches, bool rated, const char* market, const char* scene = "menuScene") {
+    auto menu = [](std::int64_t launches, bool rated, engine::Market market, const char* scene = "menuScene") {
         return menuRatingDue({.numberOfLaunches = launches, .rateApp = rated, .market = market, .popupScene = scene});
     };
-    EXPECT_TRUE(menu(4, false, "google"));
-    EXPECT_FALSE(menu(3, false, "google"));
-    EXPECT_FALSE(menu(5, false, "google"));
-    EXPECT_FALSE(menu(4, true, "google"));
-    EXPECT_FALSE(menu(4, false, "apple"));
-    EXPECT_FALSE(menu(4, false, "google", "levelScene"));
+    EXPECT_TRUE(menu(4, false, engine::Market::Google));
+    EXPECT_FALSE(menu(3, false, engine::Market::Google));
+    EXPECT_FALSE(menu(5, false, engine::Market::Google));
+    EXPECT_FALSE(menu(4, true, engine::Market::Google));
+    EXPECT_FALSE(menu(4, false, engine::Market::Apple));
+    EXPECT_FALSE(menu(4, false, engine::Market::Google, "levelScene"));
 }
 
 struct SeasonCase {
@@ -107,11 +107,11 @@ TEST(RatingStore, LinkPerMarket) {
     state.packageName = "com.example.dino";
     state.appleID = "123456";
     state.urlAppAmazon = "https://www.amazon.com/gp/mas/dl/android?p=";
-    state.Market = "amazon";
+    state.Market = engine::Market::Amazon;
     EXPECT_EQ(ratingStoreUrl(state), "https://www.amazon.com/gp/mas/dl/android?p=com.example.dino");
-    state.Market = "apple";
+    state.Market = engine::Market::Apple;
     EXPECT_EQ(ratingStoreUrl(state), "https://apps.apple.com/app/id123456?action=write-review&mt=8");
-    state.Market = "samsung";
+    state.Market = engine::Market::Samsung;
     EXPECT_EQ(ratingStoreUrl(state), "");
 }
 

@@ -74,8 +74,8 @@ TEST_F(MenuPromoTest, TheHeadingIsInTheDevicesLanguageUnlessTheDocumentSetsOne) 
     auto* heading = dynamic_cast<engine::Text*>(named("promoHeading"));
     ASSERT_NE(heading, nullptr);
     const Translation& texts = headless.app().translation();
-    EXPECT_EQ(heading->text(), texts.getString(40));
-    EXPECT_NE(heading->text(), texts.getString(40, "en")) << "German needs a German heading";
+    EXPECT_EQ(heading->text(), texts.getString(TextId::MoreGames));
+    EXPECT_NE(heading->text(), texts.getString(TextId::MoreGames, "en")) << "German needs a German heading";
 }
 
 TEST_F(MenuPromoTest, ADocumentWithItsOwnHeadingShowsIt) {

@@ -105,7 +105,7 @@ TEST_F(MenuSceneTest, ButtonsFadeInAfterThreeQuartersOfASecond) {
 
 TEST_F(MenuSceneTest, BackOnceShowsTheHintBackTwiceWithinThreeSecondsLeaves) {
     start();
-    const std::string hint = headless.app().translation().getString(23);  // the content is wider than 320
+    const std::string hint = headless.app().translation().getString(TextId::ToastBack);  // the content is wider than 320
     back();
     EXPECT_EQ(toasts(), std::vector<std::string>{hint});
     EXPECT_FALSE(headless.engine().quitting());
@@ -122,7 +122,7 @@ TEST_F(MenuSceneTest, ANarrowContentAreaGetsTheTwoLineHint) {
     start();
     ASSERT_LE(headless.engine().content().width, 320);
     back();
-    EXPECT_EQ(toasts(), std::vector<std::string>{headless.app().translation().getString(27)});
+    EXPECT_EQ(toasts(), std::vector<std::string>{headless.app().translation().getString(TextId::ToastBackPortrait)});
 }
 
 TEST_F(MenuSceneTest, BackWhileTheGateIsOpenOnlyClosesTheGate) {

@@ -121,7 +121,7 @@ TEST_F(MoreGamesPlanTest, InstalledAppsAreCountedOnlyOutsideTheSimulatorAndInAnd
     info->setConfig({{"apps", apps()}, {"moregames", {{"apps", {1, 2}}}}});
     installed.install("com.example.app1");
     EXPECT_EQ(plan().filteredOut, 1);
-    state.Market = "samsung";
+    state.Market = engine::Market::Samsung;
     EXPECT_EQ(plan().filteredOut, 0);
 }
 

@@ -211,7 +211,7 @@ TEST_F(MoreGamesSceneTest, ADocumentOfWrongTypesShowsWhatItCanAndTheDefaultHeadi
     document["moregames"]["background"] = json::array();
     start();
     ASSERT_EQ(named("title").size(), 1u);
-    EXPECT_EQ(dynamic_cast<engine::Text*>(named("title")[0])->text(), headless.app().translation().getString(40));
+    EXPECT_EQ(dynamic_cast<engine::Text*>(named("title")[0])->text(), headless.app().translation().getString(TextId::MoreGames));
     EXPECT_EQ(named("appIcon").size(), 1u) << "app 84 of the one usable group entry";
     EXPECT_EQ(named("groupHeader").size(), 1u);
 }

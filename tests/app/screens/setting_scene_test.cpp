@@ -141,7 +141,7 @@ TEST_F(SettingSceneTest, TheDataPolicyButtonOpensTheAddressOfTheLanguage) {
     tapWidget("consentButton");
     auto opened = native(engine::NativeCall::OpenUrl);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].arguments.at(0), headless.app().translation().getString(54));
+    EXPECT_EQ(opened[0].arguments.at(0), headless.app().translation().getString(TextId::DataPolicyUrl));
     EXPECT_EQ(opened[0].arguments.at(0), "https://www.example.com/privacy/de/");
 }
 

@@ -50,7 +50,7 @@ protected:
 TEST_F(StartUp, FirstLaunchCountsAndTheStartEventOpensTheFirstScene) {
     start({});
     GlobalState& g = app_->state();
-    EXPECT_EQ(g.Market, "google");
+    EXPECT_EQ(g.Market, engine::Market::Google);
     EXPECT_EQ(g.numberOfLaunches, 1);
     EXPECT_EQ(g.sessions, 1);
     EXPECT_EQ(savedFile()["numberOfLaunches"], 0) << "the first launch writes the defaults";
@@ -119,7 +119,7 @@ TEST_F(StartUp, TheStateDumpOfADeeplyNestedGlobalIsBounded) {
 
 TEST_F(StartUp, ANoneStoreIsGooglePlay) {
     start({.market = engine::Market::None});
-    EXPECT_EQ(app_->state().Market, "google");
+    EXPECT_EQ(app_->state().Market, engine::Market::Google);
 }
 
 struct VolumeCase {
