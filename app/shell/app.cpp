@@ -326,8 +326,9 @@ nlohmann::json App::stateGlobals() const {
     g["promoLastLaunch"] = state_.promoLastLaunch;
     g["promoFrequency"] = state_.promoFrequency;
     g["showMoreGamesScene"] = state_.showMoreGamesScene;
-    g["consentLevel"] = state_.consentLevel;
-    g["consentDate"] = state_.consentDate ? nlohmann::json(*state_.consentDate) : nlohmann::json(nullptr);
+    const ConsentState& consent = gdpr_->consent();
+    g["consentLevel"] = consent.consentLevel;
+    g["consentDate"] = consent.consentDate ? nlohmann::json(*consent.consentDate) : nlohmann::json(nullptr);
     return g;
 }
 

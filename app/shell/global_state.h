@@ -162,13 +162,7 @@ struct GlobalState {
     nlohmann::json promoLastLaunch = 1;  ///< day of the month: a number, or two-digit text after a fetch
     double promoFrequency = 1;           ///< days between fetches
 
-    // --- ads and consent ---------------------------------------------------------------
-    // Consent state, mirrored in gdpr.json by the consent manager.
-    int consentLevel = -1;  ///< -1 undecided, 0 not required, 1 agreed, 2 outside the region
-    std::optional<std::string> consentDate;  ///< local "%c" text; a record for people only
-    std::string consentText;                 ///< string 51 when the level was set
-    std::string consentBtn0;                 ///< string 52 then
-    std::string consentBtn1;                 ///< string 53 then
+    // --- ads ---------------------------------------------------------------------------
     engine::ObjectRef adPrompt;  ///< the menu's consent popup while the menu stands
 };
 

@@ -202,7 +202,7 @@ TEST_P(KidsSafePrompt, ARegionUserWithoutADecisionIsAskedOnlyInTheOrdinaryBuild)
     const bool shown = showConsentPromptIfDue(run.engine(), run.app(), view, [] {});
     EXPECT_EQ(shown, !GetParam().kidsSafe);
     EXPECT_EQ(view.numChildren() > 0, !GetParam().kidsSafe) << "prompt and dark box";
-    EXPECT_EQ(run.app().state().consentLevel, -1) << "no decision is made for the user either way";
+    EXPECT_EQ(run.app().gdpr().consent().consentLevel, -1) << "no decision is made for the user either way";
     // Without consent the ordinary build starts nothing; the children's build starts
     // no network that would need it and keeps the house promotion.
     const std::vector<std::string> expected =
