@@ -158,14 +158,14 @@ const nlohmann::json* PromoInfo::rotationList(bool useInterstitialConfig) {
 
 bool PromoInfo::selectNextPromoGame(bool useInterstitialConfig) {
     if (state_.showMoreGamesScene) {
-        state_.promoLastGame += 1;
+        data_.rotation().promoLastGame += 1;
     } else {
-        state_.promoLastGame = 1;
+        data_.rotation().promoLastGame = 1;
     }
     const nlohmann::json* list = rotationList(useInterstitialConfig);
     if (!list) return false;
-    if (state_.promoLastGame > static_cast<std::int64_t>(list->size()) || state_.promoLastGame < 1) {
-        state_.promoLastGame = 1;
+    if (data_.rotation().promoLastGame > static_cast<std::int64_t>(list->size()) || data_.rotation().promoLastGame < 1) {
+        data_.rotation().promoLastGame = 1;
     }
     data_.save();
     return true;
@@ -174,10 +174,10 @@ bool PromoInfo::selectNextPromoGame(bool useInterstitialConfig) {
 std::optional<nlohmann::json> PromoInfo::getCurrentPromoGameId(bool useInterstitialConfig) {
     const nlohmann::json* list = rotationList(useInterstitialConfig);
     if (!list) return std::nullopt;
-    if (state_.promoLastGame < 1 || state_.promoLastGame > static_cast<std::int64_t>(list->size())) {
+    if (data_.rotation().promoLastGame < 1 || data_.rotation().promoLastGame > static_cast<std::int64_t>(list->size())) {
         return std::nullopt;
     }
-    return (*list)[static_cast<std::size_t>(state_.promoLastGame - 1)];
+    return (*list)[static_cast<std::size_t>(data_.rotation().promoLastGame - 1)];
 }
 
 }  // namespace app

@@ -105,7 +105,7 @@ void PromoLoader::init() {
         if (analytics_) analytics_->error("Core vars missing in remote config, using bundle", false);
         logger.error("Promo", "Error extracting core vars, reloading JSON from BUNDLE");
         load(kBundleFile, engine::Folder::Resource);
-        state_.promoLastLaunch = 100;
+        data_.rotation().promoLastLaunch = 100;
         info_.selectNextPromoGame(false);
         readCoreValues();
     }
@@ -137,7 +137,7 @@ bool PromoLoader::readCoreValues() {
     text("backgrounds", state_.backgroundsFolder);
     std::optional<nlohmann::json> frequency = info_.getGlobalConfig("frequency");
     if (frequency && frequency->is_number()) {
-        state_.promoFrequency = frequency->get<double>();
+        data_.rotation().promoFrequency = frequency->get<double>();
     } else {
         complete = false;
     }
@@ -160,8 +160,8 @@ bool PromoLoader::load(std::string_view fileName, engine::Folder folder) {
 void PromoLoader::setupPromo() {
     const Logger& logger = platform_.analytics.logger;
     const int day = today();
-    const double last = promoDayNumber(state_.promoLastLaunch).value_or(1);
-    const double frequency = state_.promoFrequency;
+    const double last = promoDayNumber(data_.rotation().promoLastLaunch).value_or(1);
+    const double frequency = data_.rotation().promoFrequency;
     logger.dump("Promo", "Setting up promo system");
     logger.debug("Promo", "Today: " + twoDigits(day) + ", lastLaunch: " + numberText(last) +
                               ", frequency: " + numberText(frequency));
@@ -199,7 +199,7 @@ void PromoLoader::fetched(const engine::net::Event& result) {
         return;
     }
     logger.debug("Promo", "Config file downloaded");
-    state_.promoLastLaunch = twoDigits(today());
+    data_.rotation().promoLastLaunch = twoDigits(today());
     DecodedDocument decoded = decodePromoDocument(result.body);
     if (decoded.problem) {
         // A captive portal's page, a cut-off body, a document of another shape.

@@ -122,7 +122,7 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     // The promo document can be asked for from here on (its rotation state loaded).
     std::string locale = device.locale;
     for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    promoData_ = std::make_unique<PromoData>(state_, engine_.files(), *logger_);
+    promoData_ = std::make_unique<PromoData>(engine_.files(), *logger_);
     promoInfo_ = std::make_unique<PromoInfo>(state_, *logger_, *promoData_, random_,
                                              PromoDevice{.language = device.isSimulator() ? "en" : device.language,
                                                          .locale = locale});
@@ -322,9 +322,10 @@ nlohmann::json App::stateGlobals() const {
     g["levelId"] = state_.levelId ? nlohmann::json(*state_.levelId) : nlohmann::json(nullptr);
     g["scrollPositionX"] = state_.scrollPositionX;
     g["scrollPositionY"] = state_.scrollPositionY;
-    g["promoLastGame"] = state_.promoLastGame;
-    g["promoLastLaunch"] = state_.promoLastLaunch;
-    g["promoFrequency"] = state_.promoFrequency;
+    const PromoRotation& rotation = promoData_->rotation();
+    g["promoLastGame"] = rotation.promoLastGame;
+    g["promoLastLaunch"] = rotation.promoLastLaunch;
+    g["promoFrequency"] = rotation.promoFrequency;
     g["showMoreGamesScene"] = state_.showMoreGamesScene;
     const ConsentState& consent = gdpr_->consent();
     g["consentLevel"] = consent.consentLevel;

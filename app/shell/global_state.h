@@ -157,10 +157,6 @@ struct GlobalState {
     std::string experimentIconsFolder;
     std::string backgroundsFolder;
     bool showMoreGamesScene = false;
-    // Promo rotation state, mirrored in promodata.json.
-    std::int64_t promoLastGame = 0;  ///< 1-based index into the rotation list; 0 before the first step
-    nlohmann::json promoLastLaunch = 1;  ///< day of the month: a number, or two-digit text after a fetch
-    double promoFrequency = 1;           ///< days between fetches
 
     // --- ads ---------------------------------------------------------------------------
     engine::ObjectRef adPrompt;  ///< the menu's consent popup while the menu stands

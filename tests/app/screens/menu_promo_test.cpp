@@ -105,7 +105,7 @@ TEST_F(MenuPromoTest, TheOwnAppIsSkippedForTheNextAndSwitchesToTheMoreGamesScree
     start();
     EXPECT_TRUE(iconShows("ocean_colouring.png"));
     EXPECT_TRUE(headless.app().state().showMoreGamesScene);
-    EXPECT_EQ(headless.app().state().promoLastGame, 2);
+    EXPECT_EQ(headless.app().promoData().rotation().promoLastGame, 2);
 }
 
 TEST_F(MenuPromoTest, NoPromoWhenEveryAppOfTheRotationIsSkipped) {
@@ -121,7 +121,7 @@ TEST_F(MenuPromoTest, AnAppInstalledOnAnAndroidDeviceIsSkipped) {
     start();
     // Start-up already showed 82; installing it and coming back to the menu skips it.
     headless.app().installedApps().install("com.example.oceancolouring");
-    headless.app().state().promoLastGame = 2;
+    headless.app().promoData().rotation().promoLastGame = 2;
     headless.engine().scenes().gotoScene("LevelScene");
     run(100);
     headless.engine().scenes().gotoScene(kMenuSceneName);
