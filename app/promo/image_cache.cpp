@@ -12,7 +12,7 @@ ImageCache::ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& h
 
 PromoImage ImageCache::image(const std::string& name, engine::Folder folder) const {
     return {.name = name, .folder = folder,
-            .file = folder == engine::Folder::Cache ? name : state_.imageDir + name};
+            .file = folder == engine::Folder::Cache ? name : info_.settings().imageDir + name};
 }
 
 bool ImageCache::inCache(const std::string& name) const {
@@ -21,7 +21,7 @@ bool ImageCache::inCache(const std::string& name) const {
 }
 
 bool ImageCache::inResources(const std::string& name) const {
-    return androidImageFileExists(files_, state_.imageDir + name);
+    return androidImageFileExists(files_, info_.settings().imageDir + name);
 }
 
 void ImageCache::check(const std::string& name, bool isExperiment) {

@@ -87,7 +87,7 @@ void PromoLoader::init() {
                           .debug = false,
                           .clientID = state_.UUID,
                           .appID = state_.packageName,
-                          .appVersion = state_.promoversion});
+                          .appVersion = info_.settings().promoversion});
     }
     images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger, analytics_.get(),
                                            config_.imageMaxBytes);
@@ -110,7 +110,7 @@ void PromoLoader::init() {
         readCoreValues();
     }
     setupPromo();
-    if (state_.promoLocalMode && platform_.showWarning) platform_.showWarning("WARNING: PROMO LOADER IN LOCAL MODE!");
+    if (info_.settings().promoLocalMode && platform_.showWarning) platform_.showWarning("WARNING: PROMO LOADER IN LOCAL MODE!");
 }
 
 bool PromoLoader::readCoreValues() {
@@ -120,7 +120,7 @@ bool PromoLoader::readCoreValues() {
     if (appconfig == doc.end() || !appconfig->is_object()) {
         complete = false;
     } else {
-        state_.showMoreGamesScene = info_.getAppConfig("moregamesscene").value_or(false);
+        info_.settings().showMoreGamesScene = info_.getAppConfig("moregamesscene").value_or(false);
     }
     auto text = [&](const char* key, std::string& into) {
         std::optional<nlohmann::json> value = info_.getGlobalConfig(key);
@@ -130,11 +130,11 @@ bool PromoLoader::readCoreValues() {
             complete = false;
         }
     };
-    text("urlBase", state_.urlBase);
-    text("dlcUrlBase", state_.dlcUrlBase);
-    text("configname", state_.configName);
-    text("icons", state_.iconsFolder);
-    text("backgrounds", state_.backgroundsFolder);
+    text("urlBase", info_.settings().urlBase);
+    text("dlcUrlBase", info_.settings().dlcUrlBase);
+    text("configname", info_.settings().configName);
+    text("icons", info_.settings().iconsFolder);
+    text("backgrounds", info_.settings().backgroundsFolder);
     std::optional<nlohmann::json> frequency = info_.getGlobalConfig("frequency");
     if (frequency && frequency->is_number()) {
         data_.rotation().promoFrequency = frequency->get<double>();
@@ -165,9 +165,9 @@ void PromoLoader::setupPromo() {
     logger.dump("Promo", "Setting up promo system");
     logger.debug("Promo", "Today: " + twoDigits(day) + ", lastLaunch: " + numberText(last) +
                               ", frequency: " + numberText(frequency));
-    if (state_.livePromoConfig) logger.debug("Promo", "DEBUG ONLY: Forcing re-request of LIVE promo config");
+    if (info_.settings().livePromoConfig) logger.debug("Promo", "DEBUG ONLY: Forcing re-request of LIVE promo config");
     const double elapsed = day - last;
-    if (state_.livePromoConfig || elapsed >= frequency || elapsed < 0) {
+    if (info_.settings().livePromoConfig || elapsed >= frequency || elapsed < 0) {
         logger.debug("Promo", "Promo config out of date, fetching remote JSON");
         fetchConfigFile();
     } else {

@@ -67,11 +67,11 @@ bool isBareImageName(std::string_view name) {
 }
 
 void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
-                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
+                    engine::TextureCache& textures, const engine::Files& files, const std::string& imageDir,
                     AnalyticsClient* analytics, float width, float height) {
     std::shared_ptr<engine::Texture> texture;
     if (folder && isBareImageName(fileName)) {
-        const std::string name = *folder == engine::Folder::Resource ? state.imageDir + fileName : fileName;
+        const std::string name = *folder == engine::Folder::Resource ? imageDir + fileName : fileName;
         if (std::optional<std::filesystem::path> path = files.path(*folder, name); path && isImageFile(*path)) {
             texture = textures.load(*path);
         }

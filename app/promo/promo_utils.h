@@ -41,7 +41,7 @@ constexpr engine::Color kBackgroundFallback{136 / 255.0f, 190 / 255.0f, 228 / 25
 /// `height` content units; without a folder or such an image, a rectangle of the
 /// fallback colour, reported to the promo analytics client `analytics` when there is one.
 void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
-                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
+                    engine::TextureCache& textures, const engine::Files& files, const std::string& imageDir,
                     AnalyticsClient* analytics, float width, float height);
 
 /// Whether the record may be shown in `market` to the app `ownPackage`.

@@ -326,7 +326,7 @@ nlohmann::json App::stateGlobals() const {
     g["promoLastGame"] = rotation.promoLastGame;
     g["promoLastLaunch"] = rotation.promoLastLaunch;
     g["promoFrequency"] = rotation.promoFrequency;
-    g["showMoreGamesScene"] = state_.showMoreGamesScene;
+    g["showMoreGamesScene"] = promoInfo_->settings().showMoreGamesScene;
     const ConsentState& consent = gdpr_->consent();
     g["consentLevel"] = consent.consentLevel;
     g["consentDate"] = consent.consentDate ? nlohmann::json(*consent.consentDate) : nlohmann::json(nullptr);

@@ -136,28 +136,6 @@ struct GlobalState {
     /// Audio languages the language selector offers; unset: no screen offers a choice.
     std::optional<std::vector<std::string>> supportedAudioLocales;
 
-    // --- analytics and cross-promotion ------------------------------------------------
-    // Promo settings: PromoConfig's defaults, partly replaced from the promo document.
-    bool livePromoConfig = false;
-    bool promoLocalMode = false;
-    std::string promoversion;
-    double fadeTime = 0;  ///< milliseconds
-    double promoSize = 0;
-    std::string promoFont;
-    int iconsPerRow = 0;
-    double iconSize = 0;
-    double iconFontSize = 0;
-    double titleFontSize = 0;
-    std::string imageDir;  ///< resource folder of the shipped promo images, ends in "/"
-    std::string urlBase;
-    std::string localUrlBase;
-    std::string dlcUrlBase;
-    std::string configName;
-    std::string iconsFolder;
-    std::string experimentIconsFolder;
-    std::string backgroundsFolder;
-    bool showMoreGamesScene = false;
-
     // --- ads ---------------------------------------------------------------------------
     engine::ObjectRef adPrompt;  ///< the menu's consent popup while the menu stands
 };

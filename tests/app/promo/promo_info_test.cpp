@@ -48,7 +48,7 @@ class RotationTest : public ::testing::TestWithParam<RotationCase>, public Promo
 
 TEST_P(RotationTest, StepsWrapsAndSaves) {
     const RotationCase& c = GetParam();
-    state.showMoreGamesScene = c.moreGamesScene;
+    info->settings().showMoreGamesScene = c.moreGamesScene;
     data->rotation().promoLastGame = c.lastGameBefore;
     info->setConfig(json::parse(c.document));
 
@@ -114,18 +114,18 @@ TEST_F(PromoInfoTest, AppConfigIsTrueOnlyForTheNumberOne) {
 }
 
 TEST_F(PromoInfoTest, ConfigUrlCarriesTheLiveFlagAndLocalBase) {
-    state.configName = "index.php";
+    info->settings().configName = "index.php";
     EXPECT_EQ(info->getConfigURL(),
               "http://promo.test/xp/index.php?m=google&p=1&pn=com.example.dinocolouring&l=en&ll=en_us");
-    state.livePromoConfig = true;
-    state.promoLocalMode = true;
+    info->settings().livePromoConfig = true;
+    info->settings().promoLocalMode = true;
     EXPECT_EQ(info->getConfigURL(),
               "http://127.0.0.1:8080/xp/index.php?m=google&p=1&pn=com.example.dinocolouring&l=en&ll=en_us&c=1");
     EXPECT_TRUE(logged("URL http://127.0.0.1:8080/xp/index.php?m=google"));
 }
 
 TEST_F(PromoInfoTest, IconsUrlAppendsTheFolderSeparator) {
-    state.iconsFolder = "images/1/icons";
+    info->settings().iconsFolder = "images/1/icons";
     EXPECT_EQ(info->getIconsURL(false), "http://promo.test/xp/images/1/icons/");
     EXPECT_EQ(info->getIconsURL(true), "http://promo.test/xp/images/1/icons/experiments/");
 }

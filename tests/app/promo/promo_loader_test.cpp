@@ -291,7 +291,7 @@ TEST_F(PromoLoaderTest, DocumentWithWrongTypesEverywhereNeverCrashes) {
     start(6);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(logged("Error extracting core vars, reloading JSON from BUNDLE"));
-    EXPECT_EQ(run->state.urlBase, server.urlBase());
+    EXPECT_EQ(run->info->settings().urlBase, server.urlBase());
     EXPECT_TRUE(run->info->getCurrentPromoGameId(false).has_value());
 }
 

@@ -7,6 +7,7 @@
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/promo/promo_data.h"
+#include "app/promo/promo_info.h"
 #include "app/screens/menu_scene.h"
 #include "app/screens/more_games_scene.h"
 #include "app/shell/app.h"
@@ -104,7 +105,7 @@ TEST_F(MenuPromoTest, TheOwnAppIsSkippedForTheNextAndSwitchesToTheMoreGamesScree
     document["mainmenu"]["apps"] = {86, 83};  // 86 is this app
     start();
     EXPECT_TRUE(iconShows("ocean_colouring.png"));
-    EXPECT_TRUE(headless.app().state().showMoreGamesScene);
+    EXPECT_TRUE(headless.app().promoInfo().settings().showMoreGamesScene);
     EXPECT_EQ(headless.app().promoData().rotation().promoLastGame, 2);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/gate/parent_lock.h"
+#include "app/promo/promo_info.h"
 #include "app/shell/app.h"
 #include "engine/anim/transitions.h"
 #include "engine/core/clock.h"
@@ -102,7 +103,7 @@ TEST_P(PromoTileChoiceTest, ShowsTheConfiguredAppOrTheFallback) {
     document["appconfig"]["moregamesscene"] = c.moreGamesScene ? 1 : 0;
     document["mainmenu"]["apps"] = {83, 85};
     start();
-    ASSERT_EQ(headless.app().state().showMoreGamesScene, c.moreGamesScene);
+    ASSERT_EQ(headless.app().promoInfo().settings().showMoreGamesScene, c.moreGamesScene);
     engine::Group* tile = place(json::parse(c.config));
     if (!*c.shown) {
         EXPECT_EQ(tile, nullptr);
