@@ -48,42 +48,11 @@ struct KidozAdConfig {
     std::string handlePosition = "right";
 };
 
-struct GlobalState {
-    // --- set by the configuration records ------------------------------------------
-    std::string urlAppAmazon;
-    std::string googleAnalyticsTestID;
-    IconSize iconImage{120, 120};
-    std::string backgroundImageLevel;
-    std::string overlayImage;
-    bool showSettingsButton = true;
-    bool showCVISettingsButton = false;
-    bool showDisableRewardsButton = false;
-    bool showSlidersOnSettingsMenu = false;  ///< the settings' speed and size sliders
-    bool hideFacebookButton = false;
-    bool offlineMode = false;
-    bool immersive = true;
-    std::string engine;  ///< the kind of app, sent in crash reports
-    double buttonWidth = 80;
-    double buttonHeight = 80;
-    bool staticScrollView = false;
-    std::string useCustomMenuItem;
-    std::string levelIcon;
-    KidozAdConfig kidozAdConfig;
-    std::string packageName;
-    std::string appleID;
-
-    // --- set by start-up -------------------------------------------------------------
-    engine::Market Market = engine::Market::Google;  ///< never None: a build for no store follows Google's rules
-    int LOG_LEVEL = 2;
-    std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
-    std::int64_t ratingTimeStamp = 0;
-    std::optional<std::int64_t> panelTimeStamp;
-    bool shouldPromptForIosReview = false;
-    bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
-
-    // --- persisted by the user data store ----------------------------------------------
-    // Defaults, fallbacks and the file's form of each field are in one table,
-    // app/persistence/saved_fields.cpp; UserData::init sets them all before any use.
+/// What data.json holds, under the names the file and the state dump use (key
+/// "uuid" for `UUID`). Defaults, fallbacks and the file's form of each field are in
+/// one table, app/persistence/saved_fields.cpp, whose rows point into this struct;
+/// UserData::init sets them all before any use.
+struct SavedState {
     std::vector<CatalogueEntry> levels;
     std::map<int, std::vector<engine::Color>> fillData;  ///< picture id → every frame's fill
     std::map<int, std::vector<DrawingRecord>> drawData;
@@ -125,6 +94,42 @@ struct GlobalState {
     nlohmann::json dropTrophies;
     std::optional<double> puzzlesCompleted;
     std::vector<int> playedLevels;
+};
+
+/// The app's state table: the saved state, the values the configuration records and
+/// start-up set, and the few the screens share while the app runs.
+struct GlobalState : SavedState {
+    // --- set by the configuration records ------------------------------------------
+    std::string urlAppAmazon;
+    std::string googleAnalyticsTestID;
+    IconSize iconImage{120, 120};
+    std::string backgroundImageLevel;
+    std::string overlayImage;
+    bool showSettingsButton = true;
+    bool showCVISettingsButton = false;
+    bool showDisableRewardsButton = false;
+    bool showSlidersOnSettingsMenu = false;  ///< the settings' speed and size sliders
+    bool hideFacebookButton = false;
+    bool offlineMode = false;
+    bool immersive = true;
+    std::string engine;  ///< the kind of app, sent in crash reports
+    double buttonWidth = 80;
+    double buttonHeight = 80;
+    bool staticScrollView = false;
+    std::string useCustomMenuItem;
+    std::string levelIcon;
+    KidozAdConfig kidozAdConfig;
+    std::string packageName;
+    std::string appleID;
+
+    // --- set by start-up -------------------------------------------------------------
+    engine::Market Market = engine::Market::Google;  ///< never None: a build for no store follows Google's rules
+    int LOG_LEVEL = 2;
+    std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
+    std::int64_t ratingTimeStamp = 0;
+    std::optional<std::int64_t> panelTimeStamp;
+    bool shouldPromptForIosReview = false;
+    bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
 
     // --- kept in memory only -------------------------------------------------------------
     double scrollPositionX = 0;
