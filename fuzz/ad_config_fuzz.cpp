@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::GDPRManager gdpr(state, files, clock, logger, "en_US", [](app::TextId) { return std::string(); });
     gdpr.set_consent(2);
     app::AdManagerNew ads({.state = state, .logger = logger, .gdpr = gdpr, .clock = clock,
-                           .remoteConfig = [&] { return parsed.value; }, .deviceLocale = "en_US"});
+                           .remoteConfig = [&] { return parsed.value(); }, .deviceLocale = "en_US"});
     ads.init(false);
     for (const char* type : app::kAdTypes) {
         for (const std::string& network : ads.waterfall(type)) {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::OutlineDescription scaled = outlines.value().physicsData(0.25f);
     (void)scaled.fixtureId("", 0);
     // The description keeps its shapes private: their names come from the text.
-    const nlohmann::json doc = engine::parseJson(fuzz::text(data, size)).value;
+    const nlohmann::json doc = engine::parseJson(fuzz::text(data, size)).value_or(nlohmann::json());
     if (doc.is_object() && doc.contains("data") && doc["data"].is_object()) {
         for (const auto& [name, fixtures] : doc["data"].items()) {
             if (!outlines.value().has(name)) fuzz::fail("an accepted description lost a shape");

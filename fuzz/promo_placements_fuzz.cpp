@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the loader reads it: through the engine's depth-limited reader.
     engine::JsonParse parsed = engine::parseJson(::fuzz::text(data, size));
     if (!parsed) return 0;
-    const nlohmann::json& document = parsed.value;
+    const nlohmann::json& document = parsed.value();
     GlobalState state;
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);

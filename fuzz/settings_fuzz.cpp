@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::text(data, size);
     engine::JsonParse parsed = engine::parseJson(text);
     if (parsed) {
-        std::string printed = parsed.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        (void)engine::depthLimitedCopy(parsed.value, 8);
-        if (engine::parseJson(printed).error) fuzz::fail("a parsed value prints as text that does not parse");
-    } else if (parsed.error->byte > size) {
+        std::string printed = parsed.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        (void)engine::depthLimitedCopy(parsed.value(), 8);
+        if (!engine::parseJson(printed)) fuzz::fail("a parsed value prints as text that does not parse");
+    } else if (parsed.failure().byte > size) {
         fuzz::fail("an error offset past the end of the text");
     }
 

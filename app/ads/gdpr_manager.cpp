@@ -76,13 +76,13 @@ void GDPRManager::load() {
         return;
     }
     engine::JsonParse parsed = engine::parseJson(*content);
-    if (!parsed || !parsed.value.is_object()) {
+    if (!parsed || !parsed.value().is_object()) {
         logger_.warning(kTag, std::string(kFileName) + " is " +
-                                  (parsed ? std::string("not an object") : parsed.error->describe()) +
+                                  (parsed ? std::string("not an object") : parsed.failure().describe()) +
                                   "; consent stays undecided until it is set again");
         return;
     }
-    const nlohmann::json& doc = parsed.value;
+    const nlohmann::json& doc = parsed.value();
     // A field of the wrong type keeps its default; the others are still taken.
     auto wrongType = [this](const char* key) { logger_.warning(kTag, std::string(kFileName) + ": " + key + " has the wrong type"); };
     if (auto it = doc.find("consentLevel"); it != doc.end()) {

@@ -240,13 +240,13 @@ bool ColoringBook::loadModel(int id) {
             ++missingOutlines;
             continue;
         }
-        try {
-            BodyId body = physics.addBody(placed, {.type = BodyType::Static, .fixtures = std::move(fixtures)});
-            physics.setCollisionListener(body, [this, ref = placed.ref()](const Collision& c) { onContact(ref, c); });
-            bodies_.push_back(body);
-        } catch (const ProgrammingError&) {
+        Result<BodyId> body = physics.addBody(placed, {.type = BodyType::Static, .fixtures = std::move(fixtures)});
+        if (!body) {
             ++badOutlines;
+            continue;
         }
+        physics.setCollisionListener(body.value(), [this, ref = placed.ref()](const Collision& c) { onContact(ref, c); });
+        bodies_.push_back(body.value());
     }
     if (missingOutlines + badOutlines > 0) {
         problems_.push_back(std::to_string(missingOutlines) + " regions without outlines and " +
@@ -516,7 +516,8 @@ bool ColoringBook::fillTouch(const TouchEvent& event) {
             physics.start();
             probe_ = physics.addBody(probe, {.type = BodyType::Dynamic,
                                              .fixtures = {{.radius = 1.0f, .sensor = true}},
-                                             .gravityScale = 0});
+                                             .gravityScale = 0})
+                         .value();
             joint_ = physics.addTouchJoint(*probe_, event.position);
             break;
         }

@@ -153,7 +153,7 @@ std::string UserData::text() const {
 
 json UserData::document() const {
     // Our own text: whatever the globals hold, however deep (the builder does not recurse).
-    return engine::parseJson(text(), std::numeric_limits<std::size_t>::max()).value;
+    return engine::parseJson(text(), std::numeric_limits<std::size_t>::max()).value_or(json());
 }
 
 std::string UserData::newIdentifier() const {

@@ -87,10 +87,10 @@ void PromoData::load() {
     }
     engine::JsonParse parsed = engine::parseJson(*text);
     if (!parsed) {
-        logger_.warning("Promo", std::string(kFileName) + " is " + parsed.error->describe() + "; keeping the defaults");
+        logger_.warning("Promo", std::string(kFileName) + " is " + parsed.failure().describe() + "; keeping the defaults");
         return;
     }
-    const nlohmann::json& doc = parsed.value;
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_object()) {
         logger_.warning("Promo", std::string(kFileName) + " is not a JSON object; keeping the defaults");
         return;

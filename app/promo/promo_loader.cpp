@@ -28,9 +28,9 @@ struct DecodedDocument {
 
 DecodedDocument decodePromoDocument(std::string_view text) {
     engine::JsonParse parsed = engine::parseJson(text);
-    if (!parsed) return {.problem = "is " + parsed.error->describe()};
-    std::optional<std::string> problem = promoDocumentProblem(parsed.value);
-    return {.document = std::move(parsed.value), .problem = std::move(problem)};
+    if (!parsed) return {.problem = "is " + parsed.failure().describe()};
+    std::optional<std::string> problem = promoDocumentProblem(parsed.value());
+    return {.document = std::move(parsed).value(), .problem = std::move(problem)};
 }
 
 }  // namespace

@@ -62,13 +62,37 @@ private:
 
 App::App(engine::Engine& engine, std::string startScene) : engine_(engine), startScene_(std::move(startScene)) {
     const auto runStart = std::filesystem::file_time_type::clock::now();
-    const engine::DeviceInfo& device = engine_.device();
+    chooseStore();
+    startLogging();
+    startClock();
+    loadConfiguration();
+    chooseLanguage();
+    startConsent();
+    setDeviceLogLevel();
+    clearLeftovers(runStart);
+    loadUserData();
+    startPromoConfiguration();
+    startWidgetKit();
+    startAnalytics();
+    startPromoLoader();
+    startAds();
+    applyAudioSettings();
+    countLaunch();
+    listenToSystem();
+    registerScenes();
+}
 
+void App::chooseStore() {
+    const engine::DeviceInfo& device = engine_.device();
     // The store comes first, for every later step reads it; a build for no store
     // follows google's rules.
     state_.Market = device.market == engine::Market::None ? engine::Market::Google : device.market;
     // The pictures are never covered by a status bar.
     engine_.native().setStatusBar(engine::StatusBar::Hidden);
+}
+
+void App::startLogging() {
+    const engine::DeviceInfo& device = engine_.device();
     // Logging works from here on (at the default level until the device is known);
     // the settings are read once and, on Android, give the package name.
     logger_ = std::make_unique<Logger>();
@@ -76,12 +100,20 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     settings_ = readSettings(engine_.files().settingsFile(), warn);
     engine_.setWindowTitle(settings_.appName);
     if (device.platform == engine::Platform::Android) state_.packageName = settings_.packageName;
+}
+
+void App::startClock() {
     // Every counter and the random generator share one start time, so a run with a
     // fixed --now is reproducible.
     startTime_ = engine_.clock().epochWholeSeconds();
     random_.seed(static_cast<std::mt19937::result_type>(startTime_));
     state_.sessionTimeStamp = startTime_;
     state_.ratingTimeStamp = startTime_;
+}
+
+void App::loadConfiguration() {
+    const engine::DeviceInfo& device = engine_.device();
+    auto warn = [this](const std::string& line) { logger_->warning("App", line); };
     // The configuration records exist before the user data, which needs the levels.
     coreConfig_ = CoreConfig::load(state_, settings_);
     engineConfig_ = EngineConfig::load(state_);
@@ -89,16 +121,28 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     userData_ = std::make_unique<UserData>(state_, engine_.files(), engine_.clock(), gameConfig_.levels, warn);
     // The system bars are hidden (where configured) before the first frame is drawn.
     setAndroidImmersive();
+}
+
+void App::chooseLanguage() {
+    const engine::DeviceInfo& device = engine_.device();
     // The language is chosen once, here, before any text is made. FIXME: consent starts here once it exists.
     translation_ = std::make_unique<Translation>(device.locale, *logger_, state_.supportedAudioLocales,
                                                  settings_.dataPolicyUrls);
     state_.currentLocaleShort = translation_->currentLocaleShort();
     // Han characters take the chosen language's regional shapes.
     engine_.fonts().setLanguage(translation_->currentLocaleShort());
+}
+
+void App::startConsent() {
+    const engine::DeviceInfo& device = engine_.device();
     // Consent is known before anything that could show an ad or send a hit starts.
     gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
                                           [this](TextId id) { return translation_->getString(id); });
     gdpr_->init();
+}
+
+void App::setDeviceLogLevel() {
+    const engine::DeviceInfo& device = engine_.device();
     // From here on the log level suits the device: everything on the simulator, dumps
     // on the maker's test devices, ordinary lines elsewhere.
     logger_->configureSourceNames(isDebugDevice(), settings_.sdkFolderName);
@@ -108,6 +152,9 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     logger_->printLogLevels();
     logger_->debug("App", "Market: " + std::string(engine::name(state_.Market)));
     logger_->debug("App", "Package: " + state_.packageName);
+}
+
+void App::clearLeftovers(std::filesystem::file_time_type runStart) {
     // A save killed half-way leaves its temporary file behind; only ones older than
     // this run are stale, and removing them first keeps the documents folder tidy.
     engine::removeStaleTemporaries(engine_.files().folder(engine::Folder::Documents), runStart);
@@ -116,9 +163,16 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     engine::removeStaleTemporaries(cache, runStart);
     engine::net::removeStaleDownloads(cache, runStart);
     engine_.gallery().removeLeftovers(photoFileStemPrefix(engine_.identity().folderName), runStart);
+}
+
+void App::loadUserData() {
     // The saved user data is loaded (or first-launch defaults made) before anything
     // reads the settings and counters it holds.
     userData_->init();
+}
+
+void App::startPromoConfiguration() {
+    const engine::DeviceInfo& device = engine_.device();
     // The promo document can be asked for from here on (its rotation state loaded).
     std::string locale = device.locale;
     for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -126,19 +180,20 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     promoInfo_ = std::make_unique<PromoInfo>(state_, *logger_, *promoData_, random_,
                                              PromoDevice{.language = device.isSimulator() ? "en" : device.language,
                                                          .locale = locale});
+}
+
+void App::startWidgetKit() {
     // Windows made from here on are in the app's theme.
     widgetKit_ = std::make_unique<engine::WidgetKit>(engine_.stage(), engine_.appLayer(), engine_.fonts(),
                                                      engine_.transitions(), engine_.errors());
     widgetKit_->registerTheme(appWidgetTheme());
     widgetKit_->loadTheme(kAppThemeNumber);
     parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
+}
+
+void App::startAnalytics() {
     // The app's analytics client hears every later event (none offline or without an ID).
-    AnalyticsPlatform analytics{.http = engine_.http(), .clock = engine_.clock(), .timers = engine_.timers(),
-                                .files = engine_.files(), .device = device, .logger = *logger_,
-                                .endpoint = settings_.analyticsEndpoint,
-                                .appName = settings_.appName, .appVersion = settings_.appVersion,
-                                .contentHeight = engine_.content().height,
-                                .hitsMayLeave = analyticsHitsMayLeave(settings_)};
+    const AnalyticsPlatform analytics = analyticsPlatform();
     if (settings_.kidsSafe) {
         logger_->debug("App", "Kids-safe build: house promotion only, no consent prompt");
         if (!analytics.hitsMayLeave) {
@@ -160,15 +215,22 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                               .appID = state_.packageName});
         }
     }
+}
+
+void App::startPromoLoader() {
     // A promo document is in memory before the ad manager reads it; a fresher one may follow.
     if (!state_.offlineMode) {
         promoLoader_ = std::make_unique<PromoLoader>(
             state_, *promoInfo_, *promoData_, PromoConfig::fromSettings(settings_),
-            PromoLoaderPlatform{.analytics = analytics,
+            PromoLoaderPlatform{.analytics = analyticsPlatform(),
                                 .promoTrackingID = settings_.promoGoogleAnalyticsID,
                                 .showWarning = [this](const std::string& text) { showPromoWarning(text); }});
         promoLoader_->init();
     }
+}
+
+void App::startAds() {
+    const engine::DeviceInfo& device = engine_.device();
     // The ad manager reads its configuration from the promo document (or the built-in
     // one) and starts the networks consent allows, over stand-ins for their plug-ins.
     AdMobIds admobIds{.app = gameConfig_.admobAppID.value_or(""),
@@ -212,6 +274,9 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
         },
     });
     adManager_->init(true);
+}
+
+void App::applyAudioSettings() {
     // The saved switches hold from the first sound on: channel 1 carries the music,
     // the others the sounds.
     engine::audio::Audio& audio = engine_.audio();
@@ -219,15 +284,24 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
     for (int channel = 2; channel <= audio.channelCount(); ++channel) {
         audio.setVolume(state_.soundSetting ? 1.0f : 0.0f, channel);
     }
+}
+
+void App::countLaunch() {
     // This launch is counted once, after the saved count is loaded.
     state_.numberOfLaunches += 1;
     logger_->debug("Stats", "Launches: " + std::to_string(state_.numberOfLaunches));
+}
+
+void App::listenToSystem() {
     // Only now, with everything above in place, can system events (the start event
     // first) and unhandled errors reach the app.
     systemListener_ = engine_.systemEvents().addObserver([this](engine::SystemEvent event) { onSystemEvent(event); });
     crashReporter_ = std::make_unique<CrashReporter>(engine_, state_, settings_, *logger_,
                                                      [this](TextId id) { return translation_->getString(id); });
     engine_.setStateGlobals([this] { return stateGlobals(); });
+}
+
+void App::registerScenes() {
     gameSceneAds_ = &registerGameScene(engine_, *this);
     gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
     gameSceneAds_->show = [this](const std::string& adType) { adManager_->show(adType); };
@@ -238,6 +312,15 @@ App::App(engine::Engine& engine, std::string startScene) : engine_(engine), star
                                .promoTile = [inlineAd](const nlohmann::json& config, engine::ScrollView& strip) {
                                    return std::unique_ptr<engine::DisplayObject>(inlineAd->create(config, &strip));
                                }});
+}
+
+AnalyticsPlatform App::analyticsPlatform() const {
+    return AnalyticsPlatform{.http = engine_.http(), .clock = engine_.clock(), .timers = engine_.timers(),
+                             .files = engine_.files(), .device = engine_.device(), .logger = *logger_,
+                             .endpoint = settings_.analyticsEndpoint,
+                             .appName = settings_.appName, .appVersion = settings_.appVersion,
+                             .contentHeight = engine_.content().height,
+                             .hitsMayLeave = analyticsHitsMayLeave(settings_)};
 }
 
 App::~App() {

@@ -3,6 +3,7 @@
 // the global state table and the shared modules, and answers the platform's system
 // events (start, suspend, resume, exit).
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -26,6 +27,7 @@ class PromoData;
 class PromoInfo;
 class PromoLoader;
 class AnalyticsClient;
+struct AnalyticsPlatform;
 struct AdHooks;
 class GDPRManager;
 class LevelSceneAdManager;
@@ -79,6 +81,29 @@ public:
     nlohmann::json stateGlobals() const;
 
 private:
+    // The start-up steps, in the order App::App takes them; each relies on the ones
+    // before it.
+    void chooseStore();
+    void startLogging();
+    void startClock();
+    void loadConfiguration();
+    void chooseLanguage();
+    void startConsent();
+    void setDeviceLogLevel();
+    void clearLeftovers(std::filesystem::file_time_type runStart);
+    void loadUserData();
+    void startPromoConfiguration();
+    void startWidgetKit();
+    void startAnalytics();
+    void startPromoLoader();
+    void startAds();
+    void applyAudioSettings();
+    void countLaunch();
+    void listenToSystem();
+    void registerScenes();
+    /// What both analytics clients are built on.
+    AnalyticsPlatform analyticsPlatform() const;
+
     void onSystemEvent(engine::SystemEvent event);
     void onStart();
     void showPromoWarning(const std::string& text);

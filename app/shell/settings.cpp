@@ -23,11 +23,11 @@ Settings readSettings(const std::filesystem::path& file, const std::function<voi
     // The error names a byte offset only: the text around a fault could be a secret.
     engine::JsonParse parsed = engine::parseJson(*content);
     if (!parsed) {
-        warn("settings file " + file.string() + " is " + parsed.error->describe() +
+        warn("settings file " + file.string() + " is " + parsed.failure().describe() +
              "; using the built-in sample values");
         return settings;
     }
-    const nlohmann::json& doc = parsed.value;
+    const nlohmann::json& doc = parsed.value();
     if (!doc.is_object()) {
         warn("settings file " + file.string() + " is not a JSON object; using the built-in sample values");
         return settings;

@@ -111,25 +111,17 @@ std::size_t offsetPastDepth(std::string_view text, std::size_t depthLimit) {
 
 JsonParse parseJson(std::string_view text, std::size_t depthLimit) {
     JsonValueBuilder builder(depthLimit);
-    JsonParse result;
     try {
         nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder);
     } catch (const nlohmann::json::exception&) {
         // The SAX parser reports through parse_error; this is for anything it throws
         // on its own (an allocation failure is not caught: that is not bad input).
-        result.error = JsonError{.kind = JsonError::Kind::Syntax, .byte = 0};
-        return result;
+        return JsonError{.kind = JsonError::Kind::Syntax, .byte = 0};
     }
-    if (builder.tooDeep()) {
-        result.error = JsonError{.kind = JsonError::Kind::TooDeep, .byte = offsetPastDepth(text, depthLimit)};
-    } else if (builder.error()) {
-        result.error = builder.error();
-    } else if (!builder.done()) {
-        result.error = JsonError{.kind = JsonError::Kind::Syntax, .byte = text.size()};
-    } else {
-        result.value = builder.take();
-    }
-    return result;
+    if (builder.tooDeep()) return JsonError{.kind = JsonError::Kind::TooDeep, .byte = offsetPastDepth(text, depthLimit)};
+    if (builder.error()) return *builder.error();
+    if (!builder.done()) return JsonError{.kind = JsonError::Kind::Syntax, .byte = text.size()};
+    return builder.take();
 }
 
 namespace {

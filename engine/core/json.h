@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 /// Deeper documents are refused: no real file of ours nests more than a handful of
@@ -26,14 +28,11 @@ struct JsonError {
     std::string describe() const;
 };
 
-/// The parsed value, or the error; never throws for any input.
-struct JsonParse {
-    nlohmann::json value;
-    std::optional<JsonError> error;
-    explicit operator bool() const { return !error; }
-};
+/// The parsed value, or why the text is none.
+using JsonParse = Result<nlohmann::json, JsonError>;
 
-/// Parses `text` as one JSON value, refusing nesting deeper than `depthLimit`.
+/// Parses `text` as one JSON value, refusing nesting deeper than `depthLimit`; never
+/// throws for any input.
 JsonParse parseJson(std::string_view text, std::size_t depthLimit = kJsonDepthLimit);
 
 /// A copy of `value` in which everything nested deeper than `depthLimit` levels is
@@ -98,5 +97,5 @@ std::size_t offsetPastDepth(std::string_view text, std::size_t depthLimit);
 // Here one call gives a value or a JsonError with a byte offset.
 //
 //     engine::JsonParse parsed = engine::parseJson(text);
-//     if (!parsed) log::warning("text", "fonts.json is " + parsed.error->describe());
-//     else use(parsed.value);
+//     if (!parsed) log::warning("text", "fonts.json is " + parsed.failure().describe());
+//     else use(parsed.value());

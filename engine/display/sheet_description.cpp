@@ -36,11 +36,11 @@ Vec2 SheetDescription::canvasSize(std::size_t index) const {
 
 Result<SheetDescription> parseSheetDescription(std::string_view text) {
     JsonParse parsed = parseJson(text);
-    const json& doc = parsed.value;
-    if (!parsed || !doc.is_object()) {
-        const std::string why = parsed ? std::string() : " (" + parsed.error->describe() + ")";
+    if (!parsed || !parsed.value().is_object()) {
+        const std::string why = parsed ? std::string() : " (" + parsed.failure().describe() + ")";
         return Failure{"sheet description is not a JSON object" + why};
     }
+    const json& doc = parsed.value();
     auto sheet = doc.find("sheet");
     if (sheet == doc.end() || !sheet->is_object()) return Failure{"sheet description has no \"sheet\" object"};
     auto frames = sheet->find("frames");

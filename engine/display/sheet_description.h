@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "engine/display/image.h"
-#include "engine/sys/result.h"
+#include "engine/core/result.h"
 
 namespace engine {
 

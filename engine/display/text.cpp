@@ -116,11 +116,11 @@ FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit,
     }
     JsonParse parsed = parseJson(*text);
     if (!parsed) {
-        log::warning("text", "fonts.json is " + parsed.error->describe() + "; using the built-in names");
+        log::warning("text", "fonts.json is " + parsed.failure().describe() + "; using the built-in names");
         return;
     }
     try {
-        const nlohmann::json& doc = parsed.value;
+        const nlohmann::json& doc = parsed.value();
         auto fileRef = [&](const nlohmann::json& v) {
             FileRef ref;
             if (v.is_string()) {

@@ -92,11 +92,11 @@ std::string OutlineDescription::fixtureId(std::string_view name, std::size_t ind
 
 Result<OutlineDescription> parseOutlineDescription(std::string_view text) {
     JsonParse parsed = parseJson(text);
-    const json& doc = parsed.value;
-    if (!parsed || !doc.is_object()) {
-        const std::string why = parsed ? std::string() : " (" + parsed.error->describe() + ")";
+    if (!parsed || !parsed.value().is_object()) {
+        const std::string why = parsed ? std::string() : " (" + parsed.failure().describe() + ")";
         return Failure{"outline description is not a JSON object" + why};
     }
+    const json& doc = parsed.value();
     auto data = doc.find("data");
     if (data == doc.end() || !data->is_object()) return Failure{"outline description has no \"data\" object"};
     std::map<std::string, std::vector<OutlineFixture>, std::less<>> shapes;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
-#include "engine/sys/result.h"
+#include "engine/core/result.h"
 
 namespace engine {
 

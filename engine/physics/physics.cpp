@@ -92,7 +92,7 @@ void Physics::setGravity(Vec2 gravity) {
     if (world_) world_->world.SetGravity(metres(gravity));
 }
 
-BodyId Physics::addBody(DisplayObject& object, const BodyDef& def) {
+Result<BodyId> Physics::addBody(DisplayObject& object, const BodyDef& def) {
     if (!world_) throw ProgrammingError("Physics::addBody before start()");
     b2BodyDef bodyDef;
     bodyDef.type = def.type == BodyType::Static ? b2_staticBody : def.type == BodyType::Kinematic ? b2_kinematicBody : b2_dynamicBody;
@@ -125,13 +125,13 @@ BodyId Physics::addBody(DisplayObject& object, const BodyDef& def) {
             std::size_t corners = f.shape.size() / 2;
             if (f.shape.size() % 2 != 0 || corners < 3 || corners > b2_maxPolygonVertices) {
                 world_->world.DestroyBody(body);
-                throw ProgrammingError("a polygon fixture needs 3 to 8 corners, got " + std::to_string(f.shape.size()) + " numbers");
+                return Failure{"a polygon fixture needs 3 to 8 corners, got " + std::to_string(f.shape.size()) + " numbers"};
             }
             std::vector<b2Vec2> points;
             for (std::size_t i = 0; i < corners; ++i) points.push_back(metres({f.shape[2 * i], f.shape[2 * i + 1]}));
             if (!validPolygon(points)) {
                 world_->world.DestroyBody(body);
-                throw ProgrammingError("a polygon fixture is degenerate (corners too close, collinear or not convex)");
+                return Failure{"a polygon fixture is degenerate (corners too close, collinear or not convex)"};
             }
             polygon.Set(points.data(), static_cast<int32>(corners));
             fixture.shape = &polygon;

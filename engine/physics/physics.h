@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/id.h"
+#include "engine/core/result.h"
 #include "engine/core/types.h"
 #include "engine/display/object.h"
 
@@ -66,9 +67,10 @@ public:
     /// Content units per second squared; default (0, 9.8 × 30) as on Earth.
     void setGravity(Vec2 gravity);
 
-    /// A body for `object`, placed where the object is on screen. Throws
-    /// ProgrammingError before start() or for a polygon Box2D cannot take.
-    BodyId addBody(DisplayObject& object, const BodyDef& def);
+    /// A body for `object`, placed where the object is on screen; a failure naming
+    /// the fixture for a polygon Box2D cannot take (the world keeps no part of the
+    /// body). Throws ProgrammingError before start().
+    Result<BodyId> addBody(DisplayObject& object, const BodyDef& def);
     void removeBody(BodyId id);
     bool hasBody(BodyId id) const;
     std::size_t bodyCount() const;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/sys/result.h"
+#include "engine/core/result.h"
 
 namespace engine {
 

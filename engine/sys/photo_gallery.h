@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/display/pixels.h"
-#include "engine/sys/result.h"
 
 namespace engine {
 

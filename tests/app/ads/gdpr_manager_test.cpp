@@ -49,7 +49,7 @@ protected:
 TEST_F(GdprTest, FirstLaunchWritesUndecidedLevelAndEmptyTextsWithoutDate) {
     auto gdpr = make();
     gdpr.init();
-    auto doc = engine::parseJson(read()).value;
+    auto doc = engine::parseJson(read()).value();
     EXPECT_EQ(doc, nlohmann::json({{"consentLevel", -1}, {"consentText", ""}, {"consentBtn0", ""}, {"consentBtn1", ""}}));
     EXPECT_FALSE(doc.contains("consentDate"));
     EXPECT_EQ(gdpr.consent().consentLevel, -1);
@@ -96,7 +96,7 @@ TEST_P(GdprBrokenFile, KeepsDefaultsInMemoryAndLeavesTheFileUntilTheNextDecision
     EXPECT_FALSE(gdpr.have_consent());
     EXPECT_EQ(read(), GetParam().content);
     gdpr.set_consent(2);
-    EXPECT_EQ(engine::parseJson(read()).value.at("consentLevel"), 2);
+    EXPECT_EQ(engine::parseJson(read()).value().at("consentLevel"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GdprBrokenFile,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/errors.h"
+
 namespace engine {
 namespace {
 
@@ -39,10 +41,10 @@ TEST(ParseJson, BadTextGivesTheKindAndOffsetOfTheFault) {
         SCOPED_TRACE(c.name);
         JsonParse parsed = parseJson(c.text);
         ASSERT_FALSE(parsed);
-        EXPECT_EQ(parsed.error->kind, c.kind);
-        EXPECT_EQ(parsed.error->byte, c.byte);
-        EXPECT_NE(parsed.error->describe().find("byte " + std::to_string(c.byte)), std::string::npos)
-            << parsed.error->describe();
+        EXPECT_EQ(parsed.failure().kind, c.kind);
+        EXPECT_EQ(parsed.failure().byte, c.byte);
+        EXPECT_NE(parsed.failure().describe().find("byte " + std::to_string(c.byte)), std::string::npos)
+            << parsed.failure().describe();
     }
 }
 
@@ -56,13 +58,21 @@ TEST(ParseJson, GoodTextParsesAsNlohmannWould) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
         JsonParse parsed = parseJson(text);
-        ASSERT_TRUE(parsed) << parsed.error->describe();
-        EXPECT_EQ(parsed.value, nlohmann::json::parse(text));
+        ASSERT_TRUE(parsed) << parsed.failure().describe();
+        EXPECT_EQ(parsed.value(), nlohmann::json::parse(text));
     }
 }
 
+TEST(ParseJson, AFailedParseRefusesItsValueAndAnswersTheFallback) {
+    JsonParse broken = parseJson("[1,");
+    ASSERT_FALSE(broken);
+    EXPECT_THROW((void)broken.value(), ProgrammingError);
+    EXPECT_EQ(broken.value_or("fallback"), "fallback");
+    EXPECT_EQ(parseJson("[1]").value_or("fallback"), nlohmann::json::array({1}));
+}
+
 TEST(ParseJson, DuplicateKeysKeepTheLastValue) {
-    EXPECT_EQ(parseJson(R"({"a": 1, "a": [2]})").value, nlohmann::json::parse(R"({"a": [2]})"));
+    EXPECT_EQ(parseJson(R"({"a": 1, "a": [2]})").value(), nlohmann::json::parse(R"({"a": [2]})"));
 }
 
 TEST(DepthLimitedCopy, CutsWhatLiesDeeperThanTheLimit) {

@@ -34,7 +34,7 @@ protected:
         auto& r = parent.add<RectShape>(60, 60);
         r.name = name;
         r.setPosition(centre);
-        BodyId body = physics.addBody(r, {.fixtures = {{.shape = box(60, 60)}}});
+        BodyId body = physics.addBody(r, {.fixtures = {{.shape = box(60, 60)}}}).value();
         physics.setCollisionListener(body, [this, name](const Collision&) { met.push_back(name); });
         return r;
     }
@@ -46,7 +46,8 @@ protected:
         probeView = dot.ref();
         probe = physics.addBody(dot, {.type = BodyType::Dynamic,
                                       .fixtures = {{.radius = 1.0f, .sensor = true}},
-                                      .gravityScale = 0});
+                                      .gravityScale = 0})
+                    .value();
         joint = physics.addTouchJoint(*probe, at);
     }
     void liftProbe() {
@@ -149,7 +150,7 @@ TEST_F(PhysicsTest, DynamicBodyPlacesItsObjectInItsParentsCoordinates) {
     layer.setPosition({50, 20});
     auto& dot = layer.add<Circle>(2);
     dot.setPosition({10, 10});  // (60, 30) on screen
-    BodyId body = physics.addBody(dot, {.type = BodyType::Dynamic, .fixtures = {{.radius = 2.0f}}, .gravityScale = 0});
+    BodyId body = physics.addBody(dot, {.type = BodyType::Dynamic, .fixtures = {{.radius = 2.0f}}, .gravityScale = 0}).value();
     JointId pull = physics.addTouchJoint(body, {60, 30});
     for (int i = 0; i < 60; ++i) {
         physics.setJointTarget(pull, {200, 100});
@@ -163,7 +164,7 @@ TEST_F(PhysicsTest, RemovedBodyTakesPartInNothingAndStaleIdsAreHarmless) {
     region(stage.root(), "A", {100, 100});
     auto& b = stage.root().add<RectShape>(60, 60);
     b.setPosition({300, 100});
-    BodyId bBody = physics.addBody(b, {.fixtures = {{.shape = box(60, 60)}}});
+    BodyId bBody = physics.addBody(b, {.fixtures = {{.shape = box(60, 60)}}}).value();
     physics.setCollisionListener(bBody, [&](const Collision&) { met.push_back("B"); });
     EXPECT_EQ(physics.bodyCount(), 2u);
 
@@ -204,7 +205,7 @@ TEST_F(PhysicsTest, ThrowingCollisionListenerIsReportedAndOthersStillHear) {
     });
     auto& a = stage.root().add<RectShape>(60, 60);
     a.setPosition({100, 100});
-    BodyId aBody = physics.addBody(a, {.fixtures = {{.shape = box(60, 60)}}});
+    BodyId aBody = physics.addBody(a, {.fixtures = {{.shape = box(60, 60)}}}).value();
     physics.setCollisionListener(aBody, [](const Collision&) { throw std::runtime_error("fill failed"); });
     region(stage.root(), "B", {100, 100});
     pressProbe({100, 100});
@@ -221,7 +222,7 @@ TEST(PhysicsWorld, BodiesNeedARunningWorld) {
     physics.step(Clock::kFrameMs);  // no world yet: nothing to do
     physics.start();
     physics.start();
-    EXPECT_NO_THROW(physics.addBody(r, {.fixtures = {{.shape = box(10, 10)}}}));
+    EXPECT_TRUE(physics.addBody(r, {.fixtures = {{.shape = box(10, 10)}}}));
 }
 
 struct PolygonCase {
@@ -231,10 +232,11 @@ struct PolygonCase {
 
 class DegeneratePolygon : public PhysicsTest, public ::testing::WithParamInterface<PolygonCase> {};
 
-TEST_P(DegeneratePolygon, IsRefusedWithAProgrammingError) {
+TEST_P(DegeneratePolygon, IsRefusedWithAFailureThatNamesThePolygon) {
     RectShape r{10, 10};
-    EXPECT_THROW(physics.addBody(r, {.fixtures = {{.shape = box(20, 20)}, {.shape = GetParam().shape}}}),
-                 ProgrammingError);
+    Result<BodyId> body = physics.addBody(r, {.fixtures = {{.shape = box(20, 20)}, {.shape = GetParam().shape}}});
+    EXPECT_FALSE(body);
+    EXPECT_NE(body.error().find("polygon fixture"), std::string::npos) << body.error();
     EXPECT_EQ(physics.bodyCount(), 0u) << "a refused body must not stay in the world";
 }
 
@@ -252,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhysicsTest, ConvexPolygonsInEitherWindingAreTaken) {
     RectShape r{10, 10};
-    EXPECT_NO_THROW(physics.addBody(r, {.fixtures = {{.shape = {0, 0, 10, 0, 0, 10}}}}));
-    EXPECT_NO_THROW(physics.addBody(r, {.fixtures = {{.shape = {0, 0, 0, 10, 10, 0}}}}));
-    EXPECT_NO_THROW(physics.addBody(
+    EXPECT_TRUE(physics.addBody(r, {.fixtures = {{.shape = {0, 0, 10, 0, 0, 10}}}}));
+    EXPECT_TRUE(physics.addBody(r, {.fixtures = {{.shape = {0, 0, 0, 10, 10, 0}}}}));
+    EXPECT_TRUE(physics.addBody(
         r, {.fixtures = {{.shape = {0, 0, 10, 0, 20, 5, 25, 15, 20, 25, 10, 30, 0, 25, -5, 10}}}}));
     EXPECT_EQ(physics.bodyCount(), 3u);
 }

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                         auto& wall = e.appLayer().add<RectShape>(40, 40);
                         wall.setPosition({100, 100});
                         BodyId body =
-                            e.physics().addBody(wall, {.fixtures = {{.shape = {-20, -20, 20, -20, 20, 20, -20, 20}}}});
+                            e.physics().addBody(wall, {.fixtures = {{.shape = {-20, -20, 20, -20, 20, 20, -20, 20}}}}).value();
                         e.physics().setCollisionListener(body,
                                                          [t = once()](const Collision&) { throwOnce(t, "collision"); });
                         auto& probe = e.appLayer().add<Circle>(1);
