@@ -65,9 +65,9 @@ BENCHMARK(BM_BoardOpenWithDrawing)->Arg(0)->Arg(20000)->Arg(80000)->Unit(benchma
 
 void BM_BoardBuild(benchmark::State& state) {
     Host& h = host();
-    h.app().state().levelId = static_cast<int>(state.range(0));
+    const app::BoardParams params{.levelId = static_cast<int>(state.range(0)), .view = h.view()};
     for (auto _ : state) {
-        auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+        auto board = std::make_unique<app::ColoringBook>(h.app(), params);
         state.PauseTiming();
         board.reset();  // taken down without saving
         h.engine().frame();
@@ -108,8 +108,7 @@ engine::Vec2 pointInRegion(const app::ColoringBook& board, std::string& frame) {
 
 void BM_TouchToTint(benchmark::State& state) {
     Host& h = host();
-    h.app().state().levelId = 2;
-    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{.levelId = 2, .view = h.view()});
     h.runMs(1000);
     std::string frame;
     engine::Vec2 at = pointInRegion(*board, frame);
@@ -145,8 +144,7 @@ BENCHMARK(BM_TouchToTint)->Unit(benchmark::kMillisecond);
 
 void BM_BoardFrame(benchmark::State& state) {
     Host& h = host();
-    h.app().state().levelId = 2;
-    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{.levelId = 2, .view = h.view()});
     h.runMs(1000);
     // Strokes across the picture: dots and segments as a finger makes them.
     const int pieces = static_cast<int>(state.range(0));

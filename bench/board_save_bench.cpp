@@ -17,8 +17,7 @@ namespace {
 
 void BM_SaveAfterAChange(benchmark::State& state) {
     static bench::HeadlessApp host("board-save-bench", true);
-    host.app().state().levelId = 2;
-    auto board = std::make_unique<app::ColoringBook>(host.app(), app::BoardParams{});
+    auto board = std::make_unique<app::ColoringBook>(host.app(), app::BoardParams{.levelId = 2, .view = host.view()});
     host.runMs(1000);
     board->drawing().loadDrawing(bench::strokePieces(static_cast<int>(state.range(0))));
     for (auto _ : state) {

@@ -35,8 +35,7 @@ Host& host() {
 void BM_PinchFrame(benchmark::State& state) {
     Host& h = host();
     engine::Engine& e = h.engine();
-    h.app().state().levelId = 2;
-    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{.levelId = 2, .view = h.view()});
     h.runMs(1000);
     const int pieces = static_cast<int>(state.range(0));
     board->drawing().loadDrawing(bench::strokePieces(pieces));

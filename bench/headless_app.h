@@ -21,8 +21,8 @@ namespace bench {
 
 class HeadlessApp {
 public:
-    /// `name` prefixes the folder; `withView` adds an empty group as the app's view,
-    /// where a board builds itself.
+    /// `name` prefixes the folder; `withView` adds an empty group, view(), where a
+    /// board builds itself.
     explicit HeadlessApp(const std::string& name, bool withView)
         : dir_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
         namespace fs = std::filesystem;
@@ -39,7 +39,7 @@ public:
         engine_ = std::make_unique<engine::Engine>(options, app::appIdentity(), BENCH_RESOURCE_DIR, app::contentAreaFor);
         engine_->scenes().registerScene("Start", [] { return std::make_unique<engine::Scene>(); });
         app_ = std::make_unique<app::App>(*engine_, "Start");
-        if (withView) app_->state().view = engine_->sceneLayer().add<engine::Group>().ref();
+        if (withView) view_ = &engine_->sceneLayer().add<engine::Group>();
     }
     ~HeadlessApp() {
         app_.reset();
@@ -51,6 +51,8 @@ public:
 
     engine::Engine& engine() { return *engine_; }
     app::App& app() { return *app_; }
+    /// The group a board builds itself in; null without one.
+    engine::Group* view() { return view_; }
     /// Runs engine frames for `ms` milliseconds of app time.
     void runMs(double ms) {
         for (double t = 0; t < ms; t += engine::Clock::kFrameMs) engine_->frame();
@@ -60,6 +62,7 @@ private:
     std::filesystem::path dir_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<app::App> app_;
+    engine::Group* view_ = nullptr;
 };
 
 /// `pieces` drawing records across the picture, dots and segments in turn as a finger makes them.

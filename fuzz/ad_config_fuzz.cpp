@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static app::Logger logger([](std::string_view) {});
     app::GlobalState state;
     state.Market = engine::Market::Google;
-    state.consentLevel = 2;
     app::GDPRManager gdpr(state, files, clock, logger, "en_US", [](app::TextId) { return std::string(); });
+    gdpr.set_consent(2);
     app::AdManagerNew ads({.state = state, .logger = logger, .gdpr = gdpr, .clock = clock,
                            .remoteConfig = [&] { return parsed.value(); }, .deviceLocale = "en_US"});
     ads.init(false);

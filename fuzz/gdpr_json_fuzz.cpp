@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::GlobalState state;
     app::GDPRManager gdpr(state, files, clock, logger, "de_DE", [](app::TextId id) { return std::to_string(app::number(id)); });
     gdpr.init();
-    if (state.consentLevel < -1 || state.consentLevel > 2) std::abort();
+    if (gdpr.consent().consentLevel < -1 || gdpr.consent().consentLevel > 2) std::abort();
     (void)gdpr.have_consent();
     return 0;
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.Market = engine::Market::Google;
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);
-    PromoData promoData(state, files, ::fuzz::quietLogger());
+    PromoData promoData(files, ::fuzz::quietLogger());
     PromoInfo info(state, ::fuzz::quietLogger(), promoData, random, PromoDevice{});
     PromoLoader loader(state, info, promoData, PromoConfig{},
                        PromoLoaderPlatform{.analytics = {.http = http, .clock = clock, .timers = timers, .files = files,

@@ -10,15 +10,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace app;
     engine::Files& files = ::fuzz::files();
     files.replace(engine::Folder::Documents, PromoData::kFileName, std::string(::fuzz::text(data, size)));
-    GlobalState state;
-    PromoData promoData(state, files, ::fuzz::quietLogger());
+    PromoData promoData(files, ::fuzz::quietLogger());
     promoData.init();
+    const PromoRotation& state = promoData.rotation();
     // Whatever was read must be a usable day and must survive a save and a reload.
     if (!promoDayNumber(state.promoLastLaunch)) ::fuzz::fail("the last launch read is not a day");
     promoData.save();
-    GlobalState again;
-    PromoData reread(again, files, ::fuzz::quietLogger());
+    PromoData reread(files, ::fuzz::quietLogger());
     reread.init();
+    const PromoRotation& again = reread.rotation();
     if (again.promoLastGame != state.promoLastGame || again.promoLastLaunch != state.promoLastLaunch) {
         ::fuzz::fail("a saved rotation state reads back different");
     }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GlobalState state;
     state.packageName = "com.example.dinocolouring";
     std::mt19937 random(1);
-    PromoData promoData(state, ::fuzz::files(), ::fuzz::quietLogger());
+    PromoData promoData(::fuzz::files(), ::fuzz::quietLogger());
     PromoInfo info(state, ::fuzz::quietLogger(), promoData, random, PromoDevice{});
     info.setConfig(document);
     engine::InstalledApps installed({"com.example.installed"});
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.Market = market;
         for (int perRow : {4, 2}) {
             for (bool interstitial : {false, true}) {
-                state.promoLastGame = perRow;
+                promoData.rotation().promoLastGame = perRow;
                 MoreGamesPlan plan = planMoreGames(info, state, ::fuzz::quietLogger(),
                                                    {.contentWidth = 568, .iconsPerRow = perRow, .iconSize = 80,
                                                     .titleBottom = 40, .actAsInterstitial = interstitial,

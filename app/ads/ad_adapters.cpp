@@ -10,7 +10,7 @@ constexpr const char* kTag = "Ads";
 bool fullScreen(const std::string& adType) { return adType == "interstitial" || adType == "rewardedVideo"; }
 
 void ignoreAnalytics(const AdapterContext& context, bool ignore) {
-    if (context.state.ga) context.state.ga->setIgnore(ignore);
+    if (context.analytics) context.analytics->setIgnore(ignore);
 }
 
 void logResponse(const Logger& logger, const char* prefix, const AdEvent& e) {
@@ -106,7 +106,7 @@ void AdMobAdapter::init(AdMobIds ids, AdStartResult result, bool designedForFami
     }
     families_ = designedForFamilies;
     context_.logger.debug(kTag, std::string("AdMob: Designed for families flag is ") + (families_ ? "true" : "false"));
-    consent_ = context_.state.consentLevel > 1;
+    consent_ = context_.consent.consentLevel > 1;
     context_.logger.debug(kTag, std::string("AdMob: Consent flag is ") + (consent_ ? "true" : "false"));
     if (!startRequested_) {
         startRequested_ = true;

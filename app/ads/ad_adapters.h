@@ -11,10 +11,13 @@
 #include <string>
 
 #include "app/ads/ad_plugin.h"
+#include "app/ads/gdpr_manager.h"
 #include "app/shell/global_state.h"
 #include "app/shell/logger.h"
 
 namespace app {
+
+class AnalyticsClient;
 
 /// Called with (network, ad type, success) when a load ends.
 using AdLoadListener = std::function<void(const std::string& network, const std::string& adType, bool success)>;
@@ -26,8 +29,10 @@ using AdStartResult = std::function<void(bool success)>;
 
 /// What every adapter reads besides its plug-in; borrowed, outlives the adapters.
 struct AdapterContext {
-    GlobalState& state;  ///< `ga`, `consentLevel`, `Market`
+    GlobalState& state;  ///< `Market`
     const Logger& logger;
+    const ConsentState& consent;
+    AnalyticsClient* analytics = nullptr;  ///< the app's client; null without one
     bool debugDevice = false;
     /// Opens the more-games screen as an interstitial; it calls the function it gets when it closes.
     std::function<void(std::function<void()> closed)> showMoreGames;

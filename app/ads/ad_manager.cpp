@@ -177,7 +177,8 @@ void AdManagerNew::reportPromotion(const char* key, const char* label) {
 }
 
 void AdManagerNew::loadAdapter(const std::string& network) {
-    AdapterContext context{.state = setup_.state, .logger = setup_.logger, .debugDevice = setup_.debugDevice,
+    AdapterContext context{.state = setup_.state, .logger = setup_.logger, .consent = setup_.gdpr.consent(),
+                           .analytics = setup_.analytics, .debugDevice = setup_.debugDevice,
                            .showMoreGames = setup_.showMoreGames};
     auto plugin = [&] { return setup_.makePlugin ? setup_.makePlugin(network) : nullptr; };
     if (network == "house") {

@@ -30,6 +30,7 @@ struct AdManagerSetup {
     const Logger& logger;
     GDPRManager& gdpr;
     const engine::Clock& clock;
+    AnalyticsClient* analytics = nullptr;  ///< the app's client, told to ignore hits while an ad covers the app
     /// The promo document's `adConfig` member in its current state (null when absent).
     std::function<nlohmann::json()> remoteConfig;
     /// The built-in configuration; null when the build has none.

@@ -59,17 +59,13 @@ std::string consentDateText(std::int64_t epochSeconds) {
     return out.str();
 }
 
-GDPRManager::GDPRManager(GlobalState& state, const engine::Files& files, const engine::Clock& clock,
+GDPRManager::GDPRManager(const GlobalState& state, const engine::Files& files, const engine::Clock& clock,
                          const Logger& logger, std::string deviceLocale, std::function<std::string(TextId)> text)
     : state_(state), files_(files), clock_(clock), logger_(logger), deviceLocale_(std::move(deviceLocale)),
       text_(std::move(text)) {}
 
 void GDPRManager::init() {
-    state_.consentLevel = -1;
-    state_.consentDate.reset();
-    state_.consentText.clear();
-    state_.consentBtn0.clear();
-    state_.consentBtn1.clear();
+    consent_ = ConsentState{};
     load();
 }
 
@@ -91,13 +87,13 @@ void GDPRManager::load() {
     auto wrongType = [this](const char* key) { logger_.warning(kTag, std::string(kFileName) + ": " + key + " has the wrong type"); };
     if (auto it = doc.find("consentLevel"); it != doc.end()) {
         if (it->is_number_integer() && it->get<std::int64_t>() >= -1 && it->get<std::int64_t>() <= 2) {
-            state_.consentLevel = it->get<int>();
+            consent_.consentLevel = it->get<int>();
         } else {
             wrongType("consentLevel");
         }
     }
     if (auto it = doc.find("consentDate"); it != doc.end()) {
-        if (it->is_string()) state_.consentDate = it->get<std::string>();
+        if (it->is_string()) consent_.consentDate = it->get<std::string>();
         else wrongType("consentDate");
     }
     auto text = [&](const char* key, std::string& into) {
@@ -106,17 +102,17 @@ void GDPRManager::load() {
         if (it->is_string()) into = it->get<std::string>();
         else wrongType(key);
     };
-    text("consentText", state_.consentText);
-    text("consentBtn0", state_.consentBtn0);
-    text("consentBtn1", state_.consentBtn1);
+    text("consentText", consent_.consentText);
+    text("consentBtn0", consent_.consentBtn0);
+    text("consentBtn1", consent_.consentBtn1);
 }
 
 void GDPRManager::save() {
-    nlohmann::json doc = {{"consentLevel", state_.consentLevel},
-                          {"consentText", state_.consentText},
-                          {"consentBtn0", state_.consentBtn0},
-                          {"consentBtn1", state_.consentBtn1}};
-    if (state_.consentDate) doc["consentDate"] = *state_.consentDate;
+    nlohmann::json doc = {{"consentLevel", consent_.consentLevel},
+                          {"consentText", consent_.consentText},
+                          {"consentBtn0", consent_.consentBtn0},
+                          {"consentBtn1", consent_.consentBtn1}};
+    if (consent_.consentDate) doc["consentDate"] = *consent_.consentDate;
     // Files::replace logs its own failure; the state in memory stays as it is.
     files_.replace(engine::Folder::Documents, kFileName, doc.dump());
 }
@@ -129,16 +125,16 @@ bool GDPRManager::is_eu() const {
 }
 
 int GDPRManager::get_consent() const {
-    logger_.debug(kTag, "get_consent: " + std::to_string(state_.consentLevel));
-    return state_.consentLevel;
+    logger_.debug(kTag, "get_consent: " + std::to_string(consent_.consentLevel));
+    return consent_.consentLevel;
 }
 
 bool GDPRManager::have_consent() const {
-    if (state_.consentLevel > 0) {
+    if (consent_.consentLevel > 0) {
         logger_.debug(kTag, "have_consent: true");
         return true;
     }
-    if (state_.consentLevel == 0 || state_.offlineMode) {
+    if (consent_.consentLevel == 0 || state_.offlineMode) {
         logger_.debug(kTag, "have_consent: consent not necessary");
         return true;
     }
@@ -146,16 +142,16 @@ bool GDPRManager::have_consent() const {
 }
 
 void GDPRManager::set_consent(int level) {
-    state_.consentLevel = level;
-    state_.consentDate = consentDateText(clock_.epochWholeSeconds());
-    state_.consentText = text_ ? text_(TextId::ConsentBody) : std::string();
-    state_.consentBtn0 = text_ ? text_(TextId::ConsentAgree) : std::string();
-    state_.consentBtn1 = text_ ? text_(TextId::ConsentLearnMore) : std::string();
-    logger_.debug(kTag, "consentText: " + state_.consentText);
-    logger_.debug(kTag, "consentBtn0: " + state_.consentBtn0);
-    logger_.debug(kTag, "consentBtn1: " + state_.consentBtn1);
+    consent_.consentLevel = level;
+    consent_.consentDate = consentDateText(clock_.epochWholeSeconds());
+    consent_.consentText = text_ ? text_(TextId::ConsentBody) : std::string();
+    consent_.consentBtn0 = text_ ? text_(TextId::ConsentAgree) : std::string();
+    consent_.consentBtn1 = text_ ? text_(TextId::ConsentLearnMore) : std::string();
+    logger_.debug(kTag, "consentText: " + consent_.consentText);
+    logger_.debug(kTag, "consentBtn0: " + consent_.consentBtn0);
+    logger_.debug(kTag, "consentBtn1: " + consent_.consentBtn1);
     save();
-    logger_.debug(kTag, "set_consent: " + *state_.consentDate + " " + std::to_string(level));
+    logger_.debug(kTag, "set_consent: " + *consent_.consentDate + " " + std::to_string(level));
 }
 
 }  // namespace app

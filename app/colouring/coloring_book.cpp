@@ -72,10 +72,10 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
                 .erase = [this](const std::vector<ObjectRef>& pieces) { drawing_->erase(pieces); },
                 .redraw = [this](const std::vector<DrawingRecord>& records) { drawing_->loadDrawing(records); },
                 .changed = [this] { noteChange(); }}) {
-    if (!state_.levelId) throw ProgrammingError("the board needs levelId");
-    auto* view = state_.view.as<Group>();
+    if (params_.levelId < 1) throw ProgrammingError("the board needs levelId");
+    Group* view = params_.view;
     if (!view) throw ProgrammingError("the board needs a view to draw into");
-    levelId_ = *state_.levelId;
+    levelId_ = params_.levelId;
     for (const CatalogueEntry& entry : state_.levels) {
         if (entry.id == levelId_) nocolor_ = entry.nocolor;
     }

@@ -52,6 +52,8 @@ struct PictureWork {
 };
 
 struct BoardParams {
+    int levelId = 0;                ///< the picture to colour, from 1
+    engine::Group* view = nullptr;  ///< the group the board is built in; borrowed, outlives the board
     bool restart = false;  ///< open the picture clean: saved fills and drawing are not restored
     std::optional<CatalogueEntry> configParams;  ///< the catalogue entry; not used by the board
     /// With `restart`: what the first undo brings back (the board before's
@@ -63,7 +65,7 @@ class ColoringBook {
 public:
     enum class Mode { Fill, Draw };
 
-    /// Builds the board for `levelId` inside `view` (both globals). Throws
+    /// Builds the board for `params.levelId` inside `params.view`. Throws
     /// ProgrammingError when either is unset; a missing or broken picture model opens
     /// as a blank canvas in draw mode, with a warning.
     ColoringBook(App& app, BoardParams params);
@@ -234,8 +236,6 @@ bool isBlankLevel(int levelId, const std::vector<int>& blankLevels);
 // last two seconds. A restart alone is not saved that way: a slip of a tap followed by
 // a crash still finds the picture as it was.
 //
-//     state.levelId = 2;
-//     state.view = scene.view().ref();
-//     auto board = std::make_unique<app::ColoringBook>(app, app::BoardParams{});
+//     auto board = std::make_unique<app::ColoringBook>(app, app::BoardParams{.levelId = 2, .view = &scene.view()});
 //     ...
 //     board->destroy();  // fillData, drawData, data.json, level_2.png

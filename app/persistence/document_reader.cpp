@@ -1047,7 +1047,7 @@ DecodedDocument readDocument(std::string_view text, std::size_t depthLimit, Draw
     return out;
 }
 
-Problems applyDocument(DecodedDocument&& file, GlobalState& state, const FieldContext& context) {
+Problems applyDocument(DecodedDocument&& file, SavedState& state, const FieldContext& context) {
     Problems problems;
     for (const SavedField& field : savedFields()) {
         if (!field.read) {

@@ -40,7 +40,7 @@ DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = eng
 /// Sets every saved field of `state` from a decoded (not undecodable) file: its value,
 /// or the fallback when the key is missing, null or of the wrong kind. Returns what
 /// was of the wrong kind, in the order of the fields.
-Problems applyDocument(DecodedDocument&& file, GlobalState& state, const FieldContext& context);
+Problems applyDocument(DecodedDocument&& file, SavedState& state, const FieldContext& context);
 
 }  // namespace app
 

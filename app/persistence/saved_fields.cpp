@@ -109,19 +109,19 @@ using Decoder = std::optional<T> (*)(const json&);
 
 /// A global that always holds a value.
 template <typename T>
-SavedField plain(std::string_view key, T GlobalState::*member, T byDefault, T fallback, Decoder<T> decode) {
+SavedField plain(std::string_view key, T SavedState::*member, T byDefault, T fallback, Decoder<T> decode) {
     return SavedField{
         .key = key,
-        .setDefault = [member, byDefault](GlobalState& s, const FieldContext&) { s.*member = byDefault; },
-        .setFallback = [member, fallback](GlobalState& s, const FieldContext&) { s.*member = fallback; },
+        .setDefault = [member, byDefault](SavedState& s, const FieldContext&) { s.*member = byDefault; },
+        .setFallback = [member, fallback](SavedState& s, const FieldContext&) { s.*member = fallback; },
         .read =
-            [member, fallback, decode, key](GlobalState& s, const json& value, const FieldContext&, Problems& problems) {
+            [member, fallback, decode, key](SavedState& s, const json& value, const FieldContext&, Problems& problems) {
                 auto decoded = decode(value);
                 if (!decoded) problems.note(std::string(key));
                 s.*member = decoded.value_or(fallback);
             },
         .write =
-            [member, key](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [member, key](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key(key);
                 put(out, s.*member);
             },
@@ -130,20 +130,20 @@ SavedField plain(std::string_view key, T GlobalState::*member, T byDefault, T fa
 
 /// A global that may be absent; an absent one is left out of the file.
 template <typename T>
-SavedField maybe(std::string_view key, std::optional<T> GlobalState::*member, std::optional<T> byDefault,
+SavedField maybe(std::string_view key, std::optional<T> SavedState::*member, std::optional<T> byDefault,
                     std::optional<T> fallback, Decoder<T> decode) {
     return SavedField{
         .key = key,
-        .setDefault = [member, byDefault](GlobalState& s, const FieldContext&) { s.*member = byDefault; },
-        .setFallback = [member, fallback](GlobalState& s, const FieldContext&) { s.*member = fallback; },
+        .setDefault = [member, byDefault](SavedState& s, const FieldContext&) { s.*member = byDefault; },
+        .setFallback = [member, fallback](SavedState& s, const FieldContext&) { s.*member = fallback; },
         .read =
-            [member, fallback, decode, key](GlobalState& s, const json& value, const FieldContext&, Problems& problems) {
+            [member, fallback, decode, key](SavedState& s, const json& value, const FieldContext&, Problems& problems) {
                 auto decoded = decode(value);
                 if (!decoded) problems.note(std::string(key));
                 s.*member = decoded ? decoded : fallback;
             },
         .write =
-            [member, key](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [member, key](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 if (!(s.*member)) return;
                 out.key(key);
                 put(out, *(s.*member));
@@ -152,14 +152,14 @@ SavedField maybe(std::string_view key, std::optional<T> GlobalState::*member, st
 }
 
 /// A map or list kept exactly as stored; empty by default and as the fallback.
-SavedField kept(std::string_view key, json GlobalState::*member, json empty, Decoder<json> decode) {
+SavedField kept(std::string_view key, json SavedState::*member, json empty, Decoder<json> decode) {
     return plain<json>(key, member, empty, empty, decode);
 }
 
 /// Play-time counters: the file gets the seconds of this session added, the global does not.
-SavedField playTime(std::string_view key, double GlobalState::*member) {
+SavedField playTime(std::string_view key, double SavedState::*member) {
     SavedField field = plain<double>(key, member, 0, 0, asNumber);
-    field.write = [member, key](const GlobalState& s, JsonWriter& out, const FieldContext& context) {
+    field.write = [member, key](const SavedState& s, JsonWriter& out, const FieldContext& context) {
         out.key(key);
         out.number(s.*member + context.secondsThisSession);
     };
@@ -234,10 +234,10 @@ void writeRecord(JsonWriter& out, const DrawingRecord& record, ColourText& recor
 SavedField levelsField() {
     return SavedField{
         .key = "levels",
-        .setDefault = [](GlobalState& s, const FieldContext& c) { s.levels = c.configuredLevels; },
-        .setFallback = [](GlobalState& s, const FieldContext& c) { s.levels = c.configuredLevels; },
+        .setDefault = [](SavedState& s, const FieldContext& c) { s.levels = c.configuredLevels; },
+        .setFallback = [](SavedState& s, const FieldContext& c) { s.levels = c.configuredLevels; },
         .read =
-            [](GlobalState& s, const json& list, const FieldContext& c, Problems& problems) {
+            [](SavedState& s, const json& list, const FieldContext& c, Problems& problems) {
                 s.levels = c.configuredLevels;
                 if (!list.is_array()) {
                     problems.note("levels");
@@ -256,7 +256,7 @@ SavedField levelsField() {
                 s.levels = std::move(levels);
             },
         .write =
-            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("levels");
                 out.beginArray();
                 for (const CatalogueEntry& entry : s.levels) {
@@ -275,10 +275,10 @@ SavedField levelsField() {
 SavedField fillDataField() {
     return SavedField{
         .key = "fillData",
-        .setDefault = [](GlobalState& s, const FieldContext&) { s.fillData.clear(); },
-        .setFallback = [](GlobalState& s, const FieldContext&) { s.fillData.clear(); },
+        .setDefault = [](SavedState& s, const FieldContext&) { s.fillData.clear(); },
+        .setFallback = [](SavedState& s, const FieldContext&) { s.fillData.clear(); },
         .read =
-            [](GlobalState& s, const json& map, const FieldContext&, Problems& problems) {
+            [](SavedState& s, const json& map, const FieldContext&, Problems& problems) {
                 s.fillData.clear();
                 forEachPicture("fillData", map, problems, [&](int id, const json& list, const std::string& name) {
                     if (!list.is_array()) {
@@ -298,7 +298,7 @@ SavedField fillDataField() {
                 });
             },
         .write =
-            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("fillData");
                 writeByPictureId(out, s.fillData, writeColour);
             },
@@ -308,10 +308,10 @@ SavedField fillDataField() {
 SavedField drawDataField() {
     return SavedField{
         .key = "drawData",
-        .setDefault = [](GlobalState& s, const FieldContext&) { s.drawData.clear(); },
-        .setFallback = [](GlobalState& s, const FieldContext&) { s.drawData.clear(); },
+        .setDefault = [](SavedState& s, const FieldContext&) { s.drawData.clear(); },
+        .setFallback = [](SavedState& s, const FieldContext&) { s.drawData.clear(); },
         .write =
-            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("drawData");
                 ColourText colours;
                 writeByPictureId(out, s.drawData,
@@ -325,10 +325,10 @@ SavedField drawDataField() {
 SavedField drawBoxField() {
     return SavedField{
         .key = "drawBox",
-        .setDefault = [](GlobalState& s, const FieldContext&) { s.drawBox.clear(); },
-        .setFallback = [](GlobalState& s, const FieldContext&) { s.drawBox.clear(); },
+        .setDefault = [](SavedState& s, const FieldContext&) { s.drawBox.clear(); },
+        .setFallback = [](SavedState& s, const FieldContext&) { s.drawBox.clear(); },
         .read =
-            [](GlobalState& s, const json& map, const FieldContext&, Problems& problems) {
+            [](SavedState& s, const json& map, const FieldContext&, Problems& problems) {
                 s.drawBox.clear();
                 forEachPicture("drawBox", map, problems, [&](int id, const json& box, const std::string& name) {
                     std::array<double, 4> sides{};
@@ -350,7 +350,7 @@ SavedField drawBoxField() {
                 });
             },
         .write =
-            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 if (s.drawBox.empty()) return;
                 out.key("drawBox");
                 // Keys in text order, as the file keeps every map keyed by picture id.
@@ -374,8 +374,8 @@ SavedField drawBoxField() {
 
 /// Package name → {"experimentName": text, "filename": text}; bad entries are dropped.
 SavedField abExperimentsField() {
-    SavedField field = kept("abExperiments", &GlobalState::abExperiments, json::object(), asMap);
-    field.read = [](GlobalState& s, const json& value, const FieldContext&, Problems& problems) {
+    SavedField field = kept("abExperiments", &SavedState::abExperiments, json::object(), asMap);
+    field.read = [](SavedState& s, const json& value, const FieldContext&, Problems& problems) {
         s.abExperiments = json::object();
         auto experiments = asMap(value);
         if (!experiments) {
@@ -397,13 +397,13 @@ SavedField abExperimentsField() {
 }
 
 SavedField uuidField() {
-    auto drawNew = [](GlobalState& s, const FieldContext& c) { s.UUID = c.newIdentifier(); };
+    auto drawNew = [](SavedState& s, const FieldContext& c) { s.UUID = c.newIdentifier(); };
     return SavedField{
         .key = "uuid",
         .setDefault = drawNew,
         .setFallback = drawNew,
         .read =
-            [drawNew](GlobalState& s, const json& value, const FieldContext& c, Problems& problems) {
+            [drawNew](SavedState& s, const json& value, const FieldContext& c, Problems& problems) {
                 auto text = asText(value);
                 if (text) {
                     s.UUID = *text;
@@ -413,7 +413,7 @@ SavedField uuidField() {
                 }
             },
         .write =
-            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("uuid");
                 out.text(s.UUID);
             },
@@ -421,12 +421,12 @@ SavedField uuidField() {
 }
 
 SavedField appLaunchTimeStampField() {
-    auto now = [](GlobalState& s, const FieldContext& c) { s.appLaunchTimeStamp = c.nowSeconds; };
-    SavedField field = maybe<std::int64_t>("appLaunchTimeStamp", &GlobalState::appLaunchTimeStamp, std::nullopt,
+    auto now = [](SavedState& s, const FieldContext& c) { s.appLaunchTimeStamp = c.nowSeconds; };
+    SavedField field = maybe<std::int64_t>("appLaunchTimeStamp", &SavedState::appLaunchTimeStamp, std::nullopt,
                                               std::nullopt, asWholeNumber);
     field.setDefault = now;
     field.setFallback = now;
-    field.read = [now](GlobalState& s, const json& value, const FieldContext& c, Problems& problems) {
+    field.read = [now](SavedState& s, const json& value, const FieldContext& c, Problems& problems) {
         auto stamp = asWholeNumber(value);
         if (stamp) {
             s.appLaunchTimeStamp = *stamp;
@@ -440,21 +440,21 @@ SavedField appLaunchTimeStampField() {
 
 /// Written, but never read back: every start begins at 0.
 SavedField speedSettingField() {
-    SavedField field = plain<double>("speedSetting", &GlobalState::speedSetting, 0, 0, asNumber);
-    field.read = [](GlobalState& s, const json&, const FieldContext&, Problems&) { s.speedSetting = 0; };
+    SavedField field = plain<double>("speedSetting", &SavedState::speedSetting, 0, 0, asNumber);
+    field.read = [](SavedState& s, const json&, const FieldContext&, Problems&) { s.speedSetting = 0; };
     return field;
 }
 
 /// Written, but rebuilt at every load as one 0 per entry of the configured catalogue.
 SavedField playedLevelsField() {
-    auto rebuild = [](GlobalState& s, const FieldContext& c) { s.playedLevels.assign(c.configuredLevels.size(), 0); };
+    auto rebuild = [](SavedState& s, const FieldContext& c) { s.playedLevels.assign(c.configuredLevels.size(), 0); };
     return SavedField{
         .key = "playedLevels",
         .setDefault = rebuild,
         .setFallback = rebuild,
-        .read = [rebuild](GlobalState& s, const json&, const FieldContext& c, Problems&) { rebuild(s, c); },
+        .read = [rebuild](SavedState& s, const json&, const FieldContext& c, Problems&) { rebuild(s, c); },
         .write =
-            [](const GlobalState& s, JsonWriter& out, const FieldContext&) {
+            [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("playedLevels");
                 out.beginArray();
                 for (int played : s.playedLevels) out.integer(played);
@@ -464,7 +464,7 @@ SavedField playedLevelsField() {
 }
 
 std::vector<SavedField> buildTable() {
-    using S = GlobalState;
+    using S = SavedState;
     std::vector<SavedField> fields{
         levelsField(),
         fillDataField(),

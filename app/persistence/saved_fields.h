@@ -39,14 +39,14 @@ struct FieldContext {
 struct SavedField {
     std::string_view key;
     /// Before the file is read (and what a first launch writes).
-    std::function<void(GlobalState&, const FieldContext&)> setDefault;
+    std::function<void(SavedState&, const FieldContext&)> setDefault;
     /// When the file lacks the key, holds null, or holds a value of the wrong kind.
-    std::function<void(GlobalState&, const FieldContext&)> setFallback;
+    std::function<void(SavedState&, const FieldContext&)> setFallback;
     /// A present value; notes what is of the wrong kind and falls back for it. Empty for
     /// "drawData", which the streaming reader decodes as it goes (document_reader.h).
-    std::function<void(GlobalState&, const nlohmann::json&, const FieldContext&, Problems&)> read;
+    std::function<void(SavedState&, const nlohmann::json&, const FieldContext&, Problems&)> read;
     /// Writes key and value, or nothing when the global is absent.
-    std::function<void(const GlobalState&, JsonWriter&, const FieldContext&)> write;
+    std::function<void(const SavedState&, JsonWriter&, const FieldContext&)> write;
 };
 
 /// Every saved field, sorted by key (the order in which the file lists them).

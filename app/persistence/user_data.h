@@ -2,8 +2,8 @@
 // Everything the app remembers between launches, kept in "data.json" in the
 // documents folder: settings, launch/session/play-time counters, the picture
 // catalogue, every picture's fills and drawing, and the install's identifier. The
-// values themselves live in GlobalState under the same names (key "uuid" is the
-// global `UUID`); this class only copies them between the file and the globals.
+// values themselves live in the state table's SavedState under the same names (key
+// "uuid" is the field `UUID`); this class only copies them between the file and there.
 
 #include <cstddef>
 #include <functional>

@@ -6,12 +6,13 @@
 namespace app {
 
 ImageCache::ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& http, const engine::Files& files,
-                       const Logger& logger, std::uint64_t maxBytes)
-    : state_(state), info_(info), http_(http), files_(files), logger_(logger), maxBytes_(maxBytes) {}
+                       const Logger& logger, AnalyticsClient* analytics, std::uint64_t maxBytes)
+    : state_(state), info_(info), http_(http), files_(files), logger_(logger), analytics_(analytics),
+      maxBytes_(maxBytes) {}
 
 PromoImage ImageCache::image(const std::string& name, engine::Folder folder) const {
     return {.name = name, .folder = folder,
-            .file = folder == engine::Folder::Cache ? name : state_.imageDir + name};
+            .file = folder == engine::Folder::Cache ? name : info_.settings().imageDir + name};
 }
 
 bool ImageCache::inCache(const std::string& name) const {
@@ -20,7 +21,7 @@ bool ImageCache::inCache(const std::string& name) const {
 }
 
 bool ImageCache::inResources(const std::string& name) const {
-    return androidImageFileExists(files_, state_.imageDir + name);
+    return androidImageFileExists(files_, info_.settings().imageDir + name);
 }
 
 void ImageCache::check(const std::string& name, bool isExperiment) {
@@ -52,7 +53,7 @@ void ImageCache::check(const std::string& name, bool isExperiment) {
 }
 
 void ImageCache::downloaded(const std::string& name, const engine::net::Event& result) {
-    AnalyticsClient* analytics = state_.PromoAnalytics;
+    AnalyticsClient* analytics = analytics_;
     const bool arrived = !result.isError && result.status >= 200 && result.status < 300;
     std::optional<std::filesystem::path> path = files_.path(engine::Folder::Cache, name);
     if (arrived && path && !isImageFile(*path)) {

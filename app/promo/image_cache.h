@@ -20,6 +20,8 @@
 
 namespace app {
 
+class AnalyticsClient;
+
 /// An image a placement can load: `file` is inside `folder` ("name.png" in the cache
 /// folder, `imageDir` + "name.png" in the resource folder).
 struct PromoImage {
@@ -33,11 +35,11 @@ public:
     static constexpr const char* kDefaultIcon = "defaulticon.png";
 
     /// Everything is borrowed and must outlive the cache. Hits go to the promo
-    /// analytics client in `state` when there is one. Downloads still in flight when
+    /// analytics client `analytics` when there is one. Downloads still in flight when
     /// the cache goes away finish unheard. A download stops, and counts as failed, as
     /// soon as it passes `maxBytes`.
     ImageCache(GlobalState& state, PromoInfo& info, engine::net::Http& http, const engine::Files& files,
-               const Logger& logger, std::uint64_t maxBytes = 2u << 20);
+               const Logger& logger, AnalyticsClient* analytics, std::uint64_t maxBytes = 2u << 20);
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
 
@@ -70,6 +72,7 @@ private:
     engine::net::Http& http_;
     const engine::Files& files_;
     const Logger& logger_;
+    AnalyticsClient* analytics_;
     std::map<std::string, engine::Folder> registry_;
     std::uint64_t maxBytes_;
     std::size_t downloads_ = 0;
@@ -82,7 +85,7 @@ private:
 // image request with a web page and status 200; such a file is no image, so it is
 // removed at once, never recorded, and the placement shows the default icon.
 //
-//     ImageCache cache(state, info, http, files, logger);
+//     ImageCache cache(state, info, http, files, logger, promoAnalytics);
 //     cache.fetchImages();                         // at start, after the document
 //     PromoImage icon = cache.lookup(record["icon"]);
 //     addImage(files.folder(icon.folder) / icon.file);

@@ -1,12 +1,13 @@
 #pragma once
 // The promo settings: the values the cross-promotion starts from. Most of them stay
 // as they are for the whole run; the server addresses and folders are replaced from
-// the promo document's `globalconfig` once the loader has read it.
+// the promo document's `globalconfig` once the loader has read it, and whether the
+// more-games screen is shown from the document's app configuration. The promo
+// configuration accessor (PromoInfo::settings()) holds the ones in force.
 
 #include <cstdint>
 #include <string>
 
-#include "app/shell/global_state.h"
 #include "app/shell/settings.h"
 
 namespace app {
@@ -32,17 +33,17 @@ struct PromoConfig {
     bool promoLocalMode = false;  ///< ask the development server for the document
     std::uint64_t documentMaxBytes = 8u << 20;  ///< a fetched document stops downloading past this (a setting)
     std::uint64_t imageMaxBytes = 2u << 20;     ///< one image stops downloading past this (a setting)
+    bool showMoreGamesScene = false;  ///< the promo icon opens the more-games screen (from the document)
 
     /// The defaults, with the server addresses of the deployment settings.
     static PromoConfig fromSettings(const Settings& settings);
-    /// Copies every value into the global state under its own name.
-    void apply(GlobalState& state) const;
 };
 
 }  // namespace app
 
-// Why a record copied into the globals: the menu, the more-games screen and the tile
-// read these values from the global state, and the loader replaces some of them from
-// the document; the record keeps the starting values in one place.
+// Why one record for the starting values and the ones in force: the loader keeps the
+// starting ones, the accessor the ones the document has replaced, and the menu, the
+// more-games screen and the tile read them there.
 //
-//     PromoConfig::fromSettings(settings).apply(state);
+//     info.init(PromoConfig::fromSettings(settings));
+//     info.settings().fadeTime;

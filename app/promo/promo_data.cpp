@@ -10,12 +10,12 @@ namespace app {
 namespace {
 
 // One row per field of the file: its key, its default, how a stored value is taken
-// into the globals (false when it has the wrong type) and how the globals write it.
+// into the state (false when it has the wrong type) and how the state writes it.
 struct Field {
     const char* key;
     nlohmann::json fallback;
-    std::function<bool(GlobalState&, const nlohmann::json&)> take;
-    std::function<nlohmann::json(const GlobalState&)> give;
+    std::function<bool(PromoRotation&, const nlohmann::json&)> take;
+    std::function<nlohmann::json(const PromoRotation&)> give;
 };
 
 nlohmann::json numberJson(double value) {
@@ -28,27 +28,27 @@ nlohmann::json numberJson(double value) {
 const std::vector<Field>& fields() {
     static const std::vector<Field> table{
         {"promoLastGame", 0,
-         [](GlobalState& s, const nlohmann::json& v) {
+         [](PromoRotation& s, const nlohmann::json& v) {
              // An index far outside any list is as good as none; it must still fit an integer.
              if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > 1e15) return false;
              s.promoLastGame = static_cast<std::int64_t>(v.get<double>());
              return true;
          },
-         [](const GlobalState& s) { return nlohmann::json(s.promoLastGame); }},
+         [](const PromoRotation& s) { return nlohmann::json(s.promoLastGame); }},
         {"promoLastLaunch", 1,
-         [](GlobalState& s, const nlohmann::json& v) {
+         [](PromoRotation& s, const nlohmann::json& v) {
              if (!promoDayNumber(v)) return false;
              s.promoLastLaunch = v;
              return true;
          },
-         [](const GlobalState& s) { return s.promoLastLaunch; }},
+         [](const PromoRotation& s) { return s.promoLastLaunch; }},
         {"promoFrequency", 1,
-         [](GlobalState& s, const nlohmann::json& v) {
+         [](PromoRotation& s, const nlohmann::json& v) {
              if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
              s.promoFrequency = v.get<double>();
              return true;
          },
-         [](const GlobalState& s) { return numberJson(s.promoFrequency); }},
+         [](const PromoRotation& s) { return numberJson(s.promoFrequency); }},
     };
     return table;
 }
@@ -72,11 +72,10 @@ std::optional<double> promoDayNumber(const nlohmann::json& value) {
     return day;
 }
 
-PromoData::PromoData(GlobalState& state, const engine::Files& files, const Logger& logger)
-    : state_(state), files_(files), logger_(logger) {}
+PromoData::PromoData(const engine::Files& files, const Logger& logger) : files_(files), logger_(logger) {}
 
 void PromoData::init() {
-    for (const Field& field : fields()) field.take(state_, field.fallback);
+    for (const Field& field : fields()) field.take(rotation_, field.fallback);
     load();
 }
 
@@ -100,9 +99,9 @@ void PromoData::load() {
     for (const Field& field : fields()) {
         auto it = doc.find(field.key);
         if (it == doc.end() || it->is_null()) {
-            field.take(state_, field.fallback);
-        } else if (!field.take(state_, *it)) {
-            field.take(state_, field.fallback);
+            field.take(rotation_, field.fallback);
+        } else if (!field.take(rotation_, *it)) {
+            field.take(rotation_, field.fallback);
             mistyped += (mistyped.empty() ? "" : ", ") + std::string(field.key);
         }
     }
@@ -113,7 +112,7 @@ void PromoData::load() {
 
 nlohmann::json PromoData::document() const {
     nlohmann::json doc = nlohmann::json::object();
-    for (const Field& field : fields()) doc[field.key] = field.give(state_);
+    for (const Field& field : fields()) doc[field.key] = field.give(rotation_);
     return doc;
 }
 

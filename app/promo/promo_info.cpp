@@ -31,20 +31,20 @@ void PromoInfo::init(const PromoConfig& config) {
     if (initialised_) return;
     initialised_ = true;
     logger_.dump("Promo", "Initializing global config variables");
-    config.apply(state_);
+    settings_ = config;
 }
 
 void PromoInfo::setConfig(nlohmann::json document) { document_ = std::move(document); }
 
 std::string PromoInfo::getIconsURL(bool isExperiment) const {
-    return state_.urlBase + (isExperiment ? state_.experimentIconsFolder : state_.iconsFolder) + "/";
+    return settings_.urlBase + (isExperiment ? settings_.experimentIconsFolder : settings_.iconsFolder) + "/";
 }
 
 std::string PromoInfo::getConfigURL() const {
-    std::string url = (state_.promoLocalMode ? state_.localUrlBase : state_.urlBase) + state_.configName +
+    std::string url = (settings_.promoLocalMode ? settings_.localUrlBase : settings_.urlBase) + settings_.configName +
                       "?m=" + std::string(engine::name(state_.Market)) + "&p=1&pn=" + state_.packageName + "&l=" + device_.language +
                       "&ll=" + device_.locale;
-    if (state_.livePromoConfig) url += "&c=1";
+    if (settings_.livePromoConfig) url += "&c=1";
     logger_.debug("Promo", "URL " + url);
     return url;
 }
@@ -157,15 +157,15 @@ const nlohmann::json* PromoInfo::rotationList(bool useInterstitialConfig) {
 }
 
 bool PromoInfo::selectNextPromoGame(bool useInterstitialConfig) {
-    if (state_.showMoreGamesScene) {
-        state_.promoLastGame += 1;
+    if (settings_.showMoreGamesScene) {
+        data_.rotation().promoLastGame += 1;
     } else {
-        state_.promoLastGame = 1;
+        data_.rotation().promoLastGame = 1;
     }
     const nlohmann::json* list = rotationList(useInterstitialConfig);
     if (!list) return false;
-    if (state_.promoLastGame > static_cast<std::int64_t>(list->size()) || state_.promoLastGame < 1) {
-        state_.promoLastGame = 1;
+    if (data_.rotation().promoLastGame > static_cast<std::int64_t>(list->size()) || data_.rotation().promoLastGame < 1) {
+        data_.rotation().promoLastGame = 1;
     }
     data_.save();
     return true;
@@ -174,10 +174,10 @@ bool PromoInfo::selectNextPromoGame(bool useInterstitialConfig) {
 std::optional<nlohmann::json> PromoInfo::getCurrentPromoGameId(bool useInterstitialConfig) {
     const nlohmann::json* list = rotationList(useInterstitialConfig);
     if (!list) return std::nullopt;
-    if (state_.promoLastGame < 1 || state_.promoLastGame > static_cast<std::int64_t>(list->size())) {
+    if (data_.rotation().promoLastGame < 1 || data_.rotation().promoLastGame > static_cast<std::int64_t>(list->size())) {
         return std::nullopt;
     }
-    return (*list)[static_cast<std::size_t>(state_.promoLastGame - 1)];
+    return (*list)[static_cast<std::size_t>(data_.rotation().promoLastGame - 1)];
 }
 
 }  // namespace app

@@ -35,6 +35,9 @@ public:
 
     /// Copies `config` into the global state; only the first call has an effect.
     void init(const PromoConfig& config);
+    /// The promo settings in force: init()'s, as the loader has replaced them from the document.
+    const PromoConfig& settings() const { return settings_; }
+    PromoConfig& settings() { return settings_; }
     /// Replaces the document in memory; the memo keeps its answers.
     void setConfig(nlohmann::json document);
     const nlohmann::json& getInfo() const { return document_; }
@@ -71,6 +74,7 @@ private:
     std::mt19937& random_;
     PromoDevice device_;
     bool initialised_ = false;
+    PromoConfig settings_;
     nlohmann::json document_ = nlohmann::json::object();
     std::map<std::string, nlohmann::json, std::less<>> memo_;
     nlohmann::json rotationValue_;

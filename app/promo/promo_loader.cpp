@@ -60,9 +60,7 @@ PromoLoader::PromoLoader(GlobalState& state, PromoInfo& info, PromoData& data, P
                          PromoLoaderPlatform platform)
     : state_(state), info_(info), data_(data), config_(std::move(config)), platform_(std::move(platform)) {}
 
-PromoLoader::~PromoLoader() {
-    if (state_.PromoAnalytics == analytics_.get()) state_.PromoAnalytics = nullptr;
-}
+PromoLoader::~PromoLoader() = default;
 
 int PromoLoader::today() const {
     if (platform_.dayOfMonth) return platform_.dayOfMonth();
@@ -89,10 +87,9 @@ void PromoLoader::init() {
                           .debug = false,
                           .clientID = state_.UUID,
                           .appID = state_.packageName,
-                          .appVersion = state_.promoversion});
-        state_.PromoAnalytics = analytics_.get();
+                          .appVersion = info_.settings().promoversion});
     }
-    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger,
+    images_ = std::make_unique<ImageCache>(state_, info_, platform_.analytics.http, files, logger, analytics_.get(),
                                            config_.imageMaxBytes);
 
     if (checkCachedfile()) {
@@ -108,12 +105,12 @@ void PromoLoader::init() {
         if (analytics_) analytics_->error("Core vars missing in remote config, using bundle", false);
         logger.error("Promo", "Error extracting core vars, reloading JSON from BUNDLE");
         load(kBundleFile, engine::Folder::Resource);
-        state_.promoLastLaunch = 100;
+        data_.rotation().promoLastLaunch = 100;
         info_.selectNextPromoGame(false);
         readCoreValues();
     }
     setupPromo();
-    if (state_.promoLocalMode && platform_.showWarning) platform_.showWarning("WARNING: PROMO LOADER IN LOCAL MODE!");
+    if (info_.settings().promoLocalMode && platform_.showWarning) platform_.showWarning("WARNING: PROMO LOADER IN LOCAL MODE!");
 }
 
 bool PromoLoader::readCoreValues() {
@@ -123,7 +120,7 @@ bool PromoLoader::readCoreValues() {
     if (appconfig == doc.end() || !appconfig->is_object()) {
         complete = false;
     } else {
-        state_.showMoreGamesScene = info_.getAppConfig("moregamesscene").value_or(false);
+        info_.settings().showMoreGamesScene = info_.getAppConfig("moregamesscene").value_or(false);
     }
     auto text = [&](const char* key, std::string& into) {
         std::optional<nlohmann::json> value = info_.getGlobalConfig(key);
@@ -133,14 +130,14 @@ bool PromoLoader::readCoreValues() {
             complete = false;
         }
     };
-    text("urlBase", state_.urlBase);
-    text("dlcUrlBase", state_.dlcUrlBase);
-    text("configname", state_.configName);
-    text("icons", state_.iconsFolder);
-    text("backgrounds", state_.backgroundsFolder);
+    text("urlBase", info_.settings().urlBase);
+    text("dlcUrlBase", info_.settings().dlcUrlBase);
+    text("configname", info_.settings().configName);
+    text("icons", info_.settings().iconsFolder);
+    text("backgrounds", info_.settings().backgroundsFolder);
     std::optional<nlohmann::json> frequency = info_.getGlobalConfig("frequency");
     if (frequency && frequency->is_number()) {
-        state_.promoFrequency = frequency->get<double>();
+        data_.rotation().promoFrequency = frequency->get<double>();
     } else {
         complete = false;
     }
@@ -163,14 +160,14 @@ bool PromoLoader::load(std::string_view fileName, engine::Folder folder) {
 void PromoLoader::setupPromo() {
     const Logger& logger = platform_.analytics.logger;
     const int day = today();
-    const double last = promoDayNumber(state_.promoLastLaunch).value_or(1);
-    const double frequency = state_.promoFrequency;
+    const double last = promoDayNumber(data_.rotation().promoLastLaunch).value_or(1);
+    const double frequency = data_.rotation().promoFrequency;
     logger.dump("Promo", "Setting up promo system");
     logger.debug("Promo", "Today: " + twoDigits(day) + ", lastLaunch: " + numberText(last) +
                               ", frequency: " + numberText(frequency));
-    if (state_.livePromoConfig) logger.debug("Promo", "DEBUG ONLY: Forcing re-request of LIVE promo config");
+    if (info_.settings().livePromoConfig) logger.debug("Promo", "DEBUG ONLY: Forcing re-request of LIVE promo config");
     const double elapsed = day - last;
-    if (state_.livePromoConfig || elapsed >= frequency || elapsed < 0) {
+    if (info_.settings().livePromoConfig || elapsed >= frequency || elapsed < 0) {
         logger.debug("Promo", "Promo config out of date, fetching remote JSON");
         fetchConfigFile();
     } else {
@@ -202,7 +199,7 @@ void PromoLoader::fetched(const engine::net::Event& result) {
         return;
     }
     logger.debug("Promo", "Config file downloaded");
-    state_.promoLastLaunch = twoDigits(today());
+    data_.rotation().promoLastLaunch = twoDigits(today());
     DecodedDocument decoded = decodePromoDocument(result.body);
     if (decoded.problem) {
         // A captive portal's page, a cut-off body, a document of another shape.

@@ -67,11 +67,11 @@ bool isBareImageName(std::string_view name) {
 }
 
 void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
-                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
-                    float width, float height) {
+                    engine::TextureCache& textures, const engine::Files& files, const std::string& imageDir,
+                    AnalyticsClient* analytics, float width, float height) {
     std::shared_ptr<engine::Texture> texture;
     if (folder && isBareImageName(fileName)) {
-        const std::string name = *folder == engine::Folder::Resource ? state.imageDir + fileName : fileName;
+        const std::string name = *folder == engine::Folder::Resource ? imageDir + fileName : fileName;
         if (std::optional<std::filesystem::path> path = files.path(*folder, name); path && isImageFile(*path)) {
             texture = textures.load(*path);
         }
@@ -80,8 +80,8 @@ void loadBackground(engine::Group& group, const std::string& fileName, std::opti
     if (texture) {
         background = &group.add<engine::Image>(texture, width, height);
     } else {
-        if (state.PromoAnalytics) {
-            state.PromoAnalytics->error("Could not find background image " + fileName + ", defaulting to solid color",
+        if (analytics) {
+            analytics->error("Could not find background image " + fileName + ", defaulting to solid color",
                                         false);
         }
         auto& solid = group.add<engine::RectShape>(width, height);

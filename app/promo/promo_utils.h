@@ -19,6 +19,7 @@
 
 namespace app {
 
+class AnalyticsClient;
 class PromoInfo;
 
 /// True when `fileName` can be opened for reading in `folder`. An empty name is misuse.
@@ -38,10 +39,10 @@ constexpr engine::Color kBackgroundFallback{136 / 255.0f, 190 / 255.0f, 228 / 25
 /// Puts a full-screen background into `group`: the image `fileName` from `folder`
 /// (below `imageDir` in the resource folder), centred and stretched to `width` ×
 /// `height` content units; without a folder or such an image, a rectangle of the
-/// fallback colour, reported to the promo analytics client.
+/// fallback colour, reported to the promo analytics client `analytics` when there is one.
 void loadBackground(engine::Group& group, const std::string& fileName, std::optional<engine::Folder> folder,
-                    engine::TextureCache& textures, const engine::Files& files, const GlobalState& state,
-                    float width, float height);
+                    engine::TextureCache& textures, const engine::Files& files, const std::string& imageDir,
+                    AnalyticsClient* analytics, float width, float height);
 
 /// Whether the record may be shown in `market` to the app `ownPackage`.
 bool passesMarketFilter(const nlohmann::json& record, engine::Market market, std::string_view ownPackage);

@@ -75,8 +75,9 @@ std::string ratingStoreUrl(const GlobalState& state) {
 
 namespace {
 
-void rate(engine::Engine& engine, GlobalState& state) {
-    if (state.ga) state.ga->event("Rating", "Yes", "", 1);
+void rate(engine::Engine& engine, App& app) {
+    GlobalState& state = app.state();
+    if (AnalyticsClient* analytics = app.analytics()) analytics->event("Rating", "Yes", "", 1);
     state.rateApp = true;
     if (state.Market == engine::Market::Google) {
         engine.native().showStorePage(state.packageName, engine::Market::Google);
@@ -88,8 +89,7 @@ void rate(engine::Engine& engine, GlobalState& state) {
 /// Yes leads out of the app to the store, so a grown-up opens the way first, as for
 /// every other way out.
 void rateThroughGate(engine::Engine& engine, App& app) {
-    GlobalState& state = app.state();
-    app.parentLock().open([&engine, &state] { rate(engine, state); });
+    app.parentLock().open([&engine, &app] { rate(engine, app); });
 }
 
 }  // namespace
@@ -116,8 +116,9 @@ std::unique_ptr<BubblePopup> createRatingPopup(engine::Engine& engine, App& app)
                      state.ratingTimeStamp = engine.clock().epochWholeSeconds();
                      popup.show(false);
                  }},
-        .onTakeOut = [&state](bool skipTracking) {
-            if (!skipTracking && state.ga) state.ga->event("Rating", "Yes", "", 0);
+        .onTakeOut = [&state, &app](bool skipTracking) {
+            AnalyticsClient* analytics = app.analytics();
+            if (!skipTracking && analytics) analytics->event("Rating", "Yes", "", 0);
             state.numberOfLaunches = 1;
         },
         .onCancelWhileShown = [&state] { state.numberOfLaunches = 1; },

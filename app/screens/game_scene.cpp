@@ -86,7 +86,7 @@ public:
             return e.phase == KeyPhase::Down && (e.name == "back" || e.name == "deleteBack");
         });
         // Each picture is a screen of its own in the app's analytics.
-        if (AnalyticsClient* ga = app_.state().ga; ga && state.levelId) ga->enterScene(*state.levelId);
+        if (AnalyticsClient* ga = app_.analytics(); ga && state.levelId) ga->enterScene(*state.levelId);
     }
 
     void didShow(const SceneParams&) override {
@@ -220,7 +220,7 @@ void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& lev
     app_.logger().log("Ad delay: " + std::to_string(static_cast<long long>(std::lround(schedule_.delay(now)))));
     bool adsOn = ads_.areAdsEnabled && ads_.show && ads_.areAdsEnabled();
     if (schedule_.sessionStarts(now, adsOn)) ads_.show("interstitial");
-    app_.state().view = group.ref();
+    view_ = group.ref();
     engine.audio().setVolume(kQuietVolume, kQuietChannel);
 
     levelConfig_ = levelConfig;
@@ -231,7 +231,13 @@ void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& lev
         });
     }
     app_.random().seed(static_cast<std::mt19937::result_type>(engine.clock().epochWholeSeconds()));
-    board_ = std::make_unique<ColoringBook>(app_, BoardParams{.configParams = levelConfig});
+    board_ = std::make_unique<ColoringBook>(app_, boardParams({.configParams = levelConfig}));
+}
+
+BoardParams SessionManager::boardParams(BoardParams params) const {
+    params.levelId = app_.state().levelId.value_or(0);
+    params.view = view_.as<Group>();
+    return params;
 }
 
 void SessionManager::restart() {
@@ -246,7 +252,7 @@ void SessionManager::restart() {
     board_.reset();
     app_.random().seed(static_cast<std::mt19937::result_type>(app_.engine().clock().epochWholeSeconds()));
     board_ = std::make_unique<ColoringBook>(
-        app_, BoardParams{.restart = true, .configParams = levelConfig_, .restore = std::move(cleared)});
+        app_, boardParams({.restart = true, .configParams = levelConfig_, .restore = std::move(cleared)}));
 }
 
 void SessionManager::destroy() {

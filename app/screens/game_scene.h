@@ -63,11 +63,14 @@ public:
 
 private:
     void onSystemEvent(engine::SystemEvent event);
+    /// `params` for the picture in `levelId`, in the session's group.
+    BoardParams boardParams(BoardParams params) const;
 
     App& app_;
     AdSchedule& schedule_;
     const AdHooks& ads_;
     std::optional<CatalogueEntry> levelConfig_;
+    engine::ObjectRef view_;  ///< the session's group
     std::unique_ptr<ColoringBook> board_;
     engine::Subscription systemListener_;
 };

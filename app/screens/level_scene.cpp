@@ -267,9 +267,9 @@ private:
         if (event.phase != engine::KeyPhase::Down || (event.name != "back" && event.name != "deleteBack")) {
             return false;
         }
-        engine::WidgetKit* kit = app_.state().GUI;
-        if (kit && kit->window(kParentLockWindow)) {
-            kit->destroyWindow(kParentLockWindow);
+        engine::WidgetKit& kit = app_.widgetKit();
+        if (kit.window(kParentLockWindow)) {
+            kit.destroyWindow(kParentLockWindow);
             return true;
         }
         if (ready_) return goTo(kMenuSceneName, {});

@@ -268,7 +268,7 @@ private:
             }
             if (!passesMarketFilter(*record, state.Market, state.packageName) ||
                 isInstalled(*record, state.Market, engine_.device().isSimulator(), app_.installedApps(), logger)) {
-                state.showMoreGamesScene = true;
+                app_.promoInfo().settings().showMoreGamesScene = true;
                 info.selectNextPromoGame(false);
                 continue;
             }
@@ -289,7 +289,7 @@ private:
                 logger.debug("Promo", "Image '" + file + "' not found (for mainmenu)");
                 return std::nullopt;
             }
-            return MenuPromo{.imagePath = *folder == engine::Folder::Resource ? state.imageDir + file : file,
+            return MenuPromo{.imagePath = *folder == engine::Folder::Resource ? app_.promoInfo().settings().imageDir + file : file,
                              .folder = *folder,
                              .record = *record};
         }
@@ -342,7 +342,7 @@ private:
         boxRef.setStrokeColor({0, 0, 0, 1});
         boxRef.setStrokeWidth(3);
 
-        const float size = static_cast<float>(state.promoSize) * (state.reduceSize ? 0.75f : 1.0f);
+        const float size = static_cast<float>(app_.promoInfo().settings().promoSize) * (state.reduceSize ? 0.75f : 1.0f);
         std::shared_ptr<engine::Texture> image;
         if (auto path = engine_.files().path(chosen->folder, chosen->imagePath)) image = engine_.textures().load(*path);
         auto& icon = promo.add<engine::Image>(image, size, size);
@@ -385,14 +385,14 @@ private:
     void onPromo() {
         pulsing_ = false;
         GlobalState& state = app_.state();
-        if (state.showMoreGamesScene) {
+        if (app_.promoInfo().settings().showMoreGamesScene) {
             playOnFreeChannel(navigationSound_);
             if (!engine_.scenes().isRegistered(kMoreGamesSceneName)) {
                 app_.logger().warning("Core", std::string("no scene ") + kMoreGamesSceneName + " in this build");
                 return;
             }
             engine_.scenes().gotoScene(kMoreGamesSceneName,
-                                       {.effect = engine::SceneEffect::FromBottom, .timeMs = state.fadeTime});
+                                       {.effect = engine::SceneEffect::FromBottom, .timeMs = app_.promoInfo().settings().fadeTime});
             return;
         }
         if (!promoLink_) return;

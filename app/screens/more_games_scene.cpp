@@ -244,8 +244,8 @@ public:
         if (cache && !background.empty()) {
             if (auto found = cache->find(background)) backgroundFolder = found->folder;
         }
-        loadBackground(view(), background, backgroundFolder, engine_.textures(), engine_.files(), state, content.width,
-                       content.height);
+        loadBackground(view(), background, backgroundFolder, engine_.textures(), engine_.files(),
+                       app_.promoInfo().settings().imageDir, app_.promoAnalytics(), content.width, content.height);
 
         auto& scroll = view().add<engine::ScrollView>(
             engine_.transitions(),
@@ -271,8 +271,8 @@ public:
         }
         auto& title = list.add<engine::EmbossedText>(engine_.fonts(),
                                                      engine::TextDef{.text = titleText,
-                                                                     .font = state.promoFont,
-                                                                     .size = static_cast<float>(state.titleFontSize),
+                                                                     .font = app_.promoInfo().settings().promoFont,
+                                                                     .size = static_cast<float>(app_.promoInfo().settings().titleFontSize),
                                                                      .align = engine::TextAlign::Center,
                                                                      .width = content.width},
                                                      kWhite, kBlack);
@@ -281,7 +281,7 @@ public:
         title.setPosition({content.width / 2, title.height()});
         const float titleBottom = title.y + title.height() / 2;
 
-        const float iconSize = static_cast<float>(state.iconSize);
+        const float iconSize = static_cast<float>(app_.promoInfo().settings().iconSize);
         plan_ = planMoreGames(info, state, app_.logger(),
                               {.contentWidth = content.width,
                                .iconsPerRow = iconsPerRow,
@@ -303,7 +303,7 @@ public:
 
     void didShow(const engine::SceneParams&) override {
         app_.logger().dump("Core", "Enter Scene");
-        if (AnalyticsClient* promo = app_.state().PromoAnalytics) promo->customSessionControlEvent("enter");
+        if (AnalyticsClient* promo = app_.promoAnalytics()) promo->customSessionControlEvent("enter");
         if (!keyListener_) {
             keyListener_ = engine::Subscription(engine_.keys(), [this](const engine::KeyEvent& event) { return onKey(event); });
         }
@@ -312,7 +312,7 @@ public:
     void willHide() override {
         popIns_.clear();
         keyListener_.reset();
-        if (AnalyticsClient* promo = app_.state().PromoAnalytics) {
+        if (AnalyticsClient* promo = app_.promoAnalytics()) {
             promo->event("Statistics", "OtherApps", "", plan_.filteredOut);
             promo->resetSceneName();
             promo->customSessionControlEvent("exit");
@@ -347,7 +347,7 @@ private:
     std::shared_ptr<engine::Texture> iconTexture(const std::string& name, ImageCache* cache, std::string& shownName) {
         Logger& logger = app_.logger();
         PromoImage image{.name = ImageCache::kDefaultIcon, .folder = engine::Folder::Resource,
-                         .file = app_.state().imageDir + ImageCache::kDefaultIcon};
+                         .file = app_.promoInfo().settings().imageDir + ImageCache::kDefaultIcon};
         std::optional<PromoImage> found = cache && !name.empty() ? cache->find(name) : std::nullopt;
         if (found) {
             logger.dump("Promo", "Found " + name + (found->folder == engine::Folder::Cache ? " in cache dir"
@@ -369,7 +369,7 @@ private:
 
     void addApp(engine::Group& list, const MoreGamesApp& entry, ImageCache* cache, float contentWidth) {
         GlobalState& state = app_.state();
-        const float iconSize = static_cast<float>(state.iconSize);
+        const float iconSize = static_cast<float>(app_.promoInfo().settings().iconSize);
         if (entry.header) {
             const float barWidth = contentWidth - 40;
             const float barHeight = barWidth * 90.0f / 1200.0f;
@@ -426,7 +426,7 @@ private:
         auto& name = list.add<engine::EmbossedText>(
             engine_.fonts(),
             engine::TextDef{.text = textField(entry.record, "name").value_or(""),
-                            .size = static_cast<float>(state.iconFontSize),
+                            .size = static_cast<float>(app_.promoInfo().settings().iconFontSize),
                             .align = engine::TextAlign::Center,
                             .width = 1.3f * iconSize},
             kWhite, kBlack);
@@ -495,7 +495,7 @@ private:
         if (target.experimentName) {
             const std::string action = *target.experimentName + " - " + (hasTarget ? targetText(id) : "");
             app_.logger().debug("Promo", "Experiments: " + action + ", " + target.experimentIcon);
-            if (state.PromoAnalytics) state.PromoAnalytics->event("Experiments", action, target.experimentIcon);
+            if (AnalyticsClient* promo = app_.promoAnalytics()) promo->event("Experiments", action, target.experimentIcon);
         }
         if (!hasTarget) return;
         // The gate may be answered after this screen has gone: the action holds
@@ -513,7 +513,7 @@ private:
     static void openStore(App& app, engine::Engine& engine, bool interstitial, const nlohmann::json& record,
                           const nlohmann::json& id) {
         GlobalState& state = app.state();
-        if (state.PromoAnalytics) state.PromoAnalytics->enterScene(id);
+        if (AnalyticsClient* promo = app.promoAnalytics()) promo->enterScene(id);
         auto link = storeLink(record, interstitial ? Placement::MoreGamesInterstitial : Placement::MoreGames,
                               app.promoInfo(), state.Market, state.packageName);
         if (!link) {

@@ -104,5 +104,5 @@ void showMoreGamesAsInterstitial(engine::SceneManager& scenes, std::function<voi
 //
 //     registerMoreGamesScene(engine, colouringBook);
 //     engine.scenes().gotoScene(kMoreGamesSceneName,
-//                               {.effect = engine::SceneEffect::FromBottom, .timeMs = state.fadeTime});
+//                               {.effect = engine::SceneEffect::FromBottom, .timeMs = app.promoInfo().settings().fadeTime});
 //     showMoreGamesAsInterstitial(engine.scenes(), [&] { interstitialClosed(); });

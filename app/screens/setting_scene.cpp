@@ -99,7 +99,7 @@ public:
         background.visible = !state.cviSetting;
         background_ = background.ref();
 
-        engine::WidgetKit& kit = *state.GUI;
+        engine::WidgetKit& kit = app_.widgetKit();
         kit.createWindow(WINDOW, {.width = content.height > content.width ? 300.0f : 420.0f,
                                   .height = 300,
                                   .caption = text.getString(TextId::SettingsTitle),
@@ -107,7 +107,8 @@ public:
                                   .toFrontOnTap = false});
         const engine::Color white = engine::Color::white();
         kit.addLabel(WINDOW, {.name = "musicSliderLabel", .place = {.x = 10, .y = MUSIC_ROW + LABEL_DROP, .width = 40},
-                              .text = text.getString(TextId::SettingsMusic), .align = engine::TextAlign::Left, .color = white});
+                              .text = text.getString(TextId::SettingsMusic), .align = engine::TextAlign::Left,
+                              .color = white});
         kit.addSwitch(WINDOW, {.name = "musicSwitch", .place = {.x = 70, .y = MUSIC_ROW, .width = 50},
                                .on = state.musicSetting, .height = 40,
                                .onChange = [this](bool on) {
@@ -127,7 +128,8 @@ public:
                                }});
         if (state.showCVISettingsButton) {
             kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = EXTRA_ROW + LABEL_DROP, .width = 40},
-                                  .text = text.getString(TextId::SettingsHcMode), .align = engine::TextAlign::Left, .color = white});
+                                  .text = text.getString(TextId::SettingsHcMode), .align = engine::TextAlign::Left,
+                                  .color = white});
             kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = EXTRA_ROW, .width = 50},
                                    .on = state.cviSetting, .height = 40,
                                    .onChange = [this](bool on) {
@@ -137,7 +139,8 @@ public:
         } else if (state.showDisableRewardsButton && !app_.settings().kidsSafe) {
             // The rewards are videos from the ad networks: the children's build says nothing of ads.
             kit.addLabel(WINDOW, {.name = "contrastLabel", .place = {.x = 10, .y = EXTRA_ROW + LABEL_DROP, .width = 40},
-                                  .text = text.getString(TextId::SettingsDisableRewards), .align = engine::TextAlign::Left, .color = white});
+                                  .text = text.getString(TextId::SettingsDisableRewards),
+                                  .align = engine::TextAlign::Left, .color = white});
             kit.addSwitch(WINDOW, {.name = "contrastButton", .place = {.x = 70, .y = EXTRA_ROW, .width = 50},
                                    .on = state.rewardSetting, .height = 40,
                                    .onChange = [this](bool on) { app_.state().rewardSetting = on; }});
@@ -168,7 +171,7 @@ public:
                                    .valueBubble = false,
                                    .onChange = [this](double value) {
                                        app_.state().cardFlipDelaySetting = value;
-                                       if (engine::WidgetKit* k = app_.state().GUI) k->setText("delayLabel", delayLabel(value));
+                                       app_.widgetKit().setText("delayLabel", delayLabel(value));
                                    }});
         }
         if (!state.offlineMode) {
@@ -180,7 +183,9 @@ public:
         if (!state.offlineMode) {
             kit.addButton(WINDOW, {.name = "consentButton", .place = {.x = 7.5f, .y = BOTTOM_ROW, .width = 40},
                                    .caption = text.getString(TextId::DataPolicy),
-                                   .onRelease = [this] { engine_.native().openUrl(app_.translation().getString(TextId::DataPolicyUrl)); }});
+                                   .onRelease = [this] {
+                                       engine_.native().openUrl(app_.translation().getString(TextId::DataPolicyUrl));
+                                   }});
         }
     }
 
@@ -196,7 +201,7 @@ public:
         // Dropped, not released: the OK click may still be playing, and its channel
         // keeps the sound until it ends.
         navigationSound_.reset();
-        if (engine::WidgetKit* kit = app_.state().GUI) kit->destroyWindow(WINDOW);
+        app_.widgetKit().destroyWindow(WINDOW);
     }
 
     void destroy() override {
@@ -252,7 +257,7 @@ private:
 }  // namespace
 
 void registerSettingScene(engine::Engine& engine, App& app) {
-    if (engine::WidgetKit* kit = app.state().GUI) kit->setAllowedOrientations({"landscapeRight", "landscapeLeft"});
+    app.widgetKit().setAllowedOrientations({"landscapeRight", "landscapeLeft"});
     engine.scenes().registerScene(kSettingSceneName,
                                   [&engine, &app] { return std::make_unique<SettingScene>(engine, app); });
 }

@@ -96,7 +96,6 @@ void App::startLogging() {
     // Logging works from here on (at the default level until the device is known);
     // the settings are read once and, on Android, give the package name.
     logger_ = std::make_unique<Logger>();
-    state_.LOGGER = logger_.get();
     auto warn = [this](const std::string& line) { logger_->warning("App", line); };
     settings_ = readSettings(engine_.files().settingsFile(), warn);
     engine_.setWindowTitle(settings_.appName);
@@ -139,7 +138,6 @@ void App::startConsent() {
     // Consent is known before anything that could show an ad or send a hit starts.
     gdpr_ = std::make_unique<GDPRManager>(state_, engine_.files(), engine_.clock(), *logger_, device.locale,
                                           [this](TextId id) { return translation_->getString(id); });
-    state_.gdpr = gdpr_.get();
     gdpr_->init();
 }
 
@@ -178,7 +176,7 @@ void App::startPromoConfiguration() {
     // The promo document can be asked for from here on (its rotation state loaded).
     std::string locale = device.locale;
     for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    promoData_ = std::make_unique<PromoData>(state_, engine_.files(), *logger_);
+    promoData_ = std::make_unique<PromoData>(engine_.files(), *logger_);
     promoInfo_ = std::make_unique<PromoInfo>(state_, *logger_, *promoData_, random_,
                                              PromoDevice{.language = device.isSimulator() ? "en" : device.language,
                                                          .locale = locale});
@@ -190,7 +188,6 @@ void App::startWidgetKit() {
                                                      engine_.transitions(), engine_.errors());
     widgetKit_->registerTheme(appWidgetTheme());
     widgetKit_->loadTheme(kAppThemeNumber);
-    state_.GUI = widgetKit_.get();
     parentLock_ = std::make_unique<ParentLock>(engine_, *widgetKit_, state_, *translation_, random_, isDebugDevice());
 }
 
@@ -216,7 +213,6 @@ void App::startAnalytics() {
                               .debug = false,
                               .clientID = state_.UUID,
                               .appID = state_.packageName});
-            state_.ga = analytics_.get();
         }
     }
 }
@@ -245,6 +241,7 @@ void App::startAds() {
         .logger = *logger_,
         .gdpr = *gdpr_,
         .clock = engine_.clock(),
+        .analytics = analytics_.get(),
         .remoteConfig = [this] { return promoInfo_->getInfo().value("adConfig", nlohmann::json()); },
         .builtInConfig = gameConfig_.adConfig,
         .appName = [this](const nlohmann::json& appId) -> std::optional<std::string> {
@@ -276,7 +273,6 @@ void App::startAds() {
                                                      fullScreenAdPlaceholder(engine_));
         },
     });
-    state_.adManager = adManager_.get();
     adManager_->init(true);
 }
 
@@ -331,16 +327,14 @@ AnalyticsPlatform App::analyticsPlatform() const {
 
 App::~App() {
     openWork_ = nullptr;
-    state_.adManager = nullptr;
     adManager_.reset();
     promoLoader_.reset();
-    state_.ga = nullptr;
     analytics_.reset();
-    state_.GUI = nullptr;
-    state_.gdpr = nullptr;
     engine_.setStateGlobals({});
     engine_.setStreamedStateGlobal("drawData", {});
 }
+
+AnalyticsClient* App::promoAnalytics() { return promoLoader_ ? promoLoader_->analytics() : nullptr; }
 
 bool App::isDebugDevice() const { return app::isDebugDevice(settings_, engine_.device().deviceId); }
 
@@ -413,12 +407,14 @@ nlohmann::json App::stateGlobals() const {
     g["levelId"] = state_.levelId ? nlohmann::json(*state_.levelId) : nlohmann::json(nullptr);
     g["scrollPositionX"] = state_.scrollPositionX;
     g["scrollPositionY"] = state_.scrollPositionY;
-    g["promoLastGame"] = state_.promoLastGame;
-    g["promoLastLaunch"] = state_.promoLastLaunch;
-    g["promoFrequency"] = state_.promoFrequency;
-    g["showMoreGamesScene"] = state_.showMoreGamesScene;
-    g["consentLevel"] = state_.consentLevel;
-    g["consentDate"] = state_.consentDate ? nlohmann::json(*state_.consentDate) : nlohmann::json(nullptr);
+    const PromoRotation& rotation = promoData_->rotation();
+    g["promoLastGame"] = rotation.promoLastGame;
+    g["promoLastLaunch"] = rotation.promoLastLaunch;
+    g["promoFrequency"] = rotation.promoFrequency;
+    g["showMoreGamesScene"] = promoInfo_->settings().showMoreGamesScene;
+    const ConsentState& consent = gdpr_->consent();
+    g["consentLevel"] = consent.consentLevel;
+    g["consentDate"] = consent.consentDate ? nlohmann::json(*consent.consentDate) : nlohmann::json(nullptr);
     return g;
 }
 

@@ -53,6 +53,12 @@ public:
     const EngineConfig& engineConfig() const { return engineConfig_; }
     PromoInfo& promoInfo() { return *promoInfo_; }
     GDPRManager& gdpr() { return *gdpr_; }
+    /// The UI widget kit, with the app's theme loaded.
+    engine::WidgetKit& widgetKit() { return *widgetKit_; }
+    /// The app's analytics client; null offline or without a tracking ID.
+    AnalyticsClient* analytics() { return analytics_.get(); }
+    /// The promo analytics client; null offline or without its tracking IDs.
+    AnalyticsClient* promoAnalytics();
     AdManagerNew& adManager() { return *adManager_; }
     /// The promo rotation state and its file.
     PromoData& promoData() { return *promoData_; }

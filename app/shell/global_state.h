@@ -18,16 +18,7 @@
 #include "engine/display/object.h"
 #include "engine/sys/launch_options.h"
 
-namespace engine {
-class WidgetKit;
-}
-
 namespace app {
-
-class Logger;
-class AnalyticsClient;
-class GDPRManager;
-class AdManagerNew;
 
 /// One picture of the catalogue: `id` equals its position (from 1).
 struct CatalogueEntry {
@@ -57,44 +48,11 @@ struct KidozAdConfig {
     std::string handlePosition = "right";
 };
 
-struct GlobalState {
-    // --- set by the configuration records ------------------------------------------
-    std::string urlAppAmazon;
-    std::string googleAnalyticsTestID;
-    IconSize iconImage{120, 120};
-    std::string backgroundImageLevel;
-    std::string overlayImage;
-    bool showSettingsButton = true;
-    bool showCVISettingsButton = false;
-    bool showDisableRewardsButton = false;
-    bool showSlidersOnSettingsMenu = false;  ///< the settings' speed and size sliders
-    bool hideFacebookButton = false;
-    bool offlineMode = false;
-    bool immersive = true;
-    std::string engine;  ///< the kind of app, sent in crash reports
-    double buttonWidth = 80;
-    double buttonHeight = 80;
-    bool staticScrollView = false;
-    std::string useCustomMenuItem;
-    std::string levelIcon;
-    KidozAdConfig kidozAdConfig;
-    std::string packageName;
-    std::string appleID;
-
-    // --- set by start-up -------------------------------------------------------------
-    engine::Market Market = engine::Market::Google;  ///< never None: a build for no store follows Google's rules
-    Logger* LOGGER = nullptr;
-    int LOG_LEVEL = 2;
-    std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
-    std::int64_t ratingTimeStamp = 0;
-    std::optional<std::int64_t> panelTimeStamp;
-    bool shouldPromptForIosReview = false;
-    engine::WidgetKit* GUI = nullptr;  ///< the UI widget kit, theme 7 loaded
-    bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
-
-    // --- persisted by the user data store ----------------------------------------------
-    // Defaults, fallbacks and the file's form of each field are in one table,
-    // app/persistence/saved_fields.cpp; UserData::init sets them all before any use.
+/// What data.json holds, under the names the file and the state dump use (key
+/// "uuid" for `UUID`). Defaults, fallbacks and the file's form of each field are in
+/// one table, app/persistence/saved_fields.cpp, whose rows point into this struct;
+/// UserData::init sets them all before any use.
+struct SavedState {
     std::vector<CatalogueEntry> levels;
     std::map<int, std::vector<engine::Color>> fillData;  ///< picture id → every frame's fill
     std::map<int, std::vector<DrawingRecord>> drawData;
@@ -136,55 +94,54 @@ struct GlobalState {
     nlohmann::json dropTrophies;
     std::optional<double> puzzlesCompleted;
     std::vector<int> playedLevels;
+};
+
+/// The app's state table: the saved state, the values the configuration records and
+/// start-up set, and the few the screens share while the app runs.
+struct GlobalState : SavedState {
+    // --- set by the configuration records ------------------------------------------
+    std::string urlAppAmazon;
+    std::string googleAnalyticsTestID;
+    IconSize iconImage{120, 120};
+    std::string backgroundImageLevel;
+    std::string overlayImage;
+    bool showSettingsButton = true;
+    bool showCVISettingsButton = false;
+    bool showDisableRewardsButton = false;
+    bool showSlidersOnSettingsMenu = false;  ///< the settings' speed and size sliders
+    bool hideFacebookButton = false;
+    bool offlineMode = false;
+    bool immersive = true;
+    std::string engine;  ///< the kind of app, sent in crash reports
+    double buttonWidth = 80;
+    double buttonHeight = 80;
+    bool staticScrollView = false;
+    std::string useCustomMenuItem;
+    std::string levelIcon;
+    KidozAdConfig kidozAdConfig;
+    std::string packageName;
+    std::string appleID;
+
+    // --- set by start-up -------------------------------------------------------------
+    engine::Market Market = engine::Market::Google;  ///< never None: a build for no store follows Google's rules
+    int LOG_LEVEL = 2;
+    std::int64_t sessionTimeStamp = 0;  ///< seconds since the epoch
+    std::int64_t ratingTimeStamp = 0;
+    std::optional<std::int64_t> panelTimeStamp;
+    bool shouldPromptForIosReview = false;
+    bool reduceSize = false;           ///< an iPad: smaller promo heading and icon, shallower toasts
 
     // --- kept in memory only -------------------------------------------------------------
     double scrollPositionX = 0;
     double scrollPositionY = 0;
     std::optional<int> levelId;
     std::vector<engine::ObjectRef> items;  ///< the picture grid's items in build order; empty without a grid
-    engine::ObjectRef view;  ///< the game scene's display group
     std::function<void()> parentLockCallback;
     std::optional<std::string> currentLocaleShort;
     /// Audio languages the language selector offers; unset: no screen offers a choice.
     std::optional<std::vector<std::string>> supportedAudioLocales;
 
-    // --- analytics and cross-promotion ------------------------------------------------
-    AnalyticsClient* ga = nullptr;              ///< the app's client; null offline or without an ID
-    AnalyticsClient* PromoAnalytics = nullptr;  ///< the promo client, made by the promo loader
-    // Promo settings: PromoConfig's defaults, partly replaced from the promo document.
-    bool livePromoConfig = false;
-    bool promoLocalMode = false;
-    std::string promoversion;
-    double fadeTime = 0;  ///< milliseconds
-    double promoSize = 0;
-    std::string promoFont;
-    int iconsPerRow = 0;
-    double iconSize = 0;
-    double iconFontSize = 0;
-    double titleFontSize = 0;
-    std::string imageDir;  ///< resource folder of the shipped promo images, ends in "/"
-    std::string urlBase;
-    std::string localUrlBase;
-    std::string dlcUrlBase;
-    std::string configName;
-    std::string iconsFolder;
-    std::string experimentIconsFolder;
-    std::string backgroundsFolder;
-    bool showMoreGamesScene = false;
-    // Promo rotation state, mirrored in promodata.json.
-    std::int64_t promoLastGame = 0;  ///< 1-based index into the rotation list; 0 before the first step
-    nlohmann::json promoLastLaunch = 1;  ///< day of the month: a number, or two-digit text after a fetch
-    double promoFrequency = 1;           ///< days between fetches
-
-    // --- ads and consent ---------------------------------------------------------------
-    // Consent state, mirrored in gdpr.json by the consent manager.
-    int consentLevel = -1;  ///< -1 undecided, 0 not required, 1 agreed, 2 outside the region
-    std::optional<std::string> consentDate;  ///< local "%c" text; a record for people only
-    std::string consentText;                 ///< string 51 when the level was set
-    std::string consentBtn0;                 ///< string 52 then
-    std::string consentBtn1;                 ///< string 53 then
-    GDPRManager* gdpr = nullptr;
-    AdManagerNew* adManager = nullptr;
+    // --- ads ---------------------------------------------------------------------------
     engine::ObjectRef adPrompt;  ///< the menu's consent popup while the menu stands
 };
 

@@ -56,7 +56,7 @@ std::unique_ptr<engine::Group> InlineAd::create(const nlohmann::json& config, en
     engine::Engine& engine = app_.engine();
 
     nlohmann::json id = config.is_object() ? config.value("appId", nlohmann::json()) : nlohmann::json();
-    if (!state.showMoreGamesScene) {
+    if (!app_.promoInfo().settings().showMoreGamesScene) {
         id = info.getCurrentPromoGameId(false).value_or(nlohmann::json());
         logger.debug("Ads", "Inline ad: Using all in selection");
     }
@@ -98,7 +98,7 @@ std::unique_ptr<engine::Group> InlineAd::create(const nlohmann::json& config, en
     }
 
     PromoImage image{.name = ImageCache::kDefaultIcon, .folder = engine::Folder::Resource,
-                     .file = state.imageDir + ImageCache::kDefaultIcon};
+                     .file = app_.promoInfo().settings().imageDir + ImageCache::kDefaultIcon};
     ImageCache* cache = app_.promoLoader() ? &app_.promoLoader()->imageCache() : nullptr;
     std::optional<PromoImage> found = cache && !iconName.empty() ? cache->find(iconName) : std::nullopt;
     if (found) {
@@ -177,8 +177,8 @@ void InlineAd::tapped(const std::optional<std::string>& link, const std::optiona
                       const std::string& experimentFile) {
     GlobalState& state = app_.state();
     engine::Engine& engine = app_.engine();
-    if (experimentName && state.PromoAnalytics) {
-        state.PromoAnalytics->event("Experiments (Inline Ad)", *experimentName, experimentFile);
+    if (AnalyticsClient* promo = app_.promoAnalytics(); experimentName && promo) {
+        promo->event("Experiments (Inline Ad)", *experimentName, experimentFile);
     }
     if (link) {
         targetLink_ = link;

@@ -12,7 +12,10 @@ using nlohmann::json;
 /// Each adapter on its own stand-in plug-in, started.
 class AdapterTest : public test::AdsFixture {
 protected:
-    AdapterContext context() { return {.state = state, .logger = logger, .debugDevice = debugDevice}; }
+    AdapterContext context() {
+        return {.state = state, .logger = logger, .consent = consent, .debugDevice = debugDevice};
+    }
+    ConsentState consent;
     StandInAdPlugin* plugin(const std::string& network, StandInBehaviour b = {}) {
         if (network == "applovin") {
             b.rewardPhase = "playbackEnded";
@@ -130,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AdapterTest, AdMobConsentFlagIsTrueOnlyAtLevelTwo) {
     for (int level : {0, 1, 2}) {
-        state.consentLevel = level;
+        consent.consentLevel = level;
         AdNetworkAdapter& a = started("admob");
         a.load("interstitial", nullptr, nullptr);
         EXPECT_EQ(last->calls().back().options.at("hasUserConsent"), level == 2) << level;

@@ -88,7 +88,7 @@ TEST_F(AdManagerTest, RegionUserWithoutDecisionStartsNothingUntilAgree) {
     auto& ads = make(nullptr, "de_DE");
     run();
     EXPECT_TRUE(logged("EU user with undefined consent (level -1), aborting init"));
-    EXPECT_EQ(state.consentLevel, -1);
+    EXPECT_EQ(gdpr->consent().consentLevel, -1);
     EXPECT_TRUE(ads.areAdsEnabled());
     EXPECT_TRUE(ads.getConfigForAdType("interstitial").empty());
     ads.show("interstitial");
@@ -110,7 +110,7 @@ class OutsideRegion : public test::AdsFixture, public ::testing::WithParamInterf
 TEST_P(OutsideRegion, RecordsLevelTwoInEveryMarket) {
     state.Market = GetParam();
     auto& ads = make(nullptr, "en_US");
-    EXPECT_EQ(state.consentLevel, 2);
+    EXPECT_EQ(gdpr->consent().consentLevel, 2);
     const bool thirdParty = state.Market == engine::Market::Google;
     EXPECT_EQ(plugins.contains("admob"), thirdParty);
     // The promotion tile keeps its entry where no network starts.

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(ConsentPopupTest, RegionUserMustAgreeBeforeAnythingElseAndIsNotAskedAgain) {
     start();
-    EXPECT_EQ(app().state().consentLevel, -1);
+    EXPECT_EQ(app().gdpr().consent().consentLevel, -1);
     enterMenu();
     wait(1000);
     ASSERT_NE(prompt(), nullptr);
@@ -75,10 +75,10 @@ TEST_F(ConsentPopupTest, RegionUserMustAgreeBeforeAnythingElseAndIsNotAskedAgain
 
     tap(prompt()->rightButton());
     wait(1000);
-    EXPECT_EQ(app().state().consentLevel, 1);
-    EXPECT_TRUE(app().state().consentDate.has_value());
-    EXPECT_EQ(app().state().consentText, app().translation().getString(TextId::ConsentBody));
-    EXPECT_EQ(app().state().consentBtn0, app().translation().getString(TextId::ConsentAgree));
+    EXPECT_EQ(app().gdpr().consent().consentLevel, 1);
+    EXPECT_TRUE(app().gdpr().consent().consentDate.has_value());
+    EXPECT_EQ(app().gdpr().consent().consentText, app().translation().getString(TextId::ConsentBody));
+    EXPECT_EQ(app().gdpr().consent().consentBtn0, app().translation().getString(TextId::ConsentAgree));
     EXPECT_EQ(promoSlidIn, 1);
     EXPECT_FALSE(app().adManager().getConfigForAdType("interstitial").empty());  // init(false) went past the gate
     tapAt({30, 30});
@@ -91,9 +91,9 @@ TEST_F(ConsentPopupTest, RegionUserMustAgreeBeforeAnythingElseAndIsNotAskedAgain
 
 TEST_F(ConsentPopupTest, NeverShownOutsideTheRegionOrOffline) {
     start("en_US");
-    EXPECT_EQ(app().state().consentLevel, 2);
+    EXPECT_EQ(app().gdpr().consent().consentLevel, 2);
     EXPECT_FALSE(consentPromptDue(app()));
-    app().state().consentLevel = -1;
+    app().gdpr().set_consent(-1);
     app().state().offlineMode = true;
     EXPECT_FALSE(consentPromptDue(app()));
 }

@@ -47,11 +47,12 @@ protected:
 };
 
 TEST_F(GdprTest, FirstLaunchWritesUndecidedLevelAndEmptyTextsWithoutDate) {
-    make().init();
+    auto gdpr = make();
+    gdpr.init();
     auto doc = engine::parseJson(read()).value();
     EXPECT_EQ(doc, nlohmann::json({{"consentLevel", -1}, {"consentText", ""}, {"consentBtn0", ""}, {"consentBtn1", ""}}));
     EXPECT_FALSE(doc.contains("consentDate"));
-    EXPECT_EQ(state.consentLevel, -1);
+    EXPECT_EQ(gdpr.consent().consentLevel, -1);
 }
 
 TEST_F(GdprTest, SetConsentRecordsTextsOfTheLanguageInForceAndSurvivesARestart) {
@@ -59,24 +60,25 @@ TEST_F(GdprTest, SetConsentRecordsTextsOfTheLanguageInForceAndSurvivesARestart) 
     gdpr.init();
     gdpr.set_consent(1);
     language = "de:";  // a later language change leaves the record alone
-    GlobalState fresh;
-    state = fresh;
-    make().init();
-    EXPECT_EQ(state.consentLevel, 1);
-    EXPECT_EQ(state.consentText, "en:51");
-    EXPECT_EQ(state.consentBtn0, "en:52");
-    EXPECT_EQ(state.consentBtn1, "en:53");
-    ASSERT_TRUE(state.consentDate.has_value());
-    EXPECT_FALSE(state.consentDate->empty());
+    auto relaunched = make();
+    relaunched.init();
+    const ConsentState& consent = relaunched.consent();
+    EXPECT_EQ(consent.consentLevel, 1);
+    EXPECT_EQ(consent.consentText, "en:51");
+    EXPECT_EQ(consent.consentBtn0, "en:52");
+    EXPECT_EQ(consent.consentBtn1, "en:53");
+    ASSERT_TRUE(consent.consentDate.has_value());
+    EXPECT_FALSE(consent.consentDate->empty());
 }
 
 TEST_F(GdprTest, MissingKeysTakeTheirDefaultsOnly) {
     write(R"({"consentLevel": 2, "consentBtn0": "Yes"})");
-    make().init();
-    EXPECT_EQ(state.consentLevel, 2);
-    EXPECT_EQ(state.consentBtn0, "Yes");
-    EXPECT_EQ(state.consentText, "");
-    EXPECT_FALSE(state.consentDate.has_value());
+    auto gdpr = make();
+    gdpr.init();
+    EXPECT_EQ(gdpr.consent().consentLevel, 2);
+    EXPECT_EQ(gdpr.consent().consentBtn0, "Yes");
+    EXPECT_EQ(gdpr.consent().consentText, "");
+    EXPECT_FALSE(gdpr.consent().consentDate.has_value());
 }
 
 struct BrokenCase {
@@ -90,7 +92,7 @@ TEST_P(GdprBrokenFile, KeepsDefaultsInMemoryAndLeavesTheFileUntilTheNextDecision
     write(GetParam().content);
     auto gdpr = make();
     gdpr.init();
-    EXPECT_EQ(state.consentLevel, -1);
+    EXPECT_EQ(gdpr.consent().consentLevel, -1);
     EXPECT_FALSE(gdpr.have_consent());
     EXPECT_EQ(read(), GetParam().content);
     gdpr.set_consent(2);
@@ -137,7 +139,7 @@ TEST_F(GdprTest, HaveConsentByLevelAndOfflineMode) {
     auto gdpr = make();
     for (Case c : {Case{-1, false, false}, Case{-1, true, true}, Case{0, false, true}, Case{1, false, true},
                    Case{2, false, true}, Case{0, true, true}, Case{2, true, true}}) {
-        state.consentLevel = c.level;
+        gdpr.set_consent(c.level);
         state.offlineMode = c.offline;
         EXPECT_EQ(gdpr.have_consent(), c.expected) << "level " << c.level << " offline " << c.offline;
     }

@@ -20,11 +20,9 @@ protected:
         host.options.screen = {screenWidth, screenHeight};
         host.start();
         view = &host.engine().sceneLayer().add<engine::Group>();
-        host.app().state().view = view->ref();
     }
     ColoringBook& open(int id) {
-        host.app().state().levelId = id;
-        board = std::make_unique<ColoringBook>(host.app(), BoardParams{});
+        board = std::make_unique<ColoringBook>(host.app(), BoardParams{.levelId = id, .view = view});
         return *board;
     }
     void runMs(double ms) {

@@ -35,11 +35,11 @@ protected:
         host.options.screen = {1136, 640};
         host.start();
         view = &host.engine().sceneLayer().add<engine::Group>();
-        host.app().state().view = view->ref();
     }
 
     ColoringBook& open(int id, BoardParams params = {}) {
-        host.app().state().levelId = id;
+        params.levelId = id;
+        params.view = view;
         board = std::make_unique<ColoringBook>(host.app(), params);
         geometry = test::PictureGeometry::load(TEST_RESOURCE_DIR, id, host.engine().content());
         return *board;
@@ -498,11 +498,9 @@ TEST_P(BrokenModelTest, OpensAsABlankCanvasInDrawModeAndKeepsTheSavedFills) {
     host.start();
     auto& view = host.engine().sceneLayer().add<engine::Group>();
     GlobalState& state = host.app().state();
-    state.view = view.ref();
-    state.levelId = 3;
     state.fillData[3] = std::vector<engine::Color>(18, engine::Color{1, 0, 0});
     testing::internal::CaptureStdout();
-    auto board = std::make_unique<ColoringBook>(host.app(), BoardParams{});
+    auto board = std::make_unique<ColoringBook>(host.app(), BoardParams{.levelId = 3, .view = &view});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(board->hasModel());
     EXPECT_EQ(board->mode(), ColoringBook::Mode::Draw);

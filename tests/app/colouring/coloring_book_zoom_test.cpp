@@ -26,13 +26,11 @@ protected:
         host.options.screen = {1136, 640};
         host.start();
         view = &host.engine().sceneLayer().add<engine::Group>();
-        host.app().state().view = view->ref();
     }
 
     ColoringBook& open(int id) {
-        host.app().state().levelId = id;
         id_ = id;
-        board = std::make_unique<ColoringBook>(host.app(), BoardParams{});
+        board = std::make_unique<ColoringBook>(host.app(), BoardParams{.levelId = id, .view = view});
         geometry = test::PictureGeometry::load(TEST_RESOURCE_DIR, id, host.engine().content());
         runMs(1000);  // past the entrance animation and the palette's appearance
         return *board;

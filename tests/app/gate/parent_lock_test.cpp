@@ -27,7 +27,7 @@ protected:
         headless.app().random().seed(12345);
     }
 
-    engine::WidgetKit& kit() { return *headless.app().state().GUI; }
+    engine::WidgetKit& kit() { return headless.app().widgetKit(); }
     ParentLock& gate() { return headless.app().parentLock(); }
     engine::Engine& engine() { return headless.engine(); }
     bool open() { return kit().window(WINDOW) != nullptr; }
@@ -304,7 +304,7 @@ TEST(ParentLockDebugDevice, BothNumbersAreOneAndOnlyTwoOpensTheWay) {
     headless.options.deviceId = "0000000000000001";
     headless.start();
     ASSERT_TRUE(headless.app().isDebugDevice());
-    auto& kit = *headless.app().state().GUI;
+    auto& kit = headless.app().widgetKit();
     int runs = 0;
     for (int button : {3, 2}) {
         headless.app().parentLock().open([&runs] { ++runs; });

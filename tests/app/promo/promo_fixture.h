@@ -35,7 +35,7 @@ public:
         logger.setLogLevel(LEVELS::DUMP);
         state.Market = engine::Market::Google;
         state.packageName = "com.example.dinocolouring";
-        data = std::make_unique<PromoData>(state, files, logger);
+        data = std::make_unique<PromoData>(files, logger);
         info = std::make_unique<PromoInfo>(state, logger, *data, random, PromoDevice{});
         if (!initialise) return;
         PromoConfig config;

@@ -48,12 +48,12 @@ class RotationTest : public ::testing::TestWithParam<RotationCase>, public Promo
 
 TEST_P(RotationTest, StepsWrapsAndSaves) {
     const RotationCase& c = GetParam();
-    state.showMoreGamesScene = c.moreGamesScene;
-    state.promoLastGame = c.lastGameBefore;
+    info->settings().showMoreGamesScene = c.moreGamesScene;
+    data->rotation().promoLastGame = c.lastGameBefore;
     info->setConfig(json::parse(c.document));
 
     EXPECT_EQ(info->selectNextPromoGame(false), c.stepped);
-    EXPECT_EQ(state.promoLastGame, c.lastGameAfter);
+    EXPECT_EQ(data->rotation().promoLastGame, c.lastGameAfter);
     std::optional<json> current = info->getCurrentPromoGameId(false);
     if (*c.currentId) {
         ASSERT_TRUE(current.has_value());
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PromoInfoTest, InterstitialListShorterThanTheIndexHasNoCurrentApp) {
-    state.promoLastGame = 3;
+    data->rotation().promoLastGame = 3;
     info->setConfig(json::parse(R"({"mainmenu": {"apps": [1, 2, 3]}, "gridinterstitial": {"apps": [7, 8]}})"));
     EXPECT_EQ(info->getCurrentPromoGameId(false), json(3));
     EXPECT_FALSE(info->getCurrentPromoGameId(true).has_value());
@@ -114,18 +114,18 @@ TEST_F(PromoInfoTest, AppConfigIsTrueOnlyForTheNumberOne) {
 }
 
 TEST_F(PromoInfoTest, ConfigUrlCarriesTheLiveFlagAndLocalBase) {
-    state.configName = "index.php";
+    info->settings().configName = "index.php";
     EXPECT_EQ(info->getConfigURL(),
               "http://promo.test/xp/index.php?m=google&p=1&pn=com.example.dinocolouring&l=en&ll=en_us");
-    state.livePromoConfig = true;
-    state.promoLocalMode = true;
+    info->settings().livePromoConfig = true;
+    info->settings().promoLocalMode = true;
     EXPECT_EQ(info->getConfigURL(),
               "http://127.0.0.1:8080/xp/index.php?m=google&p=1&pn=com.example.dinocolouring&l=en&ll=en_us&c=1");
     EXPECT_TRUE(logged("URL http://127.0.0.1:8080/xp/index.php?m=google"));
 }
 
 TEST_F(PromoInfoTest, IconsUrlAppendsTheFolderSeparator) {
-    state.iconsFolder = "images/1/icons";
+    info->settings().iconsFolder = "images/1/icons";
     EXPECT_EQ(info->getIconsURL(false), "http://promo.test/xp/images/1/icons/");
     EXPECT_EQ(info->getIconsURL(true), "http://promo.test/xp/images/1/icons/experiments/");
 }
@@ -200,11 +200,11 @@ class PromoDataTest : public ::testing::TestWithParam<DataFileCase>, public Prom
 TEST_P(PromoDataTest, LoadsEachFieldOnItsOwn) {
     const DataFileCase& c = GetParam();
     if (c.file) write(engine::Folder::Documents, "promodata.json", c.file);
-    state.promoLastGame = 99;
+    data->rotation().promoLastGame = 99;
     data->init();
-    EXPECT_EQ(state.promoLastGame, c.lastGame);
-    EXPECT_EQ(state.promoLastLaunch, c.lastLaunch);
-    EXPECT_EQ(state.promoFrequency, c.frequency);
+    EXPECT_EQ(data->rotation().promoLastGame, c.lastGame);
+    EXPECT_EQ(data->rotation().promoLastLaunch, c.lastLaunch);
+    EXPECT_EQ(data->rotation().promoFrequency, c.frequency);
     std::string now = read(engine::Folder::Documents, "promodata.json");
     if (c.fileRewritten) {
         EXPECT_EQ(json::parse(now), json::parse(R"({"promoLastGame": 0, "promoLastLaunch": 1, "promoFrequency": 1})"));
@@ -233,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PromoInfoTest, SaveWritesBothFormsOfTheLastLaunchBack) {
-    state.promoLastGame = 2;
-    state.promoLastLaunch = "07";
-    state.promoFrequency = 3;
+    data->rotation().promoLastGame = 2;
+    data->rotation().promoLastLaunch = "07";
+    data->rotation().promoFrequency = 3;
     data->save();
     EXPECT_EQ(json::parse(read(engine::Folder::Documents, "promodata.json")),
               json::parse(R"({"promoLastGame": 2, "promoLastLaunch": "07", "promoFrequency": 3})"));

@@ -106,7 +106,7 @@ TEST_F(PromoLoaderTest, FirstStartFetchesDownloadsOnceAndTheNextStartUsesTheCach
 
     EXPECT_EQ(json::parse(run->read(engine::Folder::Cache, "promoConfig.json")), served);
     EXPECT_EQ(run->info->getInfo(), served);
-    EXPECT_EQ(run->state.promoLastLaunch, "05");
+    EXPECT_EQ(run->data->rotation().promoLastLaunch, "05");
     EXPECT_EQ(server.imageRequests("one.png"), 1u);
     EXPECT_EQ(server.imageRequests("bundled.png"), 0u) << "shipped images are not downloaded";
     EXPECT_EQ(loader->imageCache().getImagePath("one.png"), engine::Folder::Cache);
@@ -197,7 +197,7 @@ TEST_F(PromoLoaderTest, FailingFetchIsReportedAndPrefetchesNothing) {
         reported |= hit.contains("exd") && hit.at("exd").rfind("Failed to get remote config: ", 0) == 0;
     }
     EXPECT_TRUE(reported);
-    EXPECT_EQ(run->state.promoLastLaunch, 1) << "no fetch, no new day";
+    EXPECT_EQ(run->data->rotation().promoLastLaunch, 1) << "no fetch, no new day";
     EXPECT_FALSE(loader->imageCache().getImagePath("bundled.png").has_value()) << "no prefetch";
 }
 
@@ -205,7 +205,7 @@ TEST_F(PromoLoaderTest, ServerErrorStatusIsNoFetch) {
     server.document("busy", 503);
     start(5);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(run->state.promoLastLaunch, 1);
+    EXPECT_EQ(run->data->rotation().promoLastLaunch, 1);
     EXPECT_TRUE(hitWith("exd", "Failed to get remote config: HTTP 503"));
     EXPECT_FALSE(std::filesystem::exists(run->files.folder(engine::Folder::Cache) / "promoConfig.json"));
 }
@@ -291,7 +291,7 @@ TEST_F(PromoLoaderTest, DocumentWithWrongTypesEverywhereNeverCrashes) {
     start(6);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(logged("Error extracting core vars, reloading JSON from BUNDLE"));
-    EXPECT_EQ(run->state.urlBase, server.urlBase());
+    EXPECT_EQ(run->info->settings().urlBase, server.urlBase());
     EXPECT_TRUE(run->info->getCurrentPromoGameId(false).has_value());
 }
 
@@ -437,7 +437,6 @@ TEST_F(PromoLoaderTest, WithoutTrackingIdsThereIsNoPromoAnalyticsButTheLoaderRun
     start(5);
     ASSERT_TRUE(settle());
     EXPECT_EQ(loader->analytics(), nullptr);
-    EXPECT_EQ(run->state.PromoAnalytics, nullptr);
     EXPECT_EQ(run->info->getInfo(), served);
     EXPECT_TRUE(collector.arrived().empty());
 }

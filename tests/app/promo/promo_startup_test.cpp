@@ -62,9 +62,9 @@ TEST_F(PromoStartupTest, StartUpFetchesThePromoDocumentAndImagesAndReportsBothCl
     run.start();
     run.engine().raiseSystemEvent(engine::SystemEvent::Start);
     ASSERT_NE(run.app().promoLoader(), nullptr);
-    EXPECT_NE(run.app().state().ga, nullptr);
-    EXPECT_NE(run.app().state().PromoAnalytics, nullptr);
-    EXPECT_EQ(run.app().state().urlBase, server.urlBase()) << "core values come from the cached document";
+    EXPECT_NE(run.app().analytics(), nullptr);
+    EXPECT_NE(run.app().promoAnalytics(), nullptr);
+    EXPECT_EQ(run.app().promoInfo().settings().urlBase, server.urlBase()) << "core values come from the cached document";
     ASSERT_TRUE(frameUntil([&] {
         return server.imageRequests("two.png") == 1 && server.imageRequests("one.png") == 1 &&
                run.engine().http().inFlight() == 0 && hitsFor("UA-5-2").size() >= 4;
@@ -116,8 +116,8 @@ TEST_F(PromoStartupTest, BackgroundIsTheImageStretchedOrTheSolidColourReported) 
                                   {"", engine::Folder::Resource, false}};
     for (const Case& c : cases) {
         engine::Group group;
-        loadBackground(group, c.name, c.folder, run.engine().textures(), run.engine().files(), run.app().state(), 480,
-                       320);
+        loadBackground(group, c.name, c.folder, run.engine().textures(), run.engine().files(),
+                       run.app().promoInfo().settings().imageDir, run.app().promoAnalytics(), 480, 320);
         ASSERT_EQ(group.numChildren(), 1u);
         engine::DisplayObject& background = group.child(0);
         EXPECT_EQ(background.typeName() == "image", c.image) << c.name;

@@ -181,7 +181,7 @@ protected:
         wait(800);
         ASSERT_NE(kit().window(std::string(WIN_PARENT_LOCK)), nullptr) << "the gate stands in front of the store";
     }
-    engine::WidgetKit& kit() { return *state().GUI; }
+    engine::WidgetKit& kit() { return headless.app().widgetKit(); }
     std::size_t callsBefore = 0;
 };
 

@@ -118,7 +118,7 @@ TEST_F(GameSceneTest, TheBackKeyClosesAGateOpenOverTheBoard) {
     ASSERT_NE(photo, nullptr);
     host.tap(photo->contentBounds().centre());
     run(600);
-    engine::WidgetKit& kit = *host.app().state().GUI;
+    engine::WidgetKit& kit = host.app().widgetKit();
     ASSERT_NE(kit.window(std::string(WIN_PARENT_LOCK)), nullptr);
     host.engine().injectKey("back", engine::KeyPhase::Down);
     host.engine().injectKey("back", engine::KeyPhase::Up);

@@ -97,10 +97,10 @@ TEST(LevelScene, TheBackKeyClosesAnOpenParentalGateAndStays) {
     test::GridRun grid;
     grid.start();
     grid.registerEmptyScene("MenuScene");
-    grid.state().GUI->createWindow("WIN_PARENT_LOCK", {.caption = "Parents only"});
+    grid.run.app().widgetKit().createWindow("WIN_PARENT_LOCK", {.caption = "Parents only"});
     grid.engine().injectKey("back", engine::KeyPhase::Down);
     grid.frame();
-    EXPECT_EQ(grid.state().GUI->window("WIN_PARENT_LOCK"), nullptr);
+    EXPECT_EQ(grid.run.app().widgetKit().window("WIN_PARENT_LOCK"), nullptr);
     EXPECT_EQ(grid.scene(), kLevelSceneName);
     grid.engine().injectKey("deleteBack", engine::KeyPhase::Down);
     grid.frame();

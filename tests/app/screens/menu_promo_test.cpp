@@ -7,6 +7,7 @@
 #include "app/gate/parent_lock.h"
 #include "app/localisation/translation.h"
 #include "app/promo/promo_data.h"
+#include "app/promo/promo_info.h"
 #include "app/screens/menu_scene.h"
 #include "app/screens/more_games_scene.h"
 #include "app/shell/app.h"
@@ -104,8 +105,8 @@ TEST_F(MenuPromoTest, TheOwnAppIsSkippedForTheNextAndSwitchesToTheMoreGamesScree
     document["mainmenu"]["apps"] = {86, 83};  // 86 is this app
     start();
     EXPECT_TRUE(iconShows("ocean_colouring.png"));
-    EXPECT_TRUE(headless.app().state().showMoreGamesScene);
-    EXPECT_EQ(headless.app().state().promoLastGame, 2);
+    EXPECT_TRUE(headless.app().promoInfo().settings().showMoreGamesScene);
+    EXPECT_EQ(headless.app().promoData().rotation().promoLastGame, 2);
 }
 
 TEST_F(MenuPromoTest, NoPromoWhenEveryAppOfTheRotationIsSkipped) {
@@ -121,7 +122,7 @@ TEST_F(MenuPromoTest, AnAppInstalledOnAnAndroidDeviceIsSkipped) {
     start();
     // Start-up already showed 82; installing it and coming back to the menu skips it.
     headless.app().installedApps().install("com.example.oceancolouring");
-    headless.app().state().promoLastGame = 2;
+    headless.app().promoData().rotation().promoLastGame = 2;
     headless.engine().scenes().gotoScene("LevelScene");
     run(100);
     headless.engine().scenes().gotoScene(kMenuSceneName);
@@ -151,7 +152,7 @@ TEST_P(MenuPromoTapTest, LeadsToTheScreenTheGateOrTheStore) {
     tap(icon->contentBounds().centre());
     run(400);
     const std::string leadsTo = c.leadsTo;
-    const bool gate = headless.app().state().GUI->window(std::string(WIN_PARENT_LOCK)) != nullptr;
+    const bool gate = headless.app().widgetKit().window(std::string(WIN_PARENT_LOCK)) != nullptr;
     if (leadsTo == kMoreGamesSceneName) {
         EXPECT_EQ(headless.engine().scenes().currentName(), kMoreGamesSceneName);
     } else if (leadsTo == "gate") {

@@ -64,12 +64,12 @@ protected:
         return texts;
     }
     void answerGate() {
-        auto* window = headless.app().state().GUI->window(std::string(WIN_PARENT_LOCK));
+        auto* window = headless.app().widgetKit().window(std::string(WIN_PARENT_LOCK));
         ASSERT_NE(window, nullptr);
         const std::string sum = dynamic_cast<engine::Label*>(window->widgets().front())->text();
         const int answer = (sum[0] - '0') + (sum[4] - '0');
         run(600);
-        auto* button = headless.app().state().GUI->widget("BUT_" + std::to_string(answer));
+        auto* button = headless.app().widgetKit().widget("BUT_" + std::to_string(answer));
         tap(button->contentBounds().centre());
     }
 

@@ -53,7 +53,7 @@ TEST_P(MoreGamesOrderTest, PromotedAppFirstThenTheList) {
     json document = json::parse(c.sections);
     document["apps"] = apps();
     info->setConfig(document);
-    state.promoLastGame = c.rotation;
+    data->rotation().promoLastGame = c.rotation;
     EXPECT_EQ(json(ids(plan(c.interstitial))), json::parse(c.order));
 }
 

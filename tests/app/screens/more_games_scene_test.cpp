@@ -75,7 +75,7 @@ protected:
         e.frame();
     }
     std::vector<std::string> openedUrls() { return headless.openedUrls(); }
-    bool gateOpen() { return headless.app().state().GUI->window(std::string(WIN_PARENT_LOCK)) != nullptr; }
+    bool gateOpen() { return headless.app().widgetKit().window(std::string(WIN_PARENT_LOCK)) != nullptr; }
 
     test::HeadlessApp headless;
     json document;

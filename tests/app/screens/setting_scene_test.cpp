@@ -47,7 +47,7 @@ protected:
     void run(double ms) {
         for (double t = 0; t < ms; t += 1000.0 / 60) headless.engine().frame();
     }
-    engine::WidgetKit& kit() { return *headless.app().state().GUI; }
+    engine::WidgetKit& kit() { return headless.app().widgetKit(); }
     void tapWidget(const std::string& name) {
         engine::Widget* widget = kit().widget(name);
         ASSERT_NE(widget, nullptr) << name;
@@ -107,10 +107,10 @@ TEST_F(SettingSceneTest, AfterARelaunchTheMusicSwitchStartsOff) {
     registerSettingScene(relaunched.engine(), relaunched.app());
     relaunched.engine().scenes().gotoScene(kSettingSceneName);
     relaunched.engine().frame();
-    auto* music = relaunched.app().state().GUI->widgetAs<engine::Switch>("musicSwitch");
+    auto* music = relaunched.app().widgetKit().widgetAs<engine::Switch>("musicSwitch");
     ASSERT_NE(music, nullptr);
     EXPECT_FALSE(music->on());
-    auto* sound = relaunched.app().state().GUI->widgetAs<engine::Switch>("soundSwitch");
+    auto* sound = relaunched.app().widgetKit().widgetAs<engine::Switch>("soundSwitch");
     ASSERT_NE(sound, nullptr);
     EXPECT_TRUE(sound->on());
 }
@@ -241,7 +241,7 @@ TEST_P(SettingSceneInEveryLanguage, CaptionsKeepThreeQuartersOfTheirSizeAndContr
     registerSettingScene(headless.engine(), headless.app());
     headless.engine().scenes().gotoScene(kSettingSceneName);
     headless.engine().frame();
-    engine::WidgetKit& kit = *headless.app().state().GUI;
+    engine::WidgetKit& kit = headless.app().widgetKit();
     engine::WidgetWindow* window = kit.window("Window");
     ASSERT_NE(window, nullptr);
     for (const char* name : {"rateButton", "okButton", "consentButton"}) {
@@ -288,7 +288,7 @@ TEST(SettingSceneLayout, APortraitContentAreaGivesANarrowerWindowAndOfflineDrops
     registerSettingScene(headless.engine(), headless.app());
     headless.engine().scenes().gotoScene(kSettingSceneName);
     headless.engine().frame();
-    engine::WidgetKit& kit = *headless.app().state().GUI;
+    engine::WidgetKit& kit = headless.app().widgetKit();
     ASSERT_NE(kit.window("Window"), nullptr);
     EXPECT_FLOAT_EQ(kit.window("Window")->windowWidth(), 300);
     EXPECT_EQ(kit.widget("rateButton"), nullptr);

@@ -57,8 +57,7 @@ TEST_F(StartUp, FirstLaunchCountsAndTheStartEventOpensTheFirstScene) {
     EXPECT_EQ(savedFile()["numberOfLaunches"], 0) << "the first launch writes the defaults";
     EXPECT_EQ(g.sessionTimeStamp, 1766000000);
     EXPECT_EQ(g.LOG_LEVEL, LEVELS::DEBUG) << "the desktop simulator logs at debug level";
-    ASSERT_NE(g.GUI, nullptr);
-    EXPECT_EQ(g.GUI->theme().number, 7);
+    EXPECT_EQ(app_->widgetKit().theme().number, 7);
     EXPECT_FALSE(g.panelTimeStamp.has_value());
 
     engine_->raiseSystemEvent(engine::SystemEvent::Start);

@@ -159,8 +159,8 @@ TEST_P(KidsSafeRun, HitsAndAdNetworksFollowTheSwitch) {
     start(extra);
     ASSERT_TRUE(settle());
     // Both clients exist either way: the scenes keep calling them.
-    ASSERT_NE(run.app().state().ga, nullptr);
-    ASSERT_NE(run.app().state().PromoAnalytics, nullptr);
+    ASSERT_NE(run.app().analytics(), nullptr);
+    ASSERT_NE(run.app().promoAnalytics(), nullptr);
     EXPECT_EQ(!collector.arrived().empty(), GetParam().hitsArrive);
 
     const AdManagerNew& ads = run.app().adManager();
@@ -202,7 +202,7 @@ TEST_P(KidsSafePrompt, ARegionUserWithoutADecisionIsAskedOnlyInTheOrdinaryBuild)
     const bool shown = showConsentPromptIfDue(run.engine(), run.app(), view, [] {});
     EXPECT_EQ(shown, !GetParam().kidsSafe);
     EXPECT_EQ(view.numChildren() > 0, !GetParam().kidsSafe) << "prompt and dark box";
-    EXPECT_EQ(run.app().state().consentLevel, -1) << "no decision is made for the user either way";
+    EXPECT_EQ(run.app().gdpr().consent().consentLevel, -1) << "no decision is made for the user either way";
     // Without consent the ordinary build starts nothing; the children's build starts
     // no network that would need it and keeps the house promotion.
     const std::vector<std::string> expected =
@@ -229,7 +229,7 @@ TEST_P(KidsSafeSettingsWindow, HasNoAdControl) {
     scenes.gotoScene(kSettingSceneName);
     for (int i = 0; i < 30; ++i) run.engine().frame();
     ASSERT_EQ(scenes.currentName(), kSettingSceneName);
-    engine::WidgetKit& kit = *state.GUI;
+    engine::WidgetKit& kit = run.app().widgetKit();
     for (const char* name : {"contrastLabel", "contrastButton"}) {
         EXPECT_EQ(kit.widget(name) != nullptr, !GetParam().kidsSafe) << name;
     }

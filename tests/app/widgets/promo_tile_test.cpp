@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/gate/parent_lock.h"
+#include "app/promo/promo_info.h"
 #include "app/shell/app.h"
 #include "engine/anim/transitions.h"
 #include "engine/core/clock.h"
@@ -102,7 +103,7 @@ TEST_P(PromoTileChoiceTest, ShowsTheConfiguredAppOrTheFallback) {
     document["appconfig"]["moregamesscene"] = c.moreGamesScene ? 1 : 0;
     document["mainmenu"]["apps"] = {83, 85};
     start();
-    ASSERT_EQ(headless.app().state().showMoreGamesScene, c.moreGamesScene);
+    ASSERT_EQ(headless.app().promoInfo().settings().showMoreGamesScene, c.moreGamesScene);
     engine::Group* tile = place(json::parse(c.config));
     if (!*c.shown) {
         EXPECT_EQ(tile, nullptr);
@@ -212,7 +213,7 @@ TEST_F(PromoTileTest, TheGateStandsBeforeTheLinkWhenTheDocumentAsksForIt) {
     ASSERT_NE(tile, nullptr);
     engine::Vec2 at = tile->contentBounds().centre();
     drag(at, at);
-    EXPECT_NE(headless.app().state().GUI->window(std::string(WIN_PARENT_LOCK)), nullptr);
+    EXPECT_NE(headless.app().widgetKit().window(std::string(WIN_PARENT_LOCK)), nullptr);
     EXPECT_TRUE(openedUrls().empty());
 }
 
