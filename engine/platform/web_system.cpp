@@ -27,4 +27,8 @@ int showMessageBox(SDL_Window* /*parent*/, const std::string& title, const std::
     return 0;
 }
 
+void ignoreFileSizeLimitSignal() {
+    // A page has no file-size limit signal: storage that is full fails the write itself.
+}
+
 }  // namespace engine::platform
