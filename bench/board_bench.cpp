@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 #include "app/shell/app.h"
 #include "bench/headless_app.h"
 #include "engine/runtime/engine.h"

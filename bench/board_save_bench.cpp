@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 #include "app/shell/app.h"
 #include "bench/headless_app.h"
 #include "engine/runtime/engine.h"
@@ -21,7 +21,7 @@ void BM_SaveAfterAChange(benchmark::State& state) {
     host.runMs(1000);
     board->drawing().loadDrawing(bench::strokePieces(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        board->pressRandomColouring();  // a change, so the thumbnail is written too
+        board->pressRandomColoring();  // a change, so the thumbnail is written too
         state.PauseTiming();
         host.runMs(2000);  // the run ends; the save it schedules is due later
         state.ResumeTiming();

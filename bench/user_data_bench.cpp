@@ -74,7 +74,7 @@ void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 std::map<int, std::vector<app::DrawingRecord>> drawings(int pointsPerPicture) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> step(-3, 3);
-    const auto palette = app::paletteColours();
+    const auto palette = app::paletteColors();
     std::map<int, std::vector<app::DrawingRecord>> all;
     for (int id = 1; id <= kPictures; ++id) {
         auto& records = all[id];

@@ -17,7 +17,7 @@ constexpr std::size_t kMostNamesInAWarning = 10;
 // Keys quoted in a warning come from the file; long ones are cut.
 constexpr std::size_t kMostKeyCharacters = 32;
 // A frame without a stored fill shows white, so a fill that cannot be read does too.
-constexpr engine::Color kUncoloured{1, 1, 1};
+constexpr engine::Color kUncolored{1, 1, 1};
 // Drawing records are touches in content units; anything far outside is not one.
 constexpr double kFarthestCoordinate = 1e6;
 constexpr double kLargestBrush = 10'000;
@@ -208,7 +208,7 @@ void writeByPictureId(JsonWriter& out, const std::map<int, std::vector<T>>& map,
 }
 
 /// A stroke's records share one colour: its text is made once.
-class ColourText {
+class ColorText {
 public:
     void write(JsonWriter& out, const engine::Color& colour) {
         if (!text_.empty() && colour == last_) {
@@ -216,7 +216,7 @@ public:
             return;
         }
         JsonWriter one;
-        writeColour(one, colour);
+        writeColor(one, colour);
         text_ = one.take();
         last_ = colour;
         out.raw(text_);
@@ -227,7 +227,7 @@ private:
     std::string text_;
 };
 
-void writeRecord(JsonWriter& out, const DrawingRecord& record, ColourText& recordColours);
+void writeRecord(JsonWriter& out, const DrawingRecord& record, ColorText& recordColors);
 
 // ---- the rows that have a shape of their own -----------------------------------------
 
@@ -291,16 +291,16 @@ SavedField fillDataField() {
                     for (std::size_t index = 0; index < list.size(); ++index) {
                         // A hole (null) is a frame never coloured; a bad colour keeps its place
                         // too, so that the fills after it still reach their own frames.
-                        auto colour = colourFrom(list[index]);
+                        auto colour = colorFrom(list[index]);
                         if (!colour && !list[index].is_null()) problems.note(indexed(name, index));
-                        colours.push_back(colour.value_or(kUncoloured));
+                        colours.push_back(colour.value_or(kUncolored));
                     }
                 });
             },
         .write =
             [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("fillData");
-                writeByPictureId(out, s.fillData, writeColour);
+                writeByPictureId(out, s.fillData, writeColor);
             },
     };
 }
@@ -313,7 +313,7 @@ SavedField drawDataField() {
         .write =
             [](const SavedState& s, JsonWriter& out, const FieldContext&) {
                 out.key("drawData");
-                ColourText colours;
+                ColorText colours;
                 writeByPictureId(out, s.drawData,
                                  [&](JsonWriter& o, const DrawingRecord& record) { writeRecord(o, record, colours); });
             },
@@ -541,7 +541,7 @@ const SavedField* savedField(std::string_view key) {
     return found != fields.end() && found->key == key ? &*found : nullptr;
 }
 
-std::optional<engine::Color> colourFrom(const json& value) {
+std::optional<engine::Color> colorFrom(const json& value) {
     if (!value.is_array() || value.size() != 3) return std::nullopt;
     std::array<double, 3> components{};
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -552,7 +552,7 @@ std::optional<engine::Color> colourFrom(const json& value) {
     return engine::Color{components[0], components[1], components[2], 1};
 }
 
-void writeColour(JsonWriter& out, const engine::Color& colour) {
+void writeColor(JsonWriter& out, const engine::Color& colour) {
     out.beginArray();
     out.number(colour.r);
     out.number(colour.g);
@@ -561,18 +561,18 @@ void writeColour(JsonWriter& out, const engine::Color& colour) {
 }
 
 void writeRecord(JsonWriter& out, const DrawingRecord& record) {
-    ColourText colours;
+    ColorText colours;
     writeRecord(out, record, colours);
 }
 
 namespace {
 
-void writeRecord(JsonWriter& out, const DrawingRecord& record, ColourText& recordColours) {
+void writeRecord(JsonWriter& out, const DrawingRecord& record, ColorText& recordColors) {
     // Keys in nlohmann's order (sorted), as the file has always had them.
     out.beginObject();
     if (record.type == DrawingRecord::Type::Circle) {
         out.key("fill");
-        recordColours.write(out, record.fill);
+        recordColors.write(out, record.fill);
         out.key("radius");
         out.number(record.radius);
         out.key("type");
@@ -587,7 +587,7 @@ void writeRecord(JsonWriter& out, const DrawingRecord& record, ColourText& recor
         out.key("endY");
         out.number(record.endY);
         out.key("fill");
-        recordColours.write(out, record.fill);
+        recordColors.write(out, record.fill);
         out.key("startX");
         out.number(record.startX);
         out.key("startY");

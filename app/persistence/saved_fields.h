@@ -56,8 +56,8 @@ const std::vector<SavedField>& savedFields();
 const SavedField* savedField(std::string_view key);
 
 /// Decoders and encoders shared with the streaming reader and the tests.
-std::optional<engine::Color> colourFrom(const nlohmann::json& value);
-void writeColour(JsonWriter& out, const engine::Color& colour);
+std::optional<engine::Color> colorFrom(const nlohmann::json& value);
+void writeColor(JsonWriter& out, const engine::Color& colour);
 void writeRecord(JsonWriter& out, const DrawingRecord& record);
 /// A picture id written as an object key ("17"); absent for anything else.
 std::optional<int> pictureIdFromKey(std::string_view key);

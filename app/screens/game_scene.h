@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 #include "app/screens/scene_names.h"
 #include "app/shell/global_state.h"
 #include "engine/core/subscription.h"

@@ -30,7 +30,7 @@ EngineConfig EngineConfig::load(GlobalState& state) {
     return {};
 }
 
-std::vector<engine::Color> paletteColours() {
+std::vector<engine::Color> paletteColors() {
     // Exact multiples of 1/255, as the palette artwork was chosen.
     constexpr int table[16][3] = {{0, 0, 0},       {255, 255, 255}, {102, 102, 102}, {69, 45, 34},
                                   {142, 90, 69},   {101, 254, 0},   {0, 205, 1},     {0, 103, 0},
@@ -68,7 +68,7 @@ GameConfig GameConfig::load(GlobalState& state, const Settings& settings, const 
         {"panelView", {{"enabled", true}, {"network", "kidoz"}, {"expandAfter", 180}}},
         {"levelScene", {{"enabled", true}, {"appId", 82}}},
     };
-    config.colors = paletteColours();
+    config.colors = paletteColors();
     config.levels = pictureCatalogue();
     config.blankLevels = {6, 18};
     state.levels = config.levels;

@@ -55,7 +55,7 @@ struct GameConfig {
 };
 
 /// The sixteen palette colours, in palette order.
-std::vector<engine::Color> paletteColours();
+std::vector<engine::Color> paletteColors();
 /// The eighteen pictures of the catalogue.
 std::vector<CatalogueEntry> pictureCatalogue();
 

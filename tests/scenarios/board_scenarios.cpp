@@ -18,10 +18,10 @@
 #include <set>
 #include <sstream>
 
-#include "app/colouring/color_palette.h"
+#include "app/coloring/color_palette.h"
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
-#include "tests/app/colouring/picture_geometry.h"
+#include "tests/app/coloring/picture_geometry.h"
 #include "scenario_support.h"
 
 namespace {
@@ -41,7 +41,7 @@ struct Board {
     engine::Rect box{area.width * 0.125f, 0.575f * area.height - 0.4f * area.height, area.width * 0.875f,
                      0.575f * area.height + 0.4f * area.height};
     app::PaletteLayout palette = app::paletteLayout(area, box.width(), box.height(), {});
-    std::vector<engine::Color> colours = app::paletteColours();
+    std::vector<engine::Color> colours = app::paletteColors();
 
     Vec2 button(float place) const { return {area.width - 48 * place + 24, 24}; }
     Vec2 tile(int colour) const { return palette.centres.at(colour - 1); }
@@ -184,9 +184,9 @@ protected:
     std::map<std::string, std::string> values;
 };
 
-const engine::Color kStart = app::paletteColours()[7];
+const engine::Color kStart = app::paletteColors()[7];
 
-TEST_F(BoardScenario, AStrokeFromEmptySpaceColoursTheFirstRegionItEntersAndNoOther) {
+TEST_F(BoardScenario, AStrokeFromEmptySpaceColorsTheFirstRegionItEntersAndNoOther) {
     findRegions(2, "2_14");
     run("board_stroke_into_a", 2);
     json dump = state("stroke.json");
@@ -195,15 +195,15 @@ TEST_F(BoardScenario, AStrokeFromEmptySpaceColoursTheFirstRegionItEntersAndNoOth
     EXPECT_TRUE(tinted(dump, a, kStart));
 }
 
-TEST_F(BoardScenario, AStrokeStartingOnTheNocolorRegionColoursNothing) {
+TEST_F(BoardScenario, AStrokeStartingOnTheNocolorRegionColorsNothing) {
     findRegions(2, "2_14");
     run("board_nocolor_stroke", 2);
     EXPECT_TRUE(coloured(state("nocolor.json")).empty());
 }
 
-TEST_F(BoardScenario, AFillWithTheColourAlreadyThereAddsNoUndoEntry) {
+TEST_F(BoardScenario, AFillWithTheColorAlreadyThereAddsNoUndoEntry) {
     findRegions(2, "2_14");
-    run("board_same_colour", 2);
+    run("board_same_color", 2);
     EXPECT_TRUE(tinted(state("filled_twice.json"), a, kStart));
     EXPECT_TRUE(white(state("undone_once.json"), a));
 }
@@ -237,7 +237,7 @@ TEST_F(BoardScenario, FillStrokeFillAndThreeUndosRevertThemInReverseOrder) {
     EXPECT_TRUE(white(state("undo3.json"), a));
 }
 
-TEST_F(BoardScenario, RandomColouringPressedTwiceRunsOnceAndLogsNothing) {
+TEST_F(BoardScenario, RandomColoringPressedTwiceRunsOnceAndLogsNothing) {
     findRegions(2, "2_14");
     values["@RUN_MS@"] = std::to_string(50 * 36 + 50 - 100 + 34);
     run("board_random_twice", 2);
@@ -263,7 +263,7 @@ TEST_F(BoardScenario, RandomColouringPressedTwiceRunsOnceAndLogsNothing) {
     EXPECT_TRUE(tinted(undone, a, kStart));
 }
 
-TEST_F(BoardScenario, RestartLeavesThePictureWhileTheSavedDataKeepTheOldColours) {
+TEST_F(BoardScenario, RestartLeavesThePictureWhileTheSavedDataKeepTheOldColors) {
     findRegions(2, "2_14");
     run("board_restart", 2);
     json restarted = state("restarted.json");
@@ -347,7 +347,7 @@ TEST_F(BoardScenario, TheParentsLateTapAfterTheGateClosedOnItsOwnFillsNothing) {
     EXPECT_EQ(coloured(state("later.json")), std::vector<std::string>{a}) << "a moment later taps fill again";
 }
 
-TEST_F(BoardScenario, TheChosenColourAndBrushAreDrawnLargerInTheirPlaces) {
+TEST_F(BoardScenario, TheChosenColorAndBrushAreDrawnLargerInTheirPlaces) {
     findRegions(2, "2_14");
     run("board_selection", 2);
     auto size = [](const json& o) {
@@ -523,7 +523,7 @@ TEST_F(BoardScenario, ABlankPictureOpensOnWhitePaperInDrawModeWithoutUselessButt
     SDL_FreeSurface(png);
 }
 
-TEST_F(BoardScenario, TheFrameAfterATouchBeganShowsTheNewColour) {
+TEST_F(BoardScenario, TheFrameAfterATouchBeganShowsTheNewColor) {
     findRegions(2, "2_14");
     run("board_touch_frame", 2);
     SDL_Surface* shot = IMG_Load((work / "touched.png").c_str());
@@ -532,9 +532,9 @@ TEST_F(BoardScenario, TheFrameAfterATouchBeganShowsTheNewColour) {
     SDL_FreeSurface(shot);
 }
 
-TEST_F(BoardScenario, AColouredBoardShowsEachFillInPlaceUpToItsLines) {
+TEST_F(BoardScenario, AColoredBoardShowsEachFillInPlaceUpToItsLines) {
     findRegions(2, "2_14");
-    run("board_coloured", 2);
+    run("board_colored", 2);
     SDL_Surface* shot = IMG_Load((work / "coloured.png").c_str());
     ASSERT_NE(shot, nullptr);
     const auto red = bytes(board.colours[10]), blue = bytes(board.colours[14]);

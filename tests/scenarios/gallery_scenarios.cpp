@@ -18,11 +18,11 @@
 #include <regex>
 #include <sstream>
 
-#include "app/colouring/color_palette.h"
+#include "app/coloring/color_palette.h"
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
 #include "engine/display/sheet_description.h"
-#include "tests/app/colouring/picture_geometry.h"
+#include "tests/app/coloring/picture_geometry.h"
 #include "scenario_support.h"
 
 namespace {
@@ -166,7 +166,7 @@ protected:
     }
 
     engine::ContentSize area = app::contentAreaFor(kScreenW, kScreenH);
-    std::vector<engine::Color> colours = app::paletteColours();
+    std::vector<engine::Color> colours = app::paletteColors();
     fs::path work;
     std::optional<app::test::PictureGeometry> geometry;
     Vec2 canvas, regionPoint, strokeMiddle;
@@ -177,7 +177,7 @@ const std::string kSavedToast = "Your picture has been saved to Photos!";
 const std::string kNotSavedToast = "Oh no, the picture could not be saved.";
 const std::string kPermissionAsked = "permission to add photos asked: Save to Photos";
 
-TEST_F(GalleryScenario, SavesThePictureAsColouredAtItsCanvasSizeAndASecondSaveMakesASecondFile) {
+TEST_F(GalleryScenario, SavesThePictureAsColoredAtItsCanvasSizeAndASecondSaveMakesASecondFile) {
     run("gallery_save_twice");
     EXPECT_TRUE(hasObject(state("gate.json"), "WIN_PARENT_LOCK")) << "the gate comes first";
     EXPECT_TRUE(shows(state("saved.json"), kSavedToast));

@@ -17,7 +17,7 @@ add_test(NAME scenario.level.aSavedThumbnailShowsInItsItem
                  -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/level_thumbnail.script -DWORK_DIR=${level_work}/level_thumbnail
                  -DSAVED_THUMBNAIL=${CMAKE_CURRENT_LIST_DIR}/../fixtures/level_wide_thumbnail.png -DSAVED_ID=7
                  -P ${level_check})
-add_test(NAME scenario.level.colouringAPictureAndGoingHomeShowsItsNewThumbnail
+add_test(NAME scenario.level.coloringAPictureAndGoingHomeShowsItsNewThumbnail
          COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:colouring-book> -DMODE=home
                  -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/level_home.script -DWORK_DIR=${level_work}/level_home
                  -P ${level_check})
@@ -28,6 +28,6 @@ add_test(NAME scenario.level.anUnknownStartSceneIsRefusedBeforeAnythingRuns
                  -P ${level_check})
 set_tests_properties(scenario.level.anUnknownStartSceneIsRefusedBeforeAnythingRuns
                      scenario.level.rowsReadThreeOverThreeInBlocks
-                     scenario.level.colouringAPictureAndGoingHomeShowsItsNewThumbnail
+                     scenario.level.coloringAPictureAndGoingHomeShowsItsNewThumbnail
                      scenario.level.aWanderingFingerScrollsAndAStayingOneChooses
                      scenario.level.aSavedThumbnailShowsInItsItem PROPERTIES TIMEOUT 120 LABELS scenario)

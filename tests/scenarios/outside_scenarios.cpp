@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/colouring/color_palette.h"
+#include "app/coloring/color_palette.h"
 #include "app/shell/content_area.h"
 #include "scenario_support.h"
 #include "seen_fixture.h"
@@ -124,8 +124,8 @@ std::string paletteTile(std::size_t index) {
 TEST_F(OutsideScenario, ASavePastTheFileSizeLimitFailsAndKeepsThePreviousFiles) {
     // A first visit colours a region of picture 2 red and goes home: data.json and the
     // thumbnail exist.
-    const std::string colourAndLeave = "wait 1500\ntap @TILE@\ntap 280 200\nwait 300\ntap 24 24\nwait 1000\nquit\n";
-    std::string first = colourAndLeave;
+    const std::string colorAndLeave = "wait 1500\ntap @TILE@\ntap 280 200\nwait 300\ntap 24 24\nwait 1000\nquit\n";
+    std::string first = colorAndLeave;
     first.replace(first.find("@TILE@"), 6, paletteTile(10));
     run(first, {"--picture", "2"});
     const std::string savedData = readFile(work / "documents" / "data.json");
@@ -135,7 +135,7 @@ TEST_F(OutsideScenario, ASavePastTheFileSizeLimitFailsAndKeepsThePreviousFiles) 
 
     // The second visit colours it blue under a 1 KB limit: the save on the way home
     // cannot be written, and the app goes on.
-    std::string second = colourAndLeave;
+    std::string second = colorAndLeave;
     second.replace(second.find("@TILE@"), 6, paletteTile(14));
     std::ofstream(work / "run.script") << second;
     std::vector<std::string> arguments = seen::kCommonArguments;

@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/colouring/color_palette.h"
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/color_palette.h"
+#include "app/coloring/coloring_book.h"
 #include "app/shell/config.h"
 #include "app/shell/content_area.h"
-#include "tests/app/colouring/picture_geometry.h"
+#include "tests/app/coloring/picture_geometry.h"
 #include "scenario_support.h"
 
 namespace {
@@ -138,7 +138,7 @@ protected:
     engine::Rect box{area.width * 0.125f, 0.575f * area.height - 0.4f * area.height, area.width * 0.875f,
                      0.575f * area.height + 0.4f * area.height};
     app::PaletteLayout palette = app::paletteLayout(area, box.width(), box.height(), {});
-    const engine::Color start = app::paletteColours()[7];
+    const engine::Color start = app::paletteColors()[7];
     fs::path work;
     std::optional<app::test::PictureGeometry> geometry;
     Vec2 centre;

@@ -113,7 +113,8 @@ describe("the colouring book in a browser", () => {
     await web.tap(page, red);
     await web.tap(page, balloon);
     await expectLike(page, "filled.png", [balloon], "the balloon after a tap with red");
-    // Points around the balloon that are not red at 1x and red once zoomed, on the desktop.
+    // Points around the balloon that are not red at 1x and solidly red once zoomed, on
+    // the desktop: a point on the edge of a line may land a pixel either way.
     const ring = [];
     for (let angle = 0; angle < 360; angle += 15) {
       const a = (angle * Math.PI) / 180;
@@ -121,7 +122,7 @@ describe("the colouring book in a browser", () => {
     }
     const atOne = await web.pngPixels(page, shot("filled.png"), ring);
     const zoomed = await web.pngPixels(page, shot("pinched.png"), ring);
-    const grown = ring.filter((p, i) => !web.close(atOne[i], zoomed[i]) && zoomed[i][0] > 200 && zoomed[i][1] < 60);
+    const grown = ring.filter((p, i) => !web.close(atOne[i], zoomed[i]) && zoomed[i][0] > 240 && zoomed[i][1] < 30);
     assert.ok(grown.length > 0, "the desktop's pinch makes the balloon larger");
     await web.pinch(page, balloon, 40, 120, 500);
     await expectLike(page, "pinched.png", grown, "the balloon after a pinch");
@@ -233,7 +234,8 @@ describe("the network through the browser's fetch", () => {
     server.close();
   });
 
-  const document = JSON.stringify({ note: "a promo document from the test" });
+  // The app keeps only an answer with a promo document's shape.
+  const document = JSON.stringify({ note: "a promo document from the test", globalconfig: {}, appconfig: {} });
   for (const [what, respond, kept] of [
     ["a complete answer replaces the cached promo document",
      (response, cors) => response.writeHead(200, { ...cors, "Content-Type": "application/json" }).end(document), document],

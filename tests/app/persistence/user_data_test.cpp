@@ -107,7 +107,7 @@ TEST_F(UserDataTest, ASaveWritesExactlyThisDocument) {
     launchWith(json{{"uuid", "0f5d2b7e-1c3a-4e8b-9a6d-2b4c6d8e0f12"}, {"difficulty", 2}, {"audioLocale", "de"},
                     {"cumulativeSecondsPlayed", 100}, {"abExperiments", {{"com.a", {{"experimentName", "e"}, {"filename", "f"}}}}},
                     {"dinosCollected", json::array({1, "two", {{"three", 3}}})}});
-    const auto& palette = paletteColours();
+    const auto& palette = paletteColors();
     state->fillData[17] = {palette[2], palette[7], {1.0 / 3, 0.5, 1}};
     state->fillData[2] = {palette[0]};
     state->drawData[6] = {

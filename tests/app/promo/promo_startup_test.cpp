@@ -99,7 +99,7 @@ TEST_F(PromoStartupTest, SuspendEndsTheAppSession) {
     }));
 }
 
-TEST_F(PromoStartupTest, BackgroundIsTheImageStretchedOrTheSolidColourReported) {
+TEST_F(PromoStartupTest, BackgroundIsTheImageStretchedOrTheSolidColorReported) {
     run.start();
     ASSERT_TRUE(frameUntil([&] { return run.engine().http().inFlight() == 0; }));
     std::ofstream((*run.options.cache) / "wall.png", std::ios::binary) << tinyPng();

@@ -16,7 +16,7 @@
 #include "engine/display/stage.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/widget_kit.h"
-#include "tests/app/colouring/picture_geometry.h"
+#include "tests/app/coloring/picture_geometry.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {

@@ -35,7 +35,7 @@ Color pixelAt(SDL_Surface* surface, int x, int y) {
 // Renders a settings-like window and a parents' gate in the app's theme headless; the
 // PNGs are drawn in the test's own folder, so that runs side by side cannot meet, and
 // copied to the test temp folder for a look by eye.
-TEST(AppTheme, SettingsWindowAndGateDrawInTheirColours) {
+TEST(AppTheme, SettingsWindowAndGateDrawInTheirColors) {
     if (!std::filesystem::exists(fontsFolder() / "fonts.json")) GTEST_SKIP() << "no built fonts";
     engine::testing::TempFolder temp;
     Engine engine(LaunchOptions{.mode = RunMode::Headless,

@@ -86,7 +86,7 @@ TEST(ConfigRecords, LaterRecordWinsAndCatalogueIsComplete) {
 }
 
 TEST(ConfigRecords, PaletteIsExactMultiplesOf255) {
-    auto colours = paletteColours();
+    auto colours = paletteColors();
     ASSERT_EQ(colours.size(), 16u);
     EXPECT_EQ(colours[0], (engine::Color{0, 0, 0}));
     EXPECT_EQ(colours[1], (engine::Color{1, 1, 1}));

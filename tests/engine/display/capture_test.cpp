@@ -149,7 +149,7 @@ TEST(CaptureTest, AWriteThatFailsHalfWayKeepsTheOldFileAndSaysSo) {
 
 // Captures render in the canvas's channel order and PNG files hold RGBA: a swap of
 // red and blue anywhere between the two shows here.
-TEST(CaptureTest, PngKeepsEveryColourChannelOfShapesAndImages) {
+TEST(CaptureTest, PngKeepsEveryColorChannelOfShapesAndImages) {
     ScratchFolder folder;
     Canvas canvas(64, 48, 2, kAppCanvasFormat);
     constexpr Pixel kTeal{10, 100, 200, 255}, kOrange{255, 128, 0, 255};
@@ -171,7 +171,7 @@ TEST(CaptureTest, PngKeepsEveryColourChannelOfShapesAndImages) {
     }
 }
 
-TEST(CaptureTest, FadedGroupKeepsItsColoursAtLowerAlpha) {
+TEST(CaptureTest, FadedGroupKeepsItsColorsAtLowerAlpha) {
     ScratchFolder folder;
     Canvas canvas(64, 48);
     auto& faded = canvas.root().add<Group>();

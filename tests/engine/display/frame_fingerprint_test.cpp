@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"touchHandlerSet", [](FingerprintTree& tree) { tree.rect->setTouchHandler([](const TouchEvent&) { return true; }); }},
         ChangeCase{"madeHitTestable", [](FingerprintTree& tree) { tree.circle->hitTestable = true; }},
         ChangeCase{"hiddenObjectMoved", [](FingerprintTree& tree) { tree.hidden->x += 10; }},
-        ChangeCase{"hiddenObjectRecoloured", [](FingerprintTree& tree) { tree.hidden->setFillColor({0, 1, 0, 1}); }},
+        ChangeCase{"hiddenObjectRecolored", [](FingerprintTree& tree) { tree.hidden->setFillColor({0, 1, 0, 1}); }},
         ChangeCase{"transparentObjectAdded", [](FingerprintTree& tree) { tree.group->add<RectShape>(9, 9).alpha = 0; }}),
     [](const auto& row) { return std::string(row.param.name); });
 

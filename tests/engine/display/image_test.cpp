@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Tints, TintTest,
                          ::testing::Values(TintCase{"WhiteUntinted", kWhite, Color::white(), kWhite},
                                            TintCase{"WhiteTintedRed", kWhite, {1, 0, 0, 1}, kRed},
                                            TintCase{"GreyTinted", {128, 128, 128, 255}, {1, 0.5f, 0, 1}, {128, 64, 0, 255}},
-                                           TintCase{"ColourTinted", {255, 128, 0, 255}, {0.5f, 1, 1, 1}, {128, 128, 0, 255}},
+                                           TintCase{"ColorTinted", {255, 128, 0, 255}, {0.5f, 1, 1, 1}, {128, 128, 0, 255}},
                                            TintCase{"TintAlphaFades", kWhite, {0, 1, 0, 0.5f}, {0, 128, 0, 255}}),
                          caseName<TintCase>);
 

@@ -120,9 +120,9 @@ TEST_P(BakeTest, BakedObjectsLookAsTheyDoDrawnLive) {
     for (std::size_t i = 0; i < live.size(); ++i) {
         drawn += live[i] != backdropPixel;
         // The canvas's own alpha is never seen; SDL's blending leaves it a little under 255.
-        Pixel liveColour = live[i], shownColour = shown[i];
-        liveColour.a = shownColour.a = 255;
-        if (near(liveColour, shownColour, c.tolerance)) continue;
+        Pixel liveColor = live[i], shownColor = shown[i];
+        liveColor.a = shownColor.a = 255;
+        if (near(liveColor, shownColor, c.tolerance)) continue;
         if (++differing <= 5) {
             ADD_FAILURE() << "pixel " << i % static_cast<std::size_t>(canvas.width()) << ","
                           << i / static_cast<std::size_t>(canvas.width()) << ": live " << live[i] << ", baked "
@@ -197,7 +197,7 @@ TEST(RenderTargetTest, ClearEmptiesItForARedraw) {
     EXPECT_TRUE(near(canvas.at(4, 4), {128, 128, 128, 255})) << "half white over black: " << canvas.at(4, 4);
 }
 
-TEST(RenderTargetTest, ReadPixelsGivesStraightColoursInTheirChannels) {
+TEST(RenderTargetTest, ReadPixelsGivesStraightColorsInTheirChannels) {
     Canvas canvas(16, 16, 1, kAppCanvasFormat);
     RenderTarget target(canvas.textures(), {.width = 16, .height = 16});
     RectShape orange(8, 16), faded(8, 16);

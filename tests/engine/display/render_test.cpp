@@ -320,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextureTest, PartsOfAWideTextureAreCopiedTexelForTexel) {
     ScratchFolder folder;
     constexpr int kTextureWidth = 1168, kPart = 9;
-    auto columnColour = [](int x) { return Pixel{x % 256, (x / 256) * 40, 255 - x % 256, 255}; };
-    writePng(folder / "wide.png", kTextureWidth, 2, [&](int x, int) { return columnColour(x); });
+    auto columnColor = [](int x) { return Pixel{x % 256, (x / 256) * 40, 255 - x % 256, 255}; };
+    writePng(folder / "wide.png", kTextureWidth, 2, [&](int x, int) { return columnColor(x); });
     Canvas canvas(kPart, 1, 1, kAppCanvasFormat);
     auto texture = canvas.textures().load(folder / "wide.png");
     ASSERT_NE(texture, nullptr);
@@ -331,10 +331,10 @@ TEST(TextureTest, PartsOfAWideTextureAreCopiedTexelForTexel) {
         context.drawTexture(*texture, PixelRect{offset, 0, kPart, 1}, Rect{0, 0, kPart, 1}, Affine{}, Color::white());
         SDL_RenderPresent(&canvas.renderer());
         for (int x = 0; x < kPart; ++x) {
-            if (canvas.at(x, 0) == columnColour(offset + x)) continue;
+            if (canvas.at(x, 0) == columnColor(offset + x)) continue;
             if (++wrong <= 3) {
                 ADD_FAILURE() << "part at " << offset << ", column " << x << ": " << canvas.at(x, 0) << " instead of "
-                              << columnColour(offset + x);
+                              << columnColor(offset + x);
             }
         }
     }

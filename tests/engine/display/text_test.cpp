@@ -146,7 +146,7 @@ TEST(TextTest, SameContentSizeAtEveryPixelDensity) {
     EXPECT_NEAR(a.height(), b.height(), 1);
 }
 
-TEST(TextTest, FillColourTintsTheGlyphs) {
+TEST(TextTest, FillColorTintsTheGlyphs) {
     REQUIRE_FONTS();
     Canvas canvas(128, 48);
     FontLibrary fonts(fontsFolder(), 1);

@@ -145,7 +145,7 @@ std::set<std::string> lenientPictures() {
 TEST(ShippedPictures, SuitAChildsFingerOnAPhone) {
     const fs::path sources = fs::path(TEST_SOURCE_DIR) / "assets" / "pictures";
     const std::set<std::string> lenient = lenientPictures();
-    int lenientColourable = 0, lenientSmall = 0, compiled = 0;
+    int lenientColorable = 0, lenientSmall = 0, compiled = 0;
     for (const Shipped& p : kShipped) {
         const std::string id = std::to_string(p.id);
         if (!fs::exists(sources / (id + ".svg")) || !fs::exists(sources / (id + ".json"))) continue;
@@ -165,7 +165,7 @@ TEST(ShippedPictures, SuitAChildsFingerOnAPhone) {
         EXPECT_GE(model.report.lineMm, 0.6) << "picture " << id;
         EXPECT_LE(model.report.lineMm, 0.8) << "picture " << id;
         if (older) {
-            lenientColourable += model.report.colourable;
+            lenientColorable += model.report.colourable;
             lenientSmall += model.report.small;
         } else {
             for (const std::string& fault : model.report.coverageFaults) ADD_FAILURE() << "picture " << id << ": " << fault;
@@ -176,8 +176,8 @@ TEST(ShippedPictures, SuitAChildsFingerOnAPhone) {
         ++compiled;
     }
     if (compiled == 0) GTEST_SKIP() << "no pictures in " << sources;
-    EXPECT_LE(lenientSmall * 4, lenientColourable)
-        << lenientSmall << " of " << lenientColourable << " colourable regions of the lenient pictures are under a fingertip";
+    EXPECT_LE(lenientSmall * 4, lenientColorable)
+        << lenientSmall << " of " << lenientColorable << " colourable regions of the lenient pictures are under a fingertip";
 }
 
 TEST(ShippedModel, BlankPicturesHaveThumbnailsOnly) {

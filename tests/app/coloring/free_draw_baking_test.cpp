@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/colouring/action_handler.h"
-#include "app/colouring/free_draw.h"
+#include "app/coloring/action_handler.h"
+#include "app/coloring/free_draw.h"
 #include "engine/display/capture.h"
 #include "engine/display/container.h"
 #include "engine/display/shapes.h"

@@ -1,4 +1,4 @@
-#include "app/colouring/free_draw.h"
+#include "app/coloring/free_draw.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/colouring/action_handler.h"
+#include "app/coloring/action_handler.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
 #include "tests/app/shell/headless_app.h"
@@ -112,7 +112,7 @@ TEST_F(FreeDrawTest, ARestoredDrawingKeepsItsOrderAndCannotBeUndone) {
     EXPECT_EQ(line.strokeColor(), (engine::Color{0, 0, 1, 1}));
 }
 
-TEST_F(FreeDrawTest, ChangingTheColourRecoloursThePickersButNotTheStrokes) {
+TEST_F(FreeDrawTest, ChangingTheColorRecolorsThePickersButNotTheStrokes) {
     touch(TouchPhase::Began, {100, 100});
     touch(TouchPhase::Ended, {100, 100});
     drawing->setColor({0, 1, 0});
@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"HugeRadius", {.type = Type::Circle, .x = 1, .y = 1, .radius = 1e30}},
                       BadRecord{"NegativeWidth", {.type = Type::Line, .endX = 5, .strokeWidth = -5}},
                       BadRecord{"InfiniteEnd", {.type = Type::Line, .endX = INFINITY, .strokeWidth = 5}},
-                      BadRecord{"ColourAboveOne", {.type = Type::Circle, .radius = 2, .fill = {2, 0, 0}}},
-                      BadRecord{"NegativeColour", {.type = Type::Line, .strokeWidth = 2, .fill = {0, -1, 0}}}),
+                      BadRecord{"ColorAboveOne", {.type = Type::Circle, .radius = 2, .fill = {2, 0, 0}}},
+                      BadRecord{"NegativeColor", {.type = Type::Line, .strokeWidth = 2, .fill = {0, -1, 0}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FreeDrawTest, LoadingSkipsImplausibleRecordsOneByOne) {

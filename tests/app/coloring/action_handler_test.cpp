@@ -1,4 +1,4 @@
-#include "app/colouring/action_handler.h"
+#include "app/coloring/action_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ protected:
         log.log({.action = Action::Kind::Fill, .object = r.ref(), .fill = (r.fillColor())});
         r.setFillColor((to));
     }
-    engine::Color colourOf(const engine::DisplayObject& r) { return (r.fillColor()); }
+    engine::Color colorOf(const engine::DisplayObject& r) { return (r.fillColor()); }
 
     engine::Group root;
     engine::Group& drawing = root.add<engine::Group>();
@@ -41,12 +41,12 @@ TEST_F(UndoLogTest, TheTwentyFirstFillPushesOutTheFirst) {
     }
     EXPECT_EQ(log.size(), ActionHandler::kCapacity);
     for (int undone = 21; undone >= 2; --undone) {
-        EXPECT_EQ(colourOf(r), steps[undone - 1]);
+        EXPECT_EQ(colorOf(r), steps[undone - 1]);
         log.undo();
     }
-    EXPECT_EQ(colourOf(r), steps[0]) << "fill 1 stays";
+    EXPECT_EQ(colorOf(r), steps[0]) << "fill 1 stays";
     log.undo();  // empty: nothing happens
-    EXPECT_EQ(colourOf(r), steps[0]);
+    EXPECT_EQ(colorOf(r), steps[0]);
     EXPECT_TRUE(log.empty());
 }
 
@@ -58,13 +58,13 @@ TEST_F(UndoLogTest, FillStrokeFillUndoInReverseOrderTheStrokeAsAWhole) {
     fill(b, {0, 1, 0});
     ASSERT_EQ(drawing.numChildren(), 5u);
     log.undo();
-    EXPECT_EQ(colourOf(b), engine::Color::white());
+    EXPECT_EQ(colorOf(b), engine::Color::white());
     EXPECT_EQ(drawing.numChildren(), 5u);
     log.undo();
     EXPECT_EQ(drawing.numChildren(), 0u) << "every piece of the stroke goes";
-    EXPECT_EQ(colourOf(a), (engine::Color{1, 0, 0}));
+    EXPECT_EQ(colorOf(a), (engine::Color{1, 0, 0}));
     log.undo();
-    EXPECT_EQ(colourOf(a), engine::Color::white());
+    EXPECT_EQ(colorOf(a), engine::Color::white());
 }
 
 TEST_F(UndoLogTest, AnEntryWhoseObjectsAreGoneUndoesToNothing) {
@@ -120,7 +120,7 @@ TEST_F(UndoLogTest, CleanUpForgetsEverything) {
     fill(r, {1, 0, 0});
     log.cleanUp();
     log.undo();
-    EXPECT_EQ(colourOf(r), (engine::Color{1, 0, 0}));
+    EXPECT_EQ(colorOf(r), (engine::Color{1, 0, 0}));
 }
 
 }  // namespace

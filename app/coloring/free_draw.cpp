@@ -1,8 +1,8 @@
-#include "app/colouring/free_draw.h"
+#include "app/coloring/free_draw.h"
 
 #include <cmath>
 
-#include "app/colouring/action_handler.h"
+#include "app/coloring/action_handler.h"
 #include "engine/anim/easing.h"
 #include "engine/audio/audio.h"
 #include "engine/display/render.h"

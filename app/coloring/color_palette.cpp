@@ -1,4 +1,4 @@
-#include "app/colouring/color_palette.h"
+#include "app/coloring/color_palette.h"
 
 #include <algorithm>
 #include <string>
@@ -47,9 +47,9 @@ float liftedScale(const PaletteLayout& layout, ContentSize area, std::size_t ind
     return std::clamp(room, 1.0f, ColorPalette::kSelectedScale);
 }
 
-PaletteLayout paletteLayout(ContentSize area, float bgWidth, float bgHeight, SafeArea insets, std::size_t colourCount) {
+PaletteLayout paletteLayout(ContentSize area, float bgWidth, float bgHeight, SafeArea insets, std::size_t colorCount) {
     PaletteLayout l;
-    const std::size_t perColumn = (colourCount + 1) / 2;
+    const std::size_t perColumn = (colorCount + 1) / 2;
     l.tileWidth = (area.width - bgWidth) * 0.5f;
     l.tileHeight = bgHeight / static_cast<float>(perColumn);
     l.circles = !(2 * l.tileHeight < l.tileWidth);
@@ -60,7 +60,7 @@ PaletteLayout paletteLayout(ContentSize area, float bgWidth, float bgHeight, Saf
     const float leftX = 0.01f * area.width + 0.5f * insets.left;
     const float rightX = 0.99f * area.width - 0.5f * insets.right;
     const float halfWidth = l.circles ? l.radius : 0.5f * l.rectWidth;
-    for (std::size_t i = 0; i < colourCount; ++i) {
+    for (std::size_t i = 0; i < colorCount; ++i) {
         bool left = i < perColumn;
         float k = static_cast<float>(left ? i : i - perColumn);
         float y = 0.225f * area.height + k * l.tileHeight;
@@ -72,7 +72,7 @@ PaletteLayout paletteLayout(ContentSize area, float bgWidth, float bgHeight, Saf
 ColorPalette::ColorPalette(Engine& engine, std::vector<engine::Color> colors, PaletteParams params)
     : engine_(engine), colors_(std::move(colors)), params_(std::move(params)) {
     if (!params_.group) throw ProgrammingError("ColorPalette needs a group to draw into");
-    if (colors_.size() < kStartColour) throw ProgrammingError("ColorPalette needs at least 8 colours");
+    if (colors_.size() < kStartColor) throw ProgrammingError("ColorPalette needs at least 8 colours");
     click_ = engine_.loadSound(Folder::Resource, "Resource/Sounds/navigation.mp3");
     layout_ = paletteLayout(engine_.content(), params_.bgWidth, params_.bgHeight, engine_.device().safeArea,
                             colors_.size());

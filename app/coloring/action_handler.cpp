@@ -1,4 +1,4 @@
-#include "app/colouring/action_handler.h"
+#include "app/coloring/action_handler.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/colouring/color_palette.h"
+#include "app/coloring/color_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ protected:
     std::vector<engine::Color> picked;
 };
 
-TEST_F(PaletteTest, StartsOnColourEightMarked) {
+TEST_F(PaletteTest, StartsOnColorEightMarked) {
     EXPECT_EQ(palette->getColor(), host.app().gameConfig().colors[7]);
     EXPECT_EQ(outline(7), 3);
     EXPECT_EQ(outline(0), 1);
@@ -119,7 +119,7 @@ TEST_F(PaletteTest, TheChosenTileIsDrawnLargerButTakesNoMoreTouchesThanBefore) {
     EXPECT_EQ(picked.size(), 1u) << "its own circle still picks it";
 }
 
-TEST_F(PaletteTest, PickingTheSelectedColourAgainStillReportsIt) {
+TEST_F(PaletteTest, PickingTheSelectedColorAgainStillReportsIt) {
     touch(TouchPhase::Began, centre(7));
     touch(TouchPhase::Ended, centre(7));
     EXPECT_EQ(picked.size(), 1u);

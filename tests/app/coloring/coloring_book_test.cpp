@@ -1,4 +1,4 @@
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "engine/display/stage.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/button.h"
-#include "tests/app/colouring/picture_geometry.h"
+#include "tests/app/coloring/picture_geometry.h"
 #include "tests/engine/sys/temp_folder.h"
 #include "tests/app/shell/headless_app.h"
 
@@ -149,7 +149,7 @@ TEST_F(BoardTest, TheFillIsOnTheRegionInTheFrameTheTouchBeganIn) {
     frame();
 }
 
-TEST_F(BoardTest, AStrokeFromEmptySpaceColoursTheFirstRegionItEntersOnly) {
+TEST_F(BoardTest, AStrokeFromEmptySpaceColorsTheFirstRegionItEntersOnly) {
     open(2);
     settle();
     std::optional<Vec2> start;
@@ -186,7 +186,7 @@ TEST_F(BoardTest, AStrokeFromEmptySpaceColoursTheFirstRegionItEntersOnly) {
     EXPECT_EQ(board->undoLog().size(), 1u);
 }
 
-TEST_F(BoardTest, AStrokeThatStartsOnTheNocolorRegionColoursNothing) {
+TEST_F(BoardTest, AStrokeThatStartsOnTheNocolorRegionColorsNothing) {
     open(2);
     settle();
     Vec2 start = inside("2_14");
@@ -202,7 +202,7 @@ TEST_F(BoardTest, AStrokeThatStartsOnTheNocolorRegionColoursNothing) {
     EXPECT_TRUE(board->undoLog().empty());
 }
 
-TEST_F(BoardTest, TheColourARegionHasAlreadyAddsNoUndoEntry) {
+TEST_F(BoardTest, TheColorARegionHasAlreadyAddsNoUndoEntry) {
     open(2);
     settle();
     Vec2 a = inside(colourable(2).at(0));
@@ -211,20 +211,20 @@ TEST_F(BoardTest, TheColourARegionHasAlreadyAddsNoUndoEntry) {
     EXPECT_EQ(board->undoLog().size(), 1u);
 }
 
-TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndIsOneUndoStep) {
+TEST_F(BoardTest, RandomColoringRunsOnceKeepsNocolorAndIsOneUndoStep) {
     open(2);
     settle();
     std::string a = colourable(2).at(0);
     tap(inside(a));
-    board->pressRandomColouring();
+    board->pressRandomColoring();
     runMs(100);
     const std::size_t timers = host.engine().timers().count();
-    board->pressRandomColouring();  // ignored while the first run goes on
+    board->pressRandomColoring();  // ignored while the first run goes on
     EXPECT_EQ(host.engine().timers().count(), timers) << "the second press started no timers";
-    EXPECT_TRUE(board->randomColouring());
+    EXPECT_TRUE(board->randomColoring());
     // 50 ms past the first run's last step, 50 ms before a second run's would come.
     runMs(36 * 50 - 100 + 50);
-    EXPECT_FALSE(board->randomColouring());
+    EXPECT_FALSE(board->randomColoring());
     std::vector<engine::Color> ended;
     for (std::size_t i = 1; i <= board->frameCount(); ++i) ended.push_back(board->frame(i)->myFill);
     runMs(36 * 50);
@@ -254,14 +254,14 @@ TEST_F(BoardTest, RandomColouringRunsOnceKeepsNocolorAndIsOneUndoStep) {
     EXPECT_EQ(fillOf(a), engine::Color::white()) << "then the fill made before the run";
 }
 
-TEST_F(BoardTest, UndoDuringARandomColouringRunStopsItAndRestoresEveryColour) {
+TEST_F(BoardTest, UndoDuringARandomColoringRunStopsItAndRestoresEveryColor) {
     open(2);
     settle();
-    board->pressRandomColouring();
+    board->pressRandomColoring();
     runMs(500);
-    ASSERT_TRUE(board->randomColouring());
+    ASSERT_TRUE(board->randomColoring());
     board->pressUndo();
-    EXPECT_FALSE(board->randomColouring());
+    EXPECT_FALSE(board->randomColoring());
     runMs(36 * 50);
     for (std::size_t i = 1; i <= board->frameCount(); ++i) {
         EXPECT_EQ(board->frame(i)->myFill, engine::Color::white()) << board->frame(i)->myID << " coloured after the undo";
@@ -458,7 +458,7 @@ TEST_F(BoardTest, LeavingDuringTheEntranceStillWritesTheThumbnail) {
     EXPECT_EQ(host.engine().transitions().count(), 0u);
 }
 
-TEST_F(BoardTest, BlankPicturesOpenInDrawModeWithRandomColouringHidden) {
+TEST_F(BoardTest, BlankPicturesOpenInDrawModeWithRandomColoringHidden) {
     for (int id : {6, 18}) {
         open(id);
         EXPECT_TRUE(board->isBlankLevel());

@@ -8,10 +8,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
-#include "tests/app/colouring/picture_geometry.h"
+#include "tests/app/coloring/picture_geometry.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 #include "engine/core/clock.h"
 #include "engine/display/stage.h"
 #include "engine/platform/sdl.h"

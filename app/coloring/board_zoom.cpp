@@ -1,4 +1,4 @@
-#include "app/colouring/board_zoom.h"
+#include "app/coloring/board_zoom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -29,7 +29,7 @@ struct PaletteLayout {
 
 /// `area` in content units; `bgWidth` × `bgHeight` the picture box; `insets` the safe area.
 PaletteLayout paletteLayout(engine::ContentSize area, float bgWidth, float bgHeight, engine::SafeArea insets,
-                            std::size_t colourCount = 16);
+                            std::size_t colorCount = 16);
 
 /// The scale the selected tile `index` is drawn at: ColorPalette::kSelectedScale, or
 /// less where that would reach past the screen's edge.
@@ -44,7 +44,7 @@ struct PaletteParams {
 
 class ColorPalette {
 public:
-    static constexpr std::size_t kStartColour = 8;  ///< from 1, as the palette counts
+    static constexpr std::size_t kStartColor = 8;  ///< from 1, as the palette counts
     /// The selected tile is drawn this much larger (at most), on a shadow; its touch area stays.
     static constexpr float kSelectedScale = 1.25f;
 
@@ -81,7 +81,7 @@ private:
     bool launched_ = false;
     std::vector<engine::ScopedTransition> launching_;
     std::shared_ptr<engine::audio::Sound> click_;
-    std::size_t current_ = kStartColour - 1;
+    std::size_t current_ = kStartColor - 1;
     bool destroyed_ = false;
 };
 

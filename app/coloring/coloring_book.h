@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/colouring/action_handler.h"
-#include "app/colouring/board_zoom.h"
-#include "app/colouring/color_palette.h"
-#include "app/colouring/free_draw.h"
+#include "app/coloring/action_handler.h"
+#include "app/coloring/board_zoom.h"
+#include "app/coloring/color_palette.h"
+#include "app/coloring/free_draw.h"
 #include "app/shell/global_state.h"
 #include "engine/anim/scoped.h"
 #include "engine/core/subscription.h"
@@ -108,7 +108,7 @@ public:
     /// True when the picture has a model that loaded (false for blank pictures).
     bool hasModel() const { return !frames_.empty(); }
     Mode mode() const { return mode_; }
-    bool randomColouring() const { return !randomTimers_.empty(); }
+    bool randomColoring() const { return !randomTimers_.empty(); }
     const engine::Color& selectedColor() const { return selected_; }
     std::size_t frameCount() const { return frames_.size(); }
     FrameImage* frame(std::size_t index) const;  ///< from 1; null when out of range
@@ -121,7 +121,7 @@ public:
 
     /// The toolbar places 1, 2 and 4 (tests and the game scene).
     void pressModeSwitch();
-    void pressRandomColouring();
+    void pressRandomColoring();
     void pressUndo();
 
 private:
@@ -147,7 +147,7 @@ private:
     void abandonStroke();
     /// The resting second finger has moved: the two fingers zoom and pan from now on.
     void beginGesture();
-    void stopRandomColouring();
+    void stopRandomColoring();
     /// Something the child sees changed: the thumbnail is stale and a save is due.
     void noteChange();
     void scheduleAutosave();
@@ -165,7 +165,7 @@ private:
     bool hasWork() const;
     void clickAnd(void (ColoringBook::*action)());
     void removeProbe();
-    void tearDown();
+    void destroyWithoutSaving();
 
     App& app_;
     engine::Engine& engine_;

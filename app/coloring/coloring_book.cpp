@@ -1,4 +1,4 @@
-#include "app/colouring/coloring_book.h"
+#include "app/coloring/coloring_book.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-#include "app/colouring/drawing_box.h"
+#include "app/coloring/drawing_box.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/app.h"
 #include "app/shell/logger.h"
@@ -34,7 +34,7 @@ constexpr float kToolbarButton = 0.6f;  // of buttonHeight
 constexpr std::array<float, 4> kToolbarPlaces{6, 4.75f, 3.5f, 2.25f};
 constexpr double kPaletteLaunchMs = 300;
 constexpr double kRandomStepMs = 50;
-constexpr std::size_t kFirstRandomColour = 2, kLastRandomColour = 15;  // palette colours 3 to 16
+constexpr std::size_t kFirstRandomColor = 2, kLastRandomColor = 15;  // palette colours 3 to 16
 constexpr float kBlankCaptureWidth = 380, kBlankCaptureHeight = 300;
 constexpr float kThumbnailSide = 200;
 // The strip shows thumbnails about 12 mm high, where the board's lines shrink to a
@@ -166,7 +166,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
 ColoringBook::~ColoringBook() {
     // Without destroy() the app is going away: take the board down without saving
     // (the exit event has stored the work) and without touching the app.
-    if (!destroyed_) tearDown();
+    if (!destroyed_) destroyWithoutSaving();
 }
 
 bool ColoringBook::isBlankLevel() const { return app::isBlankLevel(levelId_, app_.gameConfig().blankLevels); }
@@ -355,7 +355,7 @@ void ColoringBook::buildToolbar() {
     };
     const std::array<ToolbarButton, 3> toolbar{
         {{0, "Resource/Images/Buttons/freehand.png", "freehand", &ColoringBook::pressModeSwitch},
-         {1, "Resource/Images/Buttons/auto-color.png", "autoColor", &ColoringBook::pressRandomColouring},
+         {1, "Resource/Images/Buttons/auto-color.png", "autoColor", &ColoringBook::pressRandomColoring},
          {3, "Resource/Images/Buttons/undo.png", "undo", &ColoringBook::pressUndo}}};
     for (const ToolbarButton& entry : toolbar) {
         auto& button = board_->add<ImageButton>(ButtonDef{
@@ -396,7 +396,7 @@ void ColoringBook::pressModeSwitch() {
     }
 }
 
-void ColoringBook::pressRandomColouring() {
+void ColoringBook::pressRandomColoring() {
     if (!randomTimers_.empty() || !hasModel()) return;
     // The whole run is one step back: every region it may change, with its colour now.
     Action entry{.action = Action::Kind::Fills};
@@ -405,7 +405,7 @@ void ColoringBook::pressRandomColouring() {
     }
     undoLog_.log(std::move(entry));
     const auto& colors = app_.gameConfig().colors;
-    std::uniform_int_distribution<std::size_t> pick(kFirstRandomColour, std::min(kLastRandomColour, colors.size() - 1));
+    std::uniform_int_distribution<std::size_t> pick(kFirstRandomColor, std::min(kLastRandomColor, colors.size() - 1));
     const std::size_t count = frames_.size();
     for (std::size_t i = 1; i <= count; ++i) {
         engine::Color colour = colors[pick(app_.random())];
@@ -424,11 +424,11 @@ void ColoringBook::pressRandomColouring() {
 
 void ColoringBook::pressUndo() {
     // Undo during a run takes the run back as far as it got, and the rest never comes.
-    stopRandomColouring();
+    stopRandomColoring();
     undoLog_.undo();
 }
 
-void ColoringBook::stopRandomColouring() { randomTimers_.clear(); }
+void ColoringBook::stopRandomColoring() { randomTimers_.clear(); }
 
 void ColoringBook::setFill(DisplayObject& region, const engine::Color& fill) {
     region.setFillColor((fill));
@@ -758,16 +758,16 @@ engine::Pixels ColoringBook::exportPicture() const {
 
 void ColoringBook::destroy() {
     if (destroyed_) return;
-    stopRandomColouring();
+    stopRandomColoring();
     board_->zoom().reset();
     saveWork();
-    tearDown();
+    destroyWithoutSaving();
     // The board's images and drawing go at the end of this frame; what the allocator
     // keeps of them is given back in the next one.
     engine_.timers().after(0, [] { engine::returnFreedMemory(); });
 }
 
-void ColoringBook::tearDown() {
+void ColoringBook::destroyWithoutSaving() {
     destroyed_ = true;
     // Nothing scheduled may reach a closed board (destroy() leaves the object behind).
     randomTimers_.clear();

@@ -1,7 +1,7 @@
 // The board's zoom: the clamp that keeps the picture in its box, the mapping of touch
 // points back into the unzoomed picture, and the pinch and wheel gestures.
 
-#include "app/colouring/board_zoom.h"
+#include "app/coloring/board_zoom.h"
 
 #include <gtest/gtest.h>
 

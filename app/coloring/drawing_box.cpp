@@ -1,4 +1,4 @@
-#include "app/colouring/drawing_box.h"
+#include "app/coloring/drawing_box.h"
 
 #include <algorithm>
 #include <cmath>
