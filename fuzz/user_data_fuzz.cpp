@@ -27,20 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const app::FieldContext context{
         .configuredLevels = catalogue, .nowSeconds = 1'700'000'000, .newIdentifier = [] { return std::string("id"); }};
 
-    app::DecodedDocument file = app::readDocument(fuzz::text(data, size));
-    if (file.undecodable) return 0;
+    engine::Result<app::DecodedDocument> file = app::readDocument(fuzz::text(data, size));
+    if (!file) return 0;
     app::GlobalState state;
     for (const app::SavedField& field : app::savedFields()) field.setDefault(state, context);
-    app::applyDocument(std::move(file), state, context);
+    app::applyDocument(std::move(file).value(), state, context);
 
     // A save must always be readable, and reading it back must give the same file.
     const std::string saved = write(state, context);
-    app::DecodedDocument again = app::readDocument(saved);
-    if (again.undecodable) fuzz::fail("a saved file does not decode");
-    if (!again.drawingProblems.empty()) fuzz::fail("a saved drawing has records the reader refuses");
+    engine::Result<app::DecodedDocument> again = app::readDocument(saved);
+    if (!again) fuzz::fail("a saved file does not decode");
+    if (!again.value().drawingProblems.empty()) fuzz::fail("a saved drawing has records the reader refuses");
     app::GlobalState reloaded;
     for (const app::SavedField& field : app::savedFields()) field.setDefault(reloaded, context);
-    app::Problems problems = app::applyDocument(std::move(again), reloaded, context);
+    app::Problems problems = app::applyDocument(std::move(again).value(), reloaded, context);
     if (!problems.empty()) fuzz::fail("a saved file has values of the wrong kind");
     if (write(reloaded, context) != saved) fuzz::fail("load and save changed the file");
     return 0;

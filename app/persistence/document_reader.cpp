@@ -5,7 +5,7 @@
 
 namespace app {
 
-DecodedDocument readDocument(std::string_view text, std::size_t depthLimit, DrawingDecoding decoding) {
+engine::Result<DecodedDocument> readDocument(std::string_view text, std::size_t depthLimit, DrawingDecoding decoding) {
     // The deepest level inside "drawData": the file, pictures, records, a record, a fill.
     constexpr std::size_t kDrawingDepth = 5;
     std::optional<reading::DecodedDrawing> shortcut;

@@ -14,12 +14,11 @@
 #include "app/persistence/saved_fields.h"
 #include "app/shell/global_state.h"
 #include "engine/core/json.h"
+#include "engine/core/result.h"
 
 namespace app {
 
 struct DecodedDocument {
-    /// Why the text is not a JSON object; absent when it is one.
-    std::optional<std::string> undecodable;
     /// Every top-level value but "drawData", by key.
     std::map<std::string, nlohmann::json, std::less<>> values;
     /// "drawData", decoded; absent when the key is missing, null or of the wrong kind.
@@ -33,11 +32,12 @@ struct DecodedDocument {
 /// tests that hold the two against each other).
 enum class DrawingDecoding { Shortcut, GeneralOnly };
 
-/// Decodes `text`; never throws for any input. Both decodings give the same result.
-DecodedDocument readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit,
+/// Decodes `text`, or says why it is not a JSON object; never throws for any input.
+/// Both decodings give the same result.
+engine::Result<DecodedDocument> readDocument(std::string_view text, std::size_t depthLimit = engine::kJsonDepthLimit,
                              DrawingDecoding decoding = DrawingDecoding::Shortcut);
 
-/// Sets every saved field of `state` from a decoded (not undecodable) file: its value,
+/// Sets every saved field of `state` from a decoded file: its value,
 /// or the fallback when the key is missing, null or of the wrong kind. Returns what
 /// was of the wrong kind, in the order of the fields.
 Problems applyDocument(DecodedDocument&& file, SavedState& state, const FieldContext& context);
@@ -56,5 +56,5 @@ Problems applyDocument(DecodedDocument&& file, SavedState& state, const FieldCon
 // gives up at the first thing outside it; the SAX reader, which keeps every rule for
 // odd files (depth, encoding, wrong entries, offsets), then decodes the file alone.
 //
-//     app::DecodedDocument file = app::readDocument(text);
-//     if (file.undecodable) warn(*file.undecodable);
+//     engine::Result<app::DecodedDocument> file = app::readDocument(text);
+//     if (!file) warn(file.error());

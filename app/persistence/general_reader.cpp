@@ -471,7 +471,7 @@ struct RapidEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidEvents
 
 }  // namespace
 
-DecodedDocument readGeneral(std::string_view text, std::size_t depthLimit, std::optional<DecodedDrawing> shortcut) {
+engine::Result<DecodedDocument> readGeneral(std::string_view text, std::size_t depthLimit, std::optional<DecodedDrawing> shortcut) {
     // This reader sees null in place of the drawing, which it takes from
     // the shortcut; offsets past it are moved back to the file's own.
     std::string rest;
@@ -506,11 +506,7 @@ DecodedDocument readGeneral(std::string_view text, std::size_t depthLimit, std::
                                                                          : engine::JsonError::Kind::Syntax;
         reader.failAt(engine::JsonError{.kind = kind, .byte = fileOffset(result.Offset())});
     }
-    auto fail = [&](std::string why) {
-        DecodedDocument failed;
-        failed.undecodable = std::move(why);
-        return failed;
-    };
+    auto fail = [](std::string why) { return engine::Failure{std::move(why)}; };
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return fail("the file is empty");
     if (reader.tooDeep()) {
         return fail("it is " + engine::JsonError{.kind = engine::JsonError::Kind::TooDeep,

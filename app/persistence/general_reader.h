@@ -9,11 +9,12 @@
 
 #include "app/persistence/document_reader.h"
 #include "app/persistence/drawing_shortcut.h"
+#include "engine/core/result.h"
 
 namespace app::reading {
 
-/// Decodes `text`; never throws for any input. `shortcut`, when given, is "drawData"
+/// Decodes `text`, or says why it is not a JSON object; never throws for any input. `shortcut`, when given, is "drawData"
 /// decoded beforehand from this same text: its value is then taken as decoded.
-DecodedDocument readGeneral(std::string_view text, std::size_t depthLimit, std::optional<DecodedDrawing> shortcut);
+engine::Result<DecodedDocument> readGeneral(std::string_view text, std::size_t depthLimit, std::optional<DecodedDrawing> shortcut);
 
 }  // namespace app::reading

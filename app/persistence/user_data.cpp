@@ -87,19 +87,19 @@ void UserData::load() {
         return;
     }
 
-    DecodedDocument decoded = readDocument(*text);
+    engine::Result<DecodedDocument> decoded = readDocument(*text);
     text.reset();  // decoded, the text is only memory: the records stand on their own
-    if (decoded.undecodable) {
+    if (!decoded) {
         auto kept = keepBrokenFile();
         refuseSaves_ = !kept;
         std::string fate = kept ? "; the file is kept as '" + *kept + "'"
                                 : "; it could not be moved aside, so it will not be overwritten";
-        if (warn_) warn_(std::string(kFileName) + ": " + *decoded.undecodable + "; using defaults" + fate);
+        if (warn_) warn_(std::string(kFileName) + ": " + decoded.error() + "; using defaults" + fate);
         return;
     }
     refuseSaves_ = false;
 
-    Problems problems = applyDocument(std::move(decoded), state_, fieldContext());
+    Problems problems = applyDocument(std::move(decoded).value(), state_, fieldContext());
     std::string warning = problems.warning(kFileName);
     if (!warning.empty() && warn_) warn_(warning);
 }

@@ -16,8 +16,12 @@ struct Reading {
     std::size_t depthLimit = engine::kJsonDepthLimit;
 };
 
-void expectSame(const DecodedDocument& fast, const DecodedDocument& general) {
-    EXPECT_EQ(fast.undecodable, general.undecodable);
+void expectSame(const engine::Result<DecodedDocument>& fastRead, const engine::Result<DecodedDocument>& generalRead) {
+    EXPECT_EQ(fastRead.error(), generalRead.error());
+    ASSERT_EQ(fastRead.ok(), generalRead.ok());
+    if (!fastRead) return;
+    const DecodedDocument& fast = fastRead.value();
+    const DecodedDocument& general = generalRead.value();
     EXPECT_EQ(fast.values, general.values);
     ASSERT_EQ(fast.drawData.has_value(), general.drawData.has_value());
     if (fast.drawData) {
@@ -184,11 +188,12 @@ TEST(DocumentReaderTest, ALongDrawingDecodesAsInOnePass) {
     for (const Reading& reading : readings) {
         SCOPED_TRACE(reading.name);
         ASSERT_GT(reading.text.size(), std::size_t{3} << 20) << "long enough to be split";
-        DecodedDocument fast = readDocument(reading.text);
-        DecodedDocument general = readDocument(reading.text, reading.depthLimit, DrawingDecoding::GeneralOnly);
+        engine::Result<DecodedDocument> fast = readDocument(reading.text);
+        engine::Result<DecodedDocument> general =
+            readDocument(reading.text, reading.depthLimit, DrawingDecoding::GeneralOnly);
         expectSame(fast, general);
-        if (general.drawData) {
-            EXPECT_EQ(general.drawData->size(), 30u);
+        if (general && general.value().drawData) {
+            EXPECT_EQ(general.value().drawData->size(), 30u);
         }
     }
 }
