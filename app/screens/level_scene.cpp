@@ -145,8 +145,7 @@ private:
     }
 
     std::shared_ptr<engine::Texture> resourceTexture(const std::string& name) {
-        auto path = engine_.files().path(engine::Folder::Resource, name);
-        return path ? engine_.textures().load(*path) : nullptr;
+        return engine_.loadTexture(engine::Folder::Resource, name);
     }
     engine::audio::SoundHandle loadStream(const std::string& name) {
         auto path = engine_.files().path(engine::Folder::Resource, name);
