@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::AdManagerNew ads({.state = state, .logger = logger, .gdpr = gdpr, .clock = clock,
                            .remoteConfig = [&] { return parsed.value(); }, .deviceLocale = "en_US"});
     ads.init(false);
-    for (const char* type : app::kAdTypes) {
+    for (app::AdType type : app::kAdTypes) {
         for (const std::string& network : ads.waterfall(type)) {
             if (!app::networkSupports(type, network)) std::abort();
         }
@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ads.getNetwork(type);
     }
     (void)ads.areAdsEnabled();
-    for (const char* key : {"interstitial", "rewarded", "panelView", "levelScene", "menuScene"}) {
-        (void)ads.getConfigForAdType(key);
+    for (app::AdType type : app::kAdTypes) (void)ads.getConfigForAdType(type);
+    for (app::AdPromotion promotion : {app::AdPromotion::LevelScene, app::AdPromotion::MenuScene}) {
+        (void)ads.getPromotionConfig(promotion);
     }
     return 0;
 }

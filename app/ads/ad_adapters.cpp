@@ -7,14 +7,12 @@ namespace {
 
 constexpr const char* kTag = "Ads";
 
-bool fullScreen(const std::string& adType) { return adType == "interstitial" || adType == "rewardedVideo"; }
-
 void ignoreAnalytics(const AdapterContext& context, bool ignore) {
     if (context.analytics) context.analytics->setIgnore(ignore);
 }
 
 void logResponse(const Logger& logger, const char* prefix, const AdEvent& e) {
-    const std::string line = std::string(prefix) + e.type + " " + e.name + ": phase " + e.phase + ", isError " +
+    const std::string line = std::string(prefix) + (e.type ? name(*e.type) : "") + " " + e.name + ": phase " + e.phase + ", isError " +
                              (e.isError ? "true" : "false");
     if (e.isError) logger.error(kTag, line);
     else logger.dump(kTag, line);
@@ -48,16 +46,16 @@ void settleStart(const AdEvent& e, AdStartResult& result, bool& started) {
 
 /// A full-screen ad closed: an interstitial completes with false, a rewarded video
 /// with whether its reward was skipped, which then resets for the next one.
-void completeFullScreen(AdCompletion& completion, const std::string& adType, bool& rewardSkipped) {
+void completeFullScreen(AdCompletion& completion, AdType adType, bool& rewardSkipped) {
     if (!completion) return;
-    const bool value = adType == "interstitial" ? false : rewardSkipped;
-    if (adType != "interstitial") rewardSkipped = true;
+    const bool value = adType == AdType::Interstitial ? false : rewardSkipped;
+    if (adType != AdType::Interstitial) rewardSkipped = true;
     complete(completion, value);
 }
 
 }  // namespace
 
-bool AdLoadBookkeeping::begin(const std::string& adType, AdLoadListener listener) {
+bool AdLoadBookkeeping::begin(AdType adType, AdLoadListener listener) {
     if (inFlight_[adType]) return false;
     inFlight_[adType] = true;
     ++outstanding_;
@@ -65,7 +63,7 @@ bool AdLoadBookkeeping::begin(const std::string& adType, AdLoadListener listener
     return true;
 }
 
-void AdLoadBookkeeping::end(const std::string& network, const std::string& adType, bool success) {
+void AdLoadBookkeeping::end(const std::string& network, AdType adType, bool success) {
     inFlight_[adType] = false;
     // Every accepted load ends here once, so the count falls with each result,
     // also for the reloads after a close that have no listener.
@@ -77,12 +75,12 @@ void AdLoadBookkeeping::forgetListenerWhenIdle() {
     if (outstanding_ == 0) listener_ = nullptr;
 }
 
-std::string admobSampleUnit(engine::Market market, const std::string& adType) {
+std::string admobSampleUnit(engine::Market market, AdType adType) {
     const bool google = market == engine::Market::Google;
-    if (adType == "interstitial") {
+    if (adType == AdType::Interstitial) {
         return google ? "ca-app-pub-3940256099942544/1033173712" : "ca-app-pub-3940256099942544/4411468910";
     }
-    if (adType == "rewardedVideo") {
+    if (adType == AdType::RewardedVideo) {
         return google ? "ca-app-pub-3940256099942544/5224354917" : "ca-app-pub-3940256099942544/1712485313";
     }
     return {};
@@ -96,12 +94,12 @@ AdMobAdapter::AdMobAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext cont
 void AdMobAdapter::init(AdMobIds ids, AdStartResult result, bool designedForFamilies) {
     ids_ = std::move(ids);
     loads_.clearInFlight();
-    ready_["interstitial"] = false;
+    ready_[AdType::Interstitial] = false;
     rewardSkipped_ = true;
     result_ = std::move(result);
     if (context_.debugDevice) {
-        ids_.interstitial = admobSampleUnit(context_.state.Market, "interstitial");
-        ids_.rewardedVideo = admobSampleUnit(context_.state.Market, "rewardedVideo");
+        ids_.interstitial = admobSampleUnit(context_.state.Market, AdType::Interstitial);
+        ids_.rewardedVideo = admobSampleUnit(context_.state.Market, AdType::RewardedVideo);
         context_.logger.warning(kTag, "AdMob: Using sample ad unit id's for *" + std::string(engine::name(context_.state.Market)) + "*");
     }
     families_ = designedForFamilies;
@@ -121,31 +119,34 @@ void AdMobAdapter::onEvent(const AdEvent& e) {
         rewardSkipped_ = false;
     } else if (e.phase == "closed") {
         ignoreAnalytics(context_, false);
-        ready_[e.type] = false;
-        load(e.type, nullptr, nullptr);
-        completeFullScreen(completion_, e.type, rewardSkipped_);
-    } else if (e.phase == "loaded" || e.phase == "failed") {
+        if (e.type) {
+            ready_[*e.type] = false;
+            load(*e.type, nullptr, nullptr);
+            completeFullScreen(completion_, *e.type, rewardSkipped_);
+        }
+    } else if ((e.phase == "loaded" || e.phase == "failed") && e.type) {
+        // A failure without a type is the start failing (settled above), not a load.
         const bool ok = e.phase == "loaded";
-        if (ok) ready_[e.type] = true;
-        loads_.end("admob", e.type, ok);
+        if (ok) ready_[*e.type] = true;
+        loads_.end("admob", *e.type, ok);
     }
     loads_.forgetListenerWhenIdle();
     logResponse(context_.logger, "Admob: Response ", e);
 }
 
-bool AdMobAdapter::isLoaded(const std::string& adType) const {
+bool AdMobAdapter::isLoaded(AdType adType) const {
     if (!fullScreen(adType)) return false;
     auto it = ready_.find(adType);
     return it != ready_.end() && it->second;
 }
 
-void AdMobAdapter::load(const std::string& adType, const nlohmann::json&, AdLoadListener listener) {
+void AdMobAdapter::load(AdType adType, const nlohmann::json&, AdLoadListener listener) {
     if (!started_) return;
-    const std::string unit = adType == "interstitial" ? ids_.interstitial
-                             : adType == "rewardedVideo" ? ids_.rewardedVideo
-                                                          : std::string();
+    const std::string unit = adType == AdType::Interstitial    ? ids_.interstitial
+                             : adType == AdType::RewardedVideo ? ids_.rewardedVideo
+                                                               : std::string();
     if (unit.empty()) {
-        context_.logger.error(kTag, "Admob: No ID found for loading ad type " + adType);
+        context_.logger.error(kTag, std::string("Admob: No ID found for loading ad type ") + name(adType));
         return;
     }
     if (!loads_.begin(adType, std::move(listener))) {
@@ -159,12 +160,12 @@ void AdMobAdapter::load(const std::string& adType, const nlohmann::json&, AdLoad
                            {"hasUserConsent", consent_}});
 }
 
-void AdMobAdapter::show(const std::string& adType, const nlohmann::json&) {
+void AdMobAdapter::show(AdType adType, const nlohmann::json&) {
     ignoreAnalytics(context_, true);
     plugin_->show(adType, nullptr);
 }
 
-void AdMobAdapter::hide(const std::string&) { plugin_->hide(""); }
+void AdMobAdapter::hide(AdType) { plugin_->hide(std::nullopt); }
 
 // --- AppLovin ---------------------------------------------------------------------------
 
@@ -182,28 +183,30 @@ void AppLovinAdapter::onEvent(const AdEvent& e) {
         rewardSkipped_ = false;
     } else if (e.phase == "hidden") {
         ignoreAnalytics(context_, false);
-        load(e.type, nullptr, nullptr);
-        completeFullScreen(completion_, e.type, rewardSkipped_);
-    } else if (e.phase == "loaded" || e.phase == "failed") {
-        loads_.end("applovin", e.type, e.phase == "loaded");
+        if (e.type) {
+            load(*e.type, nullptr, nullptr);
+            completeFullScreen(completion_, *e.type, rewardSkipped_);
+        }
+    } else if ((e.phase == "loaded" || e.phase == "failed") && e.type) {
+        loads_.end("applovin", *e.type, e.phase == "loaded");
     }
     loads_.forgetListenerWhenIdle();
     logResponse(context_.logger, "Applovin: Response ", e);
 }
 
-bool AppLovinAdapter::isLoaded(const std::string& adType) const { return plugin_->isLoaded(adType); }
+bool AppLovinAdapter::isLoaded(AdType adType) const { return plugin_->isLoaded(adType); }
 
-void AppLovinAdapter::load(const std::string& adType, const nlohmann::json&, AdLoadListener listener) {
+void AppLovinAdapter::load(AdType adType, const nlohmann::json&, AdLoadListener listener) {
     if (!started_) return;
     if (!loads_.begin(adType, std::move(listener))) {
         context_.logger.debug(kTag, "Applovin: Ignoring cache request, already in progress");
         return;
     }
-    context_.logger.debug(kTag, "Applovin: Caching " + adType);
+    context_.logger.debug(kTag, std::string("Applovin: Caching ") + name(adType));
     plugin_->load(adType, nullptr);
 }
 
-void AppLovinAdapter::show(const std::string& adType, const nlohmann::json&) {
+void AppLovinAdapter::show(AdType adType, const nlohmann::json&) {
     ignoreAnalytics(context_, true);
     plugin_->show(adType, nullptr);
 }
@@ -224,39 +227,39 @@ void KidozAdapter::init(const std::string& publisherID, const std::string& secur
 void KidozAdapter::onEvent(const AdEvent& e) {
     settleStart(e, result_, started_);
     if (e.phase == "closed") {
-        if (fullScreen(e.type)) {
+        if (e.type && fullScreen(*e.type)) {
             ignoreAnalytics(context_, false);
-            load(e.type, nullptr, nullptr);
+            load(*e.type, nullptr, nullptr);
         }
         complete(completion_, std::nullopt);
-    } else if (e.phase == "loaded" || e.phase == "failed") {
-        inFlight_[e.type] = false;
-        if (listener_) listener_("kidoz", e.type, e.phase == "loaded");
+    } else if ((e.phase == "loaded" || e.phase == "failed") && e.type) {
+        inFlight_[*e.type] = false;
+        if (listener_) listener_("kidoz", *e.type, e.phase == "loaded");
     }
     logResponse(context_.logger, "Kidoz: Response ", e);
 }
 
-bool KidozAdapter::isLoaded(const std::string& adType) const { return plugin_->isLoaded(adType); }
+bool KidozAdapter::isLoaded(AdType adType) const { return plugin_->isLoaded(adType); }
 
-void KidozAdapter::load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) {
+void KidozAdapter::load(AdType adType, const nlohmann::json& options, AdLoadListener listener) {
     if (!started_) {
         context_.logger.warning(kTag, "Kidoz: load called before init done");
         return;
     }
-    context_.logger.debug(kTag, "Kidoz: Caching " + adType);
+    context_.logger.debug(kTag, std::string("Kidoz: Caching ") + name(adType));
     inFlight_[adType] = true;
     // A reload after a close has no listener of its own and keeps the one remembered.
     if (listener) listener_ = std::move(listener);
     plugin_->load(adType, options);
 }
 
-void KidozAdapter::show(const std::string& adType, const nlohmann::json& options) {
+void KidozAdapter::show(AdType adType, const nlohmann::json& options) {
     if (fullScreen(adType)) ignoreAnalytics(context_, true);
     plugin_->show(adType, options);
 }
 
-void KidozAdapter::hide(const std::string& adType) {
-    context_.logger.debug(kTag, "Kidoz: hide(" + adType + ")");
+void KidozAdapter::hide(AdType adType) {
+    context_.logger.debug(kTag, std::string("Kidoz: hide(") + name(adType) + ")");
     plugin_->hide(adType);
 }
 
@@ -268,12 +271,12 @@ void HouseAdapter::init(const std::string&, AdStartResult result) {
     if (result) result(true);
 }
 
-void HouseAdapter::load(const std::string&, const nlohmann::json&, AdLoadListener listener) {
-    if (listener) listener("house", "interstitial", true);
+void HouseAdapter::load(AdType, const nlohmann::json&, AdLoadListener listener) {
+    if (listener) listener("house", AdType::Interstitial, true);
 }
 
-void HouseAdapter::show(const std::string& adType, const nlohmann::json&) {
-    if (adType != "interstitial") return;
+void HouseAdapter::show(AdType adType, const nlohmann::json&) {
+    if (adType != AdType::Interstitial) return;
     if (!context_.showMoreGames) {
         context_.logger.warning(kTag, "House: no more-games screen in this build");
         complete(completion_, std::nullopt);

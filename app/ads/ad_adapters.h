@@ -20,7 +20,7 @@ namespace app {
 class AnalyticsClient;
 
 /// Called with (network, ad type, success) when a load ends.
-using AdLoadListener = std::function<void(const std::string& network, const std::string& adType, bool success)>;
+using AdLoadListener = std::function<void(const std::string& network, AdType adType, bool success)>;
 /// Called once when the next full-screen ad closes: false for an interstitial, whether
 /// the reward was skipped for a rewarded video, nothing (Kidoz, house).
 using AdCompletion = std::function<void(std::optional<bool> rewardSkipped)>;
@@ -44,16 +44,16 @@ class AdLoadBookkeeping {
 public:
     /// False when a load of `adType` is already in flight; otherwise counts it and
     /// takes `listener` (possibly empty) as the one told of results from now on.
-    bool begin(const std::string& adType, AdLoadListener listener);
+    bool begin(AdType adType, AdLoadListener listener);
     /// A load of `adType` ended; tells the listener as `network`.
-    void end(const std::string& network, const std::string& adType, bool success);
+    void end(const std::string& network, AdType adType, bool success);
     /// Drops the listener when no result is due; called after every plug-in event.
     void forgetListenerWhenIdle();
     /// Forgets which types are in flight (a new start), keeping the count and listener.
     void clearInFlight() { inFlight_.clear(); }
 
 private:
-    std::map<std::string, bool> inFlight_;
+    std::map<AdType, bool> inFlight_;
     AdLoadListener listener_;
     int outstanding_ = 0;
 };
@@ -61,12 +61,12 @@ private:
 class AdNetworkAdapter {
 public:
     virtual ~AdNetworkAdapter() = default;
-    virtual bool isLoaded(const std::string& adType) const = 0;
+    virtual bool isLoaded(AdType adType) const = 0;
     /// `options` are placement options (Kidoz panel only); `listener` may be empty.
-    virtual void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) = 0;
+    virtual void load(AdType adType, const nlohmann::json& options, AdLoadListener listener) = 0;
     /// `options` only for the Kidoz panel: {"open": true} shows it opened out.
-    virtual void show(const std::string& adType, const nlohmann::json& options = nullptr) = 0;
-    virtual void hide(const std::string& adType) = 0;
+    virtual void show(AdType adType, const nlohmann::json& options = nullptr) = 0;
+    virtual void hide(AdType adType) = 0;
     void setCallback(AdCompletion callback) { completion_ = std::move(callback); }
 
 protected:
@@ -84,10 +84,10 @@ public:
     AdMobAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context);
     /// Starts the plug-in once per process; a later call only refreshes ids and flags.
     void init(AdMobIds ids, AdStartResult result, bool designedForFamilies);
-    bool isLoaded(const std::string& adType) const override;
-    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
-    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
-    void hide(const std::string& adType) override;
+    bool isLoaded(AdType adType) const override;
+    void load(AdType adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(AdType adType, const nlohmann::json& options = nullptr) override;
+    void hide(AdType adType) override;
     AdPlugin& plugin() { return *plugin_; }
 
 private:
@@ -95,7 +95,7 @@ private:
     std::unique_ptr<AdPlugin> plugin_;
     AdapterContext context_;
     AdMobIds ids_;
-    std::map<std::string, bool> ready_;
+    std::map<AdType, bool> ready_;
     AdLoadBookkeeping loads_;
     bool rewardSkipped_ = true;
     bool families_ = false;
@@ -110,10 +110,10 @@ public:
     /// `sdkKey` is a secret: handed to the plug-in, never logged.
     AppLovinAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context, std::string sdkKey);
     void init(AdStartResult result);
-    bool isLoaded(const std::string& adType) const override;
-    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
-    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
-    void hide(const std::string&) override {}
+    bool isLoaded(AdType adType) const override;
+    void load(AdType adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(AdType adType, const nlohmann::json& options = nullptr) override;
+    void hide(AdType) override {}
     AdPlugin& plugin() { return *plugin_; }
 
 private:
@@ -132,17 +132,17 @@ public:
     KidozAdapter(std::unique_ptr<AdPlugin> plugin, AdapterContext context);
     /// `securityToken` is a secret: handed to the plug-in, never logged.
     void init(const std::string& publisherID, const std::string& securityToken, AdStartResult result);
-    bool isLoaded(const std::string& adType) const override;
-    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
-    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
-    void hide(const std::string& adType) override;
+    bool isLoaded(AdType adType) const override;
+    void load(AdType adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(AdType adType, const nlohmann::json& options = nullptr) override;
+    void hide(AdType adType) override;
     AdPlugin& plugin() { return *plugin_; }
 
 private:
     void onEvent(const AdEvent& event);
     std::unique_ptr<AdPlugin> plugin_;
     AdapterContext context_;
-    std::map<std::string, bool> inFlight_;
+    std::map<AdType, bool> inFlight_;
     bool started_ = false;
     AdStartResult result_;
     AdLoadListener listener_;
@@ -152,17 +152,17 @@ class HouseAdapter : public AdNetworkAdapter {
 public:
     explicit HouseAdapter(AdapterContext context);
     void init(const std::string& ignoredKey, AdStartResult result);
-    bool isLoaded(const std::string& adType) const override { return adType == "interstitial"; }
-    void load(const std::string& adType, const nlohmann::json& options, AdLoadListener listener) override;
-    void show(const std::string& adType, const nlohmann::json& options = nullptr) override;
-    void hide(const std::string&) override {}
+    bool isLoaded(AdType adType) const override { return adType == AdType::Interstitial; }
+    void load(AdType adType, const nlohmann::json& options, AdLoadListener listener) override;
+    void show(AdType adType, const nlohmann::json& options = nullptr) override;
+    void hide(AdType) override {}
 
 private:
     AdapterContext context_;
 };
 
-/// Google's published sample unit for `adType` ("interstitial", "rewardedVideo") in `market`.
-std::string admobSampleUnit(engine::Market market, const std::string& adType);
+/// Google's published sample unit for a full-screen `adType` in `market`; "" for a panel.
+std::string admobSampleUnit(engine::Market market, AdType adType);
 
 }  // namespace app
 
@@ -172,4 +172,4 @@ std::string admobSampleUnit(engine::Market market, const std::string& adType);
 //
 //     AdMobAdapter admob(std::move(plugin), {.state = state, .logger = logger});
 //     admob.init({.app = appId, .interstitial = unitId}, [](bool ok) { ... }, true);
-//     admob.load("interstitial", nullptr, [](auto&, auto&, bool ok) { ... });
+//     admob.load(AdType::Interstitial, nullptr, [](auto&, AdType, bool ok) { ... });

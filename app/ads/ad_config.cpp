@@ -28,12 +28,25 @@ bool wellShapedEntry(const nlohmann::json& entry) {
 
 }  // namespace
 
-bool networkSupports(const std::string& adType, const std::string& network) {
-    if (adType == "panelView") return network == "kidoz";
-    if (adType == "interstitial" || adType == "rewardedVideo") {
-        return network == "house" || network == "admob" || network == "kidoz" || network == "applovin";
+const char* name(AdType type) {
+    switch (type) {
+        case AdType::Interstitial: return "interstitial";
+        case AdType::RewardedVideo: return "rewardedVideo";
+        case AdType::PanelView: return "panelView";
     }
-    return false;
+    return "";
+}
+
+std::optional<AdType> parseAdType(std::string_view text) {
+    for (AdType type : kAdTypes) {
+        if (text == name(type)) return type;
+    }
+    return std::nullopt;
+}
+
+bool networkSupports(AdType adType, const std::string& network) {
+    if (adType == AdType::PanelView) return network == "kidoz";
+    return network == "house" || network == "admob" || network == "kidoz" || network == "applovin";
 }
 
 nlohmann::json adConfigCopy(const nlohmann::json& source, const Logger& logger) {

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ads/ad_type.h"
 #include "app/shell/logger.h"
 
 namespace app {
 
-/// The three ad types and the networks each accepts.
-inline constexpr const char* kAdTypes[] = {"interstitial", "rewardedVideo", "panelView"};
 /// True when `network` may serve `adType` (only "kidoz" serves panels).
-bool networkSupports(const std::string& adType, const std::string& network);
+bool networkSupports(AdType adType, const std::string& network);
 
 /// The manager's copy of `source`: `rewarded` is stored as `rewardedVideo`, an entry
 /// of the wrong shape (a `network` that is a number, an `expandAfter` that is text)

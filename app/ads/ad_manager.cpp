@@ -113,11 +113,12 @@ void AdManagerNew::init(bool checkConsent) {
     waterfall_.clear();
     for (const auto& [key, entry] : adConfig_.items()) {
         if (!entry.is_object() || !entry.contains("network")) continue;
-        if (key != "interstitial" && key != "rewardedVideo" && key != "panelView") continue;
+        const std::optional<AdType> type = parseAdType(key);
+        if (!type) continue;
         if (!entryEnabled(entry)) continue;
-        auto& list = waterfall_[key];
+        auto& list = waterfall_[*type];
         for (const std::string& network : entryNetworks(entry)) {
-            if (!networkSupports(key, network)) continue;
+            if (!networkSupports(*type, network)) continue;
             if (setup_.kidsSafe && network != "house") {
                 log.debug(kTag, "Kids-safe build: " + network + " left out of the " + key + " waterfall");
                 continue;
@@ -129,23 +130,23 @@ void AdManagerNew::init(bool checkConsent) {
         for (const std::string& network : list) loadAdapter(network);
     }
 
-    interstitialConfig_ = adConfig_.value("interstitial", nlohmann::json::object());
-    rewardedConfig_ = adConfig_.value("rewardedVideo", nlohmann::json::object());
-    panelConfig_ = adConfig_.value("panelView", nlohmann::json::object());
+    interstitialConfig_ = adConfig_.value(name(AdType::Interstitial), nlohmann::json::object());
+    rewardedConfig_ = adConfig_.value(name(AdType::RewardedVideo), nlohmann::json::object());
+    panelConfig_ = adConfig_.value(name(AdType::PanelView), nlohmann::json::object());
     levelSceneConfig_ = adConfig_.value("levelScene", nlohmann::json::object());
     menuSceneConfig_ = adConfig_.value("menuScene", nlohmann::json::object());
 
-    report("interstitial", "Interstitial", "interstitial", "interstitial");
-    report("rewardedVideo", "Rewarded", "rewarded", "rewardedVideo");
-    report("panelView", "panelView", "panelView", "panelView");
+    report(AdType::Interstitial, "Interstitial", "interstitial");
+    report(AdType::RewardedVideo, "Rewarded", "rewarded");
+    report(AdType::PanelView, "panelView", "panelView");
     reportPromotion("levelScene", "LevelScene");
     reportPromotion("menuScene", "MenuScene");
 
     initNetworks();
 }
 
-void AdManagerNew::report(const char* key, const char* label, const char* unknownLabel, const char* adType) {
-    const nlohmann::json entry = adConfig_.value(key, nlohmann::json());
+void AdManagerNew::report(AdType adType, const char* label, const char* unknownLabel) {
+    const nlohmann::json entry = adConfig_.value(name(adType), nlohmann::json());
     if (!entryEnabled(entry)) {
         setup_.logger.debug(kTag, std::string(label) + " ads are disabled in config");
         return;
@@ -207,7 +208,7 @@ bool AdManagerNew::started(const std::string& network) const {
     return std::find(started_.begin(), started_.end(), network) != started_.end();
 }
 
-const std::vector<std::string>& AdManagerNew::waterfall(const std::string& adType) const {
+const std::vector<std::string>& AdManagerNew::waterfall(AdType adType) const {
     auto it = waterfall_.find(adType);
     return it == waterfall_.end() ? kNoNetworks : it->second;
 }
@@ -215,7 +216,7 @@ const std::vector<std::string>& AdManagerNew::waterfall(const std::string& adTyp
 bool AdManagerNew::initNetworks() {
     if (setup_.state.offlineMode || setup_.simulator) return false;
     // A start may drop a network from the lists being walked: walk copies.
-    for (const char* type : kAdTypes) {
+    for (AdType type : kAdTypes) {
         const std::vector<std::string> list = waterfall(type);
         for (const std::string& network : list) {
             if (!started(network)) startNetwork(network);
@@ -267,10 +268,10 @@ void AdManagerNew::onStarted(const std::string& network, const char* label, bool
 }
 
 void AdManagerNew::cacheFirstChoices(const std::string& network) {
-    for (const char* type : kAdTypes) {
+    for (AdType type : kAdTypes) {
         const auto& list = waterfall(type);
         if (list.empty() || list.front() != network) continue;
-        if (network == "kidoz" && std::string(type) == "panelView") {
+        if (network == "kidoz" && type == AdType::PanelView) {
             const KidozAdConfig& placement = setup_.state.kidozAdConfig;
             if (placement.adPosition.empty() || placement.handlePosition.empty()) continue;
             cache(network, type, {{"adPosition", placement.adPosition}, {"handlePosition", placement.handlePosition}});
@@ -286,38 +287,41 @@ void AdManagerNew::dropNetwork(const std::string& network) {
     }
     for (auto& [type, list] : waterfall_) {
         if (std::erase(list, network) > 0) {
-            setup_.logger.dump(kTag, "Removed " + network + " from waterfall " + type + " table.");
+            setup_.logger.dump(kTag, "Removed " + network + " from waterfall " + name(type) + " table.");
         }
     }
 }
 
-nlohmann::json AdManagerNew::getConfigForAdType(const std::string& adType) const {
-    if (adType == "interstitial") return interstitialConfig_;
-    if (adType == "rewarded") return rewardedConfig_;
-    if (adType == "panelView") return panelConfig_;
-    if (adType == "levelScene") return levelSceneConfig_;
-    if (adType == "menuScene") return menuSceneConfig_;
+nlohmann::json AdManagerNew::getConfigForAdType(AdType adType) const {
+    switch (adType) {
+        case AdType::Interstitial: return interstitialConfig_;
+        case AdType::RewardedVideo: return rewardedConfig_;
+        case AdType::PanelView: return panelConfig_;
+    }
     return nlohmann::json::object();
+}
+
+nlohmann::json AdManagerNew::getPromotionConfig(AdPromotion promotion) const {
+    return promotion == AdPromotion::LevelScene ? levelSceneConfig_ : menuSceneConfig_;
 }
 
 bool AdManagerNew::areAdsEnabled() const {
     if (setup_.state.offlineMode) return false;
-    return entryEnabled(adConfig_.value("rewardedVideo", nlohmann::json())) ||
-           entryEnabled(adConfig_.value("interstitial", nlohmann::json())) ||
-           entryEnabled(adConfig_.value("panelView", nlohmann::json()));
+    return entryEnabled(adConfig_.value(name(AdType::RewardedVideo), nlohmann::json())) ||
+           entryEnabled(adConfig_.value(name(AdType::Interstitial), nlohmann::json())) ||
+           entryEnabled(adConfig_.value(name(AdType::PanelView), nlohmann::json()));
 }
 
-std::optional<std::string> AdManagerNew::getNetwork(const std::string& adType) {
+std::optional<std::string> AdManagerNew::getNetwork(AdType adType) {
     for (const std::string& network : waterfall(adType)) {
         AdNetworkAdapter* a = adapter(network);
-        if (a && a->isLoaded(adType) && entryEnabled(adConfig_.value(adType, nlohmann::json()))) return network;
+        if (a && a->isLoaded(adType) && entryEnabled(adConfig_.value(name(adType), nlohmann::json()))) return network;
     }
     cache(std::nullopt, adType);
     return std::nullopt;
 }
 
-void AdManagerNew::cache(const std::optional<std::string>& network, const std::string& adType,
-                         const nlohmann::json& options) {
+void AdManagerNew::cache(const std::optional<std::string>& network, AdType adType, const nlohmann::json& options) {
     std::string chosen;
     if (network) {
         chosen = *network;
@@ -329,22 +333,22 @@ void AdManagerNew::cache(const std::optional<std::string>& network, const std::s
             }
         }
         if (chosen.empty()) return;
-        setup_.logger.debug(kTag, "Caching " + chosen + ", " + adType);
+        setup_.logger.debug(kTag, "Caching " + chosen + ", " + name(adType));
     }
     AdNetworkAdapter* a = adapter(chosen);
     if (!a) return;
     std::weak_ptr<bool> alive = alive_;
-    a->load(adType, options, [this, alive](const std::string& net, const std::string& type, bool ok) {
+    a->load(adType, options, [this, alive](const std::string& net, AdType type, bool ok) {
         if (auto flag = alive.lock(); flag && *flag) onLoaded(net, type, ok);
     });
 }
 
-void AdManagerNew::onLoaded(const std::string& network, const std::string& adType, bool success) {
+void AdManagerNew::onLoaded(const std::string& network, AdType adType, bool success) {
     if (success) {
-        setup_.logger.debug(kTag, "Cache success: " + network + ", " + adType);
+        setup_.logger.debug(kTag, "Cache success: " + network + ", " + name(adType));
         return;
     }
-    setup_.logger.debug(kTag, "Cache fail: " + network + ", " + adType);
+    setup_.logger.debug(kTag, "Cache fail: " + network + ", " + name(adType));
     const auto& list = waterfall(adType);
     auto it = std::find(list.begin(), list.end(), network);
     if (it == list.end() || std::next(it) == list.end()) return;
@@ -352,27 +356,27 @@ void AdManagerNew::onLoaded(const std::string& network, const std::string& adTyp
     if (started(next)) cache(next, adType);
 }
 
-void AdManagerNew::show(const std::string& adType) {
+void AdManagerNew::show(AdType adType) {
     std::optional<std::string> network = getNetwork(adType);
     if (!network) return;
     AdNetworkAdapter* a = adapter(*network);
     if (!a) return;
-    if (adType == "interstitial" || adType == "rewardedVideo") {
+    if (fullScreen(adType)) {
         a->show(adType);
-    } else if (adType == "panelView") {
+    } else {
         GlobalState& state = setup_.state;
         const std::int64_t now = setup_.clock.epochWholeSeconds();
         auto expand = panelConfig_.find("expandAfter");
         if (expand != panelConfig_.end() && expand->is_number() && state.panelTimeStamp &&
             static_cast<double>(now - *state.panelTimeStamp) > expand->get<double>()) {
             state.panelTimeStamp = now;
-            a->show("panelView", {{"open", true}});
+            a->show(AdType::PanelView, {{"open", true}});
         }
-        a->show("panelView");
+        a->show(AdType::PanelView);
     }
 }
 
-void AdManagerNew::hide(const std::string& adType) {
+void AdManagerNew::hide(AdType adType) {
     std::optional<std::string> network = getNetwork(adType);
     if (!network) return;
     if (AdNetworkAdapter* a = adapter(*network)) a->hide(adType);
@@ -384,13 +388,13 @@ void AdManagerNew::setCallback(const std::string& network, AdCompletion callback
 
 bool AdManagerNew::showLevelScenePanel(bool showPanel) {
     if (setup_.state.offlineMode || setup_.simulator) return false;
-    const bool ready = kidoz_ && kidoz_->isLoaded("panelView");
+    const bool ready = kidoz_ && kidoz_->isLoaded(AdType::PanelView);
     if (showPanel) {
         if (!ready) return false;
-        show("panelView");
+        show(AdType::PanelView);
         return true;
     }
-    if (ready) hide("panelView");
+    if (ready) hide(AdType::PanelView);
     return false;
 }
 

@@ -60,22 +60,23 @@ public:
     /// Starts every waterfall network not started yet; false offline or in the simulator.
     bool initNetworks();
     const nlohmann::json& getAdConfig() const { return adConfig_; }
-    /// "interstitial", "rewarded", "panelView", "levelScene", "menuScene"; {} otherwise.
-    nlohmann::json getConfigForAdType(const std::string& adType) const;
+    /// The type's entry once ads run; {} before.
+    nlohmann::json getConfigForAdType(AdType adType) const;
+    /// The promotion's entry once ads run (or kept for the tile where third-party ads are off); {} otherwise.
+    nlohmann::json getPromotionConfig(AdPromotion promotion) const;
     bool areAdsEnabled() const;
     /// The first network of the type's waterfall with an ad ready; none starts caching.
-    std::optional<std::string> getNetwork(const std::string& adType);
+    std::optional<std::string> getNetwork(AdType adType);
     /// Loads an ad on `network`, or on the first started network of the waterfall.
-    void cache(const std::optional<std::string>& network, const std::string& adType,
-               const nlohmann::json& options = nullptr);
-    void show(const std::string& adType);
-    void hide(const std::string& adType);
+    void cache(const std::optional<std::string>& network, AdType adType, const nlohmann::json& options = nullptr);
+    void show(AdType adType);
+    void hide(AdType adType);
     void setCallback(const std::string& network, AdCompletion callback);
     /// True when the Kidoz panel was shown.
     bool showLevelScenePanel(bool show);
 
     /// For tests and the state dump.
-    const std::vector<std::string>& waterfall(const std::string& adType) const;
+    const std::vector<std::string>& waterfall(AdType adType) const;
     const std::vector<std::string>& startedNetworks() const { return started_; }
     AdNetworkAdapter* adapter(const std::string& network) const;
 
@@ -85,8 +86,8 @@ private:
     void onStarted(const std::string& network, const char* label, bool success);
     void cacheFirstChoices(const std::string& network);
     void dropNetwork(const std::string& network);
-    void onLoaded(const std::string& network, const std::string& adType, bool success);
-    void report(const char* key, const char* label, const char* unknownLabel, const char* adType);
+    void onLoaded(const std::string& network, AdType adType, bool success);
+    void report(AdType adType, const char* label, const char* unknownLabel);
     void reportPromotion(const char* key, const char* label);
     bool started(const std::string& network) const;
 
@@ -97,7 +98,8 @@ private:
     nlohmann::json panelConfig_ = nlohmann::json::object();
     nlohmann::json levelSceneConfig_ = nlohmann::json::object();
     nlohmann::json menuSceneConfig_ = nlohmann::json::object();
-    std::map<std::string, std::vector<std::string>> waterfall_;
+    /// Walked in name order, as the configuration's entries are.
+    std::map<AdType, std::vector<std::string>, AdTypeByName> waterfall_;
     std::vector<std::string> started_{"house"};
     std::unique_ptr<AdMobAdapter> admob_;
     std::unique_ptr<AppLovinAdapter> applovin_;
@@ -118,4 +120,4 @@ private:
 //                       .remoteConfig = [&] { return promo.getInfo().value("adConfig", json()); },
 //                       .builtInConfig = gameConfig.adConfig, .makePlugin = makeStandIn});
 //     ads.init(true);
-//     ads.show("interstitial");   // nothing happens when no ad is ready
+//     ads.show(AdType::Interstitial);   // nothing happens when no ad is ready

@@ -6,7 +6,10 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+
+#include "app/ads/ad_type.h"
 
 namespace app {
 
@@ -14,7 +17,7 @@ namespace app {
 /// ("reward", "playbackEnded") or a close phase ("closed", "hidden").
 struct AdEvent {
     std::string phase;
-    std::string type;  ///< "interstitial", "rewardedVideo", "panelView"
+    std::optional<AdType> type;  ///< none for the network's own events (its start)
     std::string name;  ///< the plug-in's own event name
     bool isError = false;
 };
@@ -27,10 +30,11 @@ public:
     /// Starts the network; events go to `handler` from then on. `options` carry the
     /// identifiers (secrets among them: a plug-in never logs its options).
     virtual void init(AdEventHandler handler, const nlohmann::json& options) = 0;
-    virtual void load(const std::string& adType, const nlohmann::json& options) = 0;
-    virtual bool isLoaded(const std::string& adType) const = 0;
-    virtual void show(const std::string& adType, const nlohmann::json& options) = 0;
-    virtual void hide(const std::string& adType) = 0;
+    virtual void load(AdType adType, const nlohmann::json& options) = 0;
+    virtual bool isLoaded(AdType adType) const = 0;
+    virtual void show(AdType adType, const nlohmann::json& options) = 0;
+    /// None hides whatever the network shows (AdMob's hide takes no type).
+    virtual void hide(std::optional<AdType> adType) = 0;
 };
 
 }  // namespace app
@@ -42,4 +46,4 @@ public:
 //
 //     plugin.init([](const AdEvent& e) { if (e.phase == "loaded") ready(e.type); },
 //                 {{"appId", appId}, {"testMode", false}});
-//     plugin.load("interstitial", {{"adUnitId", unitId}});
+//     plugin.load(AdType::Interstitial, {{"adUnitId", unitId}});

@@ -36,12 +36,12 @@ void StandInAdPlugin::init(AdEventHandler handler, const nlohmann::json& options
     handler_ = std::move(handler);
     const bool ok = behaviour.initSucceeds;
     later(behaviour.initDelayMs, [this, ok] {
-        emit({.phase = ok ? "init" : "failed", .type = "", .name = "adsRequest", .isError = !ok});
+        emit({.phase = ok ? "init" : "failed", .type = std::nullopt, .name = "adsRequest", .isError = !ok});
     });
 }
 
-void StandInAdPlugin::load(const std::string& adType, const nlohmann::json& options) {
-    calls_.push_back({"load", adType, options});
+void StandInAdPlugin::load(AdType adType, const nlohmann::json& options) {
+    calls_.push_back({"load", name(adType), options});
     const bool ok = behaviour.loadSucceeds;
     later(behaviour.loadDelayMs, [this, adType, ok] {
         if (ok) loaded_[adType] = true;
@@ -49,15 +49,15 @@ void StandInAdPlugin::load(const std::string& adType, const nlohmann::json& opti
     });
 }
 
-bool StandInAdPlugin::isLoaded(const std::string& adType) const {
+bool StandInAdPlugin::isLoaded(AdType adType) const {
     auto it = loaded_.find(adType);
     return it != loaded_.end() && it->second;
 }
 
-void StandInAdPlugin::show(const std::string& adType, const nlohmann::json& options) {
-    calls_.push_back({"show", adType, options});
+void StandInAdPlugin::show(AdType adType, const nlohmann::json& options) {
+    calls_.push_back({"show", name(adType), options});
     if (!isLoaded(adType)) return;
-    if (adType == "panelView") {
+    if (adType == AdType::PanelView) {
         emit({.phase = "displayed", .type = adType, .name = "adsRequest"});
         return;
     }
@@ -66,12 +66,14 @@ void StandInAdPlugin::show(const std::string& adType, const nlohmann::json& opti
     shownType_ = adType;
     emit({.phase = "displayed", .type = adType, .name = "adsRequest"});
     if (placeholder_) {
-        removePlaceholder_ = placeholder_(network_ + " " + adType + " (stand-in ad, tap to close)",
+        removePlaceholder_ = placeholder_(network_ + " " + name(adType) + " (stand-in ad, tap to close)",
                                           [this] { closeShownAd(); });
     }
-    if (adType == "rewardedVideo" && behaviour.rewardEarned) {
+    if (adType == AdType::RewardedVideo && behaviour.rewardEarned) {
         later(behaviour.adDurationMs * 0.9, [this] {
-            if (shownType_ == "rewardedVideo") emit({.phase = behaviour.rewardPhase, .type = "rewardedVideo", .name = "adsRequest"});
+            if (shownType_ == AdType::RewardedVideo) {
+                emit({.phase = behaviour.rewardPhase, .type = AdType::RewardedVideo, .name = "adsRequest"});
+            }
         });
     }
     later(behaviour.adDurationMs, [this] { closeShownAd(); });
@@ -79,8 +81,8 @@ void StandInAdPlugin::show(const std::string& adType, const nlohmann::json& opti
 
 void StandInAdPlugin::closeShownAd() {
     if (!showing()) return;
-    const std::string type = shownType_;
-    shownType_.clear();
+    const std::optional<AdType> type = shownType_;
+    shownType_.reset();
     if (removePlaceholder_) {
         auto remove = std::move(removePlaceholder_);
         removePlaceholder_ = nullptr;
@@ -89,8 +91,8 @@ void StandInAdPlugin::closeShownAd() {
     emit({.phase = behaviour.closePhase, .type = type, .name = "adsRequest"});
 }
 
-void StandInAdPlugin::hide(const std::string& adType) {
-    calls_.push_back({"hide", adType, nullptr});
+void StandInAdPlugin::hide(std::optional<AdType> adType) {
+    calls_.push_back({"hide", adType ? name(*adType) : "", nullptr});
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,13 @@ public:
     ~StandInAdPlugin() override;
 
     void init(AdEventHandler handler, const nlohmann::json& options) override;
-    void load(const std::string& adType, const nlohmann::json& options) override;
-    bool isLoaded(const std::string& adType) const override;
-    void show(const std::string& adType, const nlohmann::json& options) override;
-    void hide(const std::string& adType) override;
+    void load(AdType adType, const nlohmann::json& options) override;
+    bool isLoaded(AdType adType) const override;
+    void show(AdType adType, const nlohmann::json& options) override;
+    void hide(std::optional<AdType> adType) override;
 
     StandInBehaviour behaviour;
-    /// Every call, in order: {"init"|"load"|"show"|"hide", type, options}.
+    /// Every call, in order: {"init"|"load"|"show"|"hide", type name ("" for none), options}.
     struct Call {
         std::string op;
         std::string type;
@@ -61,7 +62,7 @@ public:
     std::size_t count(const std::string& op, const std::string& type = "") const;
     /// Ends the full-screen ad on screen, as the user closing it would.
     void closeShownAd();
-    bool showing() const { return !shownType_.empty(); }
+    bool showing() const { return shownType_.has_value(); }
 
 private:
     void emit(AdEvent event);
@@ -71,8 +72,8 @@ private:
     engine::Timers& timers_;
     AdPlaceholder placeholder_;
     AdEventHandler handler_;
-    std::map<std::string, bool> loaded_;
-    std::string shownType_;
+    std::map<AdType, bool> loaded_;
+    std::optional<AdType> shownType_;
     std::function<void()> removePlaceholder_;
     std::vector<engine::TimerId> pending_;
     std::vector<Call> calls_;
@@ -85,4 +86,4 @@ private:
 // behaviour. Tests drive it through the engine's timers like the real event loop.
 //
 //     StandInAdPlugin admob("admob", {.loadSucceeds = false}, engine.timers());
-//     adapter.load("interstitial", {}, listener);   // "failed" arrives 500 ms later
+//     adapter.load(AdType::Interstitial, {}, listener);   // "failed" arrives 500 ms later

@@ -20,8 +20,7 @@ constexpr float kCharacterScale = 0.5f;
 constexpr float kButtonWidth = 100, kButtonHeight = 25;
 
 std::shared_ptr<engine::Texture> texture(engine::Engine& engine, const std::string& name) {
-    auto file = engine.files().path(engine::Folder::Resource, name);
-    return file ? engine.textures().load(*file) : nullptr;
+    return engine.loadTexture(engine::Folder::Resource, name);
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ void SessionManager::initWithLevelConfig(Group& group, const CatalogueEntry& lev
     schedule_.sessionStarts(now, false);  // sets the first due time; shows nothing
     app_.logger().log("Ad delay: " + std::to_string(static_cast<long long>(std::lround(schedule_.delay(now)))));
     bool adsOn = ads_.areAdsEnabled && ads_.show && ads_.areAdsEnabled();
-    if (schedule_.sessionStarts(now, adsOn)) ads_.show("interstitial");
+    if (schedule_.sessionStarts(now, adsOn)) ads_.show(AdType::Interstitial);
     view_ = group.ref();
     engine.audio().setVolume(kQuietVolume, kQuietChannel);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ads/ad_type.h"
 #include "app/coloring/coloring_book.h"
 #include "app/screens/scene_names.h"
 #include "app/shell/global_state.h"
@@ -40,7 +41,7 @@ struct AdSchedule {
 /// What the session manager asks of the ad manager, once there is one.
 struct AdHooks {
     std::function<bool()> areAdsEnabled;
-    std::function<void(const std::string& adType)> show;
+    std::function<void(AdType adType)> show;
 };
 
 /// `Manager`: one colouring session inside the game scene's group.

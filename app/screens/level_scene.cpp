@@ -119,7 +119,7 @@ private:
         std::vector<CatalogueEntry> levels(state.levels.begin(), state.levels.end());
 
         nlohmann::json promoConfig = nlohmann::json::object();
-        if (auto config = adConfig("levelScene")) {
+        if (auto config = promoTileConfig()) {
             promoConfig = *config;
             grid_.scrollStopped = [this] { panelAdCheck(); };
         }
@@ -145,31 +145,32 @@ private:
     }
 
     std::shared_ptr<engine::Texture> resourceTexture(const std::string& name) {
-        auto path = engine_.files().path(engine::Folder::Resource, name);
-        return path ? engine_.textures().load(*path) : nullptr;
+        return engine_.loadTexture(engine::Folder::Resource, name);
     }
     engine::audio::SoundHandle loadStream(const std::string& name) {
         auto path = engine_.files().path(engine::Folder::Resource, name);
         return path ? engine_.audio().loadStream(*path) : nullptr;
     }
 
-    std::optional<nlohmann::json> adConfig(const std::string& adType) {
+    static std::optional<nlohmann::json> objectOnly(std::optional<nlohmann::json> config) {
+        if (config && !config->is_object()) return std::nullopt;
+        return config;
+    }
+    std::optional<nlohmann::json> promoTileConfig() {
         if (!services_.adManager) {
             // Until an ad manager is part of the build, the built-in ad configuration
             // places the promo tile; nothing else of it applies without one.
             const nlohmann::json& builtIn = app_.gameConfig().adConfig;
-            if (adType == "levelScene" && builtIn.is_object() && builtIn.contains(adType) && builtIn[adType].is_object()) {
-                return builtIn[adType];
+            if (builtIn.is_object() && builtIn.contains("levelScene") && builtIn["levelScene"].is_object()) {
+                return builtIn["levelScene"];
             }
             return std::nullopt;
         }
-        auto config = services_.adManager->getConfigForAdType(adType);
-        if (config && !config->is_object()) return std::nullopt;
-        return config;
+        return objectOnly(services_.adManager->getPromotionConfig(AdPromotion::LevelScene));
     }
     bool panelAdsOn() {
         if (!services_.adManager || !services_.adManager->areAdsEnabled()) return false;
-        auto config = adConfig("panelView");
+        auto config = objectOnly(services_.adManager->getConfigForAdType(AdType::PanelView));
         return config && config->value("enabled", false) == true;
     }
 

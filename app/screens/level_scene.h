@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ads/ad_type.h"
 #include "app/screens/scene_names.h"
 #include "app/widgets/page_view.h"
 
@@ -21,8 +22,10 @@ class App;
 class LevelSceneAds {
 public:
     virtual ~LevelSceneAds() = default;
-    /// The configuration of "levelScene" (the promo tile) or "panelView"; absent when none.
-    virtual std::optional<nlohmann::json> getConfigForAdType(const std::string& adType) = 0;
+    /// The configuration of an ad type (the panel); absent when none.
+    virtual std::optional<nlohmann::json> getConfigForAdType(AdType adType) = 0;
+    /// The configuration of a promotion (the level scene's promo tile); absent when none.
+    virtual std::optional<nlohmann::json> getPromotionConfig(AdPromotion promotion) = 0;
     virtual bool areAdsEnabled() = 0;
     /// true: show the panel (true when it could be shown); false: hide it.
     virtual bool showLevelScenePanel(bool show) = 0;

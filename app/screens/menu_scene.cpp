@@ -222,8 +222,7 @@ private:
         return stream ? engine_.audio().loadStream(*file) : engine_.audio().loadSound(*file);
     }
     std::shared_ptr<engine::Texture> texture(const std::string& name) {
-        auto file = engine_.files().path(engine::Folder::Resource, name);
-        return file ? engine_.textures().load(*file) : nullptr;
+        return engine_.loadTexture(engine::Folder::Resource, name);
     }
     void playOnFreeChannel(const engine::audio::SoundHandle& sound) {
         if (sound) engine_.audio().play(sound, {.firstFreeFrom = 2});
@@ -343,8 +342,7 @@ private:
         boxRef.setStrokeWidth(3);
 
         const float size = static_cast<float>(app_.promoInfo().settings().promoSize) * (state.reduceSize ? 0.75f : 1.0f);
-        std::shared_ptr<engine::Texture> image;
-        if (auto path = engine_.files().path(chosen->folder, chosen->imagePath)) image = engine_.textures().load(*path);
+        std::shared_ptr<engine::Texture> image = engine_.loadTexture(chosen->folder, chosen->imagePath);
         auto& icon = promo.add<engine::Image>(image, size, size);
         icon.name = "promoIcon";
         icon.setPosition({content.width - size / 2 - 5, text.y - size / 2 - 12});

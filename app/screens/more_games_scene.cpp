@@ -332,8 +332,7 @@ public:
 
 private:
     std::shared_ptr<engine::Texture> resourceTexture(const std::string& name) {
-        auto path = engine_.files().path(engine::Folder::Resource, name);
-        return path ? engine_.textures().load(*path) : nullptr;
+        return engine_.loadTexture(engine::Folder::Resource, name);
     }
     engine::audio::SoundHandle loadStream(const std::string& name) {
         auto path = engine_.files().path(engine::Folder::Resource, name);
@@ -357,8 +356,7 @@ private:
             logger.warning("Promo", "Icon " + name + " not found, using placeholder");
         }
         shownName = image.name;
-        std::shared_ptr<engine::Texture> texture;
-        if (auto path = engine_.files().path(image.folder, image.file)) texture = engine_.textures().load(*path);
+        std::shared_ptr<engine::Texture> texture = engine_.loadTexture(image.folder, image.file);
         if (!texture) {
             logger.warning("Promo", "Image '" + image.name + "' not found, or not downloaded yet, showing generic icon");
             shownName = ImageCache::kDefaultIcon;

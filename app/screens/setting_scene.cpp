@@ -89,10 +89,8 @@ public:
         }
 
         const engine::ContentSize content = engine_.content();
-        std::shared_ptr<engine::Texture> splash;
-        if (auto file = engine_.files().path(engine::Folder::Resource, "Resource/Images/Backgrounds/splash.jpg")) {
-            splash = engine_.textures().load(*file);
-        }
+        std::shared_ptr<engine::Texture> splash =
+            engine_.loadTexture(engine::Folder::Resource, "Resource/Images/Backgrounds/splash.jpg");
         auto& background = view().add<engine::Image>(splash, content.width, content.height);
         background.setAnchor(0, 0);
         background.name = "background";

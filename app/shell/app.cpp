@@ -48,15 +48,18 @@ bool iosReviewDue(const std::string& platformVersion, std::int64_t sessions) {
 class LevelSceneAdManager : public LevelSceneAds {
 public:
     explicit LevelSceneAdManager(AdManagerNew& ads) : ads_(ads) {}
-    std::optional<nlohmann::json> getConfigForAdType(const std::string& adType) override {
-        nlohmann::json config = ads_.getConfigForAdType(adType);
-        if (config.is_null() || (config.is_object() && config.empty())) return std::nullopt;
-        return config;
+    std::optional<nlohmann::json> getConfigForAdType(AdType adType) override { return present(ads_.getConfigForAdType(adType)); }
+    std::optional<nlohmann::json> getPromotionConfig(AdPromotion promotion) override {
+        return present(ads_.getPromotionConfig(promotion));
     }
     bool areAdsEnabled() override { return ads_.areAdsEnabled(); }
     bool showLevelScenePanel(bool show) override { return ads_.showLevelScenePanel(show); }
 
 private:
+    static std::optional<nlohmann::json> present(nlohmann::json config) {
+        if (config.is_null() || (config.is_object() && config.empty())) return std::nullopt;
+        return config;
+    }
     AdManagerNew& ads_;
 };
 
@@ -306,7 +309,7 @@ void App::listenToSystem() {
 void App::registerScenes() {
     gameSceneAds_ = &registerGameScene(engine_, *this);
     gameSceneAds_->areAdsEnabled = [this] { return adManager_->areAdsEnabled(); };
-    gameSceneAds_->show = [this](const std::string& adType) { adManager_->show(adType); };
+    gameSceneAds_->show = [this](AdType adType) { adManager_->show(adType); };
     levelSceneAds_ = std::make_unique<LevelSceneAdManager>(*adManager_);
     auto inlineAd = std::make_shared<InlineAd>(*this);
     registerLevelScene(*this, {.adManager = levelSceneAds_.get(),

@@ -12,8 +12,7 @@ namespace app {
 namespace {
 
 std::shared_ptr<engine::Texture> load(App& app, engine::Folder folder, const std::string& name) {
-    auto path = app.engine().files().path(folder, name);
-    return path ? app.engine().textures().load(*path) : nullptr;
+    return app.engine().loadTexture(folder, name);
 }
 
 }  // namespace

@@ -41,10 +41,8 @@ std::unique_ptr<engine::Group> LanguageSelector::build() {
         marker.visible = languages[i] == selected;
         markers_.push_back(marker.ref());
 
-        std::shared_ptr<engine::Texture> texture;
-        if (auto file = engine_.files().path(engine::Folder::Resource, "Resource/Images/Flags/" + languages[i] + ".png")) {
-            texture = engine_.textures().load(*file);
-        }
+        std::shared_ptr<engine::Texture> texture =
+            engine_.loadTexture(engine::Folder::Resource, "Resource/Images/Flags/" + languages[i] + ".png");
         auto& flag = row->add<engine::Image>(texture, FLAG_SIZE, FLAG_SIZE);
         flag.name = "flag_" + languages[i];
         flag.setPosition({x, 0});

@@ -16,8 +16,7 @@ namespace {
 using engine::TouchPhase;
 
 std::shared_ptr<engine::Texture> resourceTexture(App& app, const std::string& name) {
-    auto path = app.engine().files().path(engine::Folder::Resource, name);
-    return path ? app.engine().textures().load(*path) : nullptr;
+    return app.engine().loadTexture(engine::Folder::Resource, name);
 }
 
 engine::ScrollView* enclosingStrip(const engine::DisplayObject& object) {

@@ -18,8 +18,7 @@ constexpr std::size_t kBlockSize = 6;
 
 std::shared_ptr<engine::Texture> resourceTexture(App& app, const std::string& name) {
     if (name.empty()) return nullptr;
-    auto path = app.engine().files().path(engine::Folder::Resource, name);
-    return path ? app.engine().textures().load(*path) : nullptr;
+    return app.engine().loadTexture(engine::Folder::Resource, name);
 }
 
 float rowWidth(std::size_t slots, float slotWidth) {

@@ -108,8 +108,7 @@ std::unique_ptr<engine::Group> InlineAd::create(const nlohmann::json& config, en
     } else {
         logger.debug("Ads", "Inline ad: Level Scene Ad icon " + iconName + " not found, using placeholder");
     }
-    std::shared_ptr<engine::Texture> iconTexture;
-    if (auto path = engine.files().path(image.folder, image.file)) iconTexture = engine.textures().load(*path);
+    std::shared_ptr<engine::Texture> iconTexture = engine.loadTexture(image.folder, image.file);
     if (!iconTexture) {
         logger.debug("Ads", "Inline ad: Some problem with more button");
         return nullptr;
@@ -137,8 +136,7 @@ std::unique_ptr<engine::Group> InlineAd::create(const nlohmann::json& config, en
     auto& icon = tile->add<engine::Image>(iconTexture, kIconSize, kIconSize);
     icon.name = "promoTileIcon";
     const Badge badgeInfo = badgeFor(state.Market);
-    std::shared_ptr<engine::Texture> badgeTexture;
-    if (auto path = engine.files().path(engine::Folder::Resource, badgeInfo.image)) badgeTexture = engine.textures().load(*path);
+    std::shared_ptr<engine::Texture> badgeTexture = engine.loadTexture(engine::Folder::Resource, badgeInfo.image);
     auto& badge = tile->add<engine::Image>(badgeTexture, badgeInfo.width, badgeInfo.height);
     badge.name = "promoTileBadge";
     icon.setPosition({0, -badgeInfo.height / 4});

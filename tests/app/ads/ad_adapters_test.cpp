@@ -66,15 +66,15 @@ class AdapterInFlight : public AdapterTest, public ::testing::WithParamInterface
 TEST_P(AdapterInFlight, SecondLoadOfATypeWhileTheFirstIsInFlight) {
     AdNetworkAdapter& a = started(GetParam().network);
     int results = 0;
-    auto listener = [&](const std::string&, const std::string&, bool) { ++results; };
-    a.load("interstitial", nullptr, listener);
-    a.load("interstitial", nullptr, listener);
+    auto listener = [&](const std::string&, AdType, bool) { ++results; };
+    a.load(AdType::Interstitial, nullptr, listener);
+    a.load(AdType::Interstitial, nullptr, listener);
     EXPECT_EQ(last->count("load", "interstitial"), GetParam().loadsReachingPlugin);
     run();
-    EXPECT_TRUE(a.isLoaded("interstitial"));
+    EXPECT_TRUE(a.isLoaded(AdType::Interstitial));
     EXPECT_GE(results, 1);
     // Once the first has ended, a new load goes through everywhere.
-    a.load("interstitial", nullptr, listener);
+    a.load(AdType::Interstitial, nullptr, listener);
     EXPECT_EQ(last->count("load", "interstitial"), GetParam().loadsReachingPlugin + 1);
 }
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, AdapterInFlight,
 
 struct CloseCase {
     const char* network;
-    const char* adType;
+    AdType adType;
     bool closeEarly;  ///< the user closes before the reward phase
     std::optional<bool> passed;
 };
@@ -110,7 +110,7 @@ TEST_P(AdapterClose, CompletionGetsTheOutcomeAndTheTypeReloads) {
     else run(5000);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(got, c.passed);
-    EXPECT_EQ(last->count("load", c.adType), 2u);  // asked for the next one at once
+    EXPECT_EQ(last->count("load", name(c.adType)), 2u);  // asked for the next one at once
     // The callback is used once.
     run();
     a.show(c.adType);
@@ -120,22 +120,22 @@ TEST_P(AdapterClose, CompletionGetsTheOutcomeAndTheTypeReloads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, AdapterClose,
-    ::testing::Values(CloseCase{"admob", "interstitial", false, false},
-                      CloseCase{"admob", "rewardedVideo", true, true},
-                      CloseCase{"admob", "rewardedVideo", false, false},
-                      CloseCase{"applovin", "interstitial", false, false},
-                      CloseCase{"applovin", "rewardedVideo", true, true},
-                      CloseCase{"applovin", "rewardedVideo", false, false},
-                      CloseCase{"kidoz", "interstitial", false, std::nullopt}),
+    ::testing::Values(CloseCase{"admob", AdType::Interstitial, false, false},
+                      CloseCase{"admob", AdType::RewardedVideo, true, true},
+                      CloseCase{"admob", AdType::RewardedVideo, false, false},
+                      CloseCase{"applovin", AdType::Interstitial, false, false},
+                      CloseCase{"applovin", AdType::RewardedVideo, true, true},
+                      CloseCase{"applovin", AdType::RewardedVideo, false, false},
+                      CloseCase{"kidoz", AdType::Interstitial, false, std::nullopt}),
     [](const auto& c) {
-        return std::string(c.param.network) + "_" + c.param.adType + (c.param.closeEarly ? "_closedEarly" : "_watched");
+        return std::string(c.param.network) + "_" + name(c.param.adType) + (c.param.closeEarly ? "_closedEarly" : "_watched");
     });
 
 TEST_F(AdapterTest, AdMobConsentFlagIsTrueOnlyAtLevelTwo) {
     for (int level : {0, 1, 2}) {
         consent.consentLevel = level;
         AdNetworkAdapter& a = started("admob");
-        a.load("interstitial", nullptr, nullptr);
+        a.load(AdType::Interstitial, nullptr, nullptr);
         EXPECT_EQ(last->calls().back().options.at("hasUserConsent"), level == 2) << level;
         EXPECT_EQ(last->calls().back().options.at("designedForFamilies"), true);
     }
@@ -148,13 +148,13 @@ TEST_F(AdapterTest, AdMobOnADebugDeviceUsesSampleUnitsAndTestMode) {
         AdNetworkAdapter& a = started("admob");
         EXPECT_EQ(last->calls().front().options.at("testMode"), true);
         EXPECT_EQ(last->calls().front().options.at("appId"), admobIds.app);
-        a.load("interstitial", nullptr, nullptr);
-        a.load("rewardedVideo", nullptr, nullptr);
-        EXPECT_EQ(last->calls().at(1).options.at("adUnitId"), admobSampleUnit(market, "interstitial"));
-        EXPECT_EQ(last->calls().at(2).options.at("adUnitId"), admobSampleUnit(market, "rewardedVideo"));
+        a.load(AdType::Interstitial, nullptr, nullptr);
+        a.load(AdType::RewardedVideo, nullptr, nullptr);
+        EXPECT_EQ(last->calls().at(1).options.at("adUnitId"), admobSampleUnit(market, AdType::Interstitial));
+        EXPECT_EQ(last->calls().at(2).options.at("adUnitId"), admobSampleUnit(market, AdType::RewardedVideo));
     }
-    EXPECT_EQ(admobSampleUnit(engine::Market::Google, "interstitial"), "ca-app-pub-3940256099942544/1033173712");
-    EXPECT_EQ(admobSampleUnit(engine::Market::Google, "rewardedVideo"), "ca-app-pub-3940256099942544/5224354917");
+    EXPECT_EQ(admobSampleUnit(engine::Market::Google, AdType::Interstitial), "ca-app-pub-3940256099942544/1033173712");
+    EXPECT_EQ(admobSampleUnit(engine::Market::Google, AdType::RewardedVideo), "ca-app-pub-3940256099942544/5224354917");
 }
 
 TEST_F(AdapterTest, LoadsBeforeTheStartAreIgnored) {
@@ -176,7 +176,7 @@ TEST_F(AdapterTest, LoadsBeforeTheStartAreIgnored) {
             m->init("1", "2", nullptr);
             a = std::move(m);
         }
-        a->load("interstitial", nullptr, nullptr);
+        a->load(AdType::Interstitial, nullptr, nullptr);
         EXPECT_EQ(p->count("load"), 0u) << network;
     }
     EXPECT_TRUE(logged("Kidoz: load called before init done"));
@@ -195,13 +195,27 @@ TEST_F(AdapterTest, APlugInErrorBeforeTheStartFailsIt) {
     EXPECT_TRUE(logged("Admob: Response  adsRequest: phase failed, isError true"));
 }
 
+TEST_F(AdapterTest, AFailedRestartIsNoLoadResult) {
+    auto& kidoz = static_cast<KidozAdapter&>(started("kidoz"));
+    std::vector<AdType> results;
+    kidoz.load(AdType::Interstitial, nullptr, [&](const std::string&, AdType t, bool) { results.push_back(t); });
+    run();
+    ASSERT_EQ(results, std::vector<AdType>{AdType::Interstitial});
+    last->behaviour.initSucceeds = false;
+    std::optional<bool> restarted;
+    kidoz.init("12345", "token", [&](bool ok) { restarted = ok; });
+    run();
+    EXPECT_EQ(restarted, false);
+    EXPECT_EQ(results, std::vector<AdType>{AdType::Interstitial}) << "the start's failure told the load listener";
+}
+
 TEST_F(AdapterTest, HouseIsAlwaysReadyForInterstitials) {
     HouseAdapter house(context());
-    EXPECT_TRUE(house.isLoaded("interstitial"));
-    EXPECT_FALSE(house.isLoaded("rewardedVideo"));
+    EXPECT_TRUE(house.isLoaded(AdType::Interstitial));
+    EXPECT_FALSE(house.isLoaded(AdType::RewardedVideo));
     std::string got;
-    house.load("rewardedVideo", nullptr, [&](const std::string& n, const std::string& t, bool ok) {
-        got = n + "/" + t + "/" + (ok ? "ok" : "fail");
+    house.load(AdType::RewardedVideo, nullptr, [&](const std::string& n, AdType t, bool ok) {
+        got = n + "/" + name(t) + "/" + (ok ? "ok" : "fail");
     });
     EXPECT_EQ(got, "house/interstitial/ok");
 }

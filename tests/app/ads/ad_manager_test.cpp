@@ -17,11 +17,11 @@ TEST_F(AdManagerTest, WithoutARemoteConfigurationTheBuiltInOneApplies) {
     auto& ads = make();
     EXPECT_TRUE(logged("Did not find remote configuration"));
     EXPECT_TRUE(logged("Found GameConfig configuration"));
-    EXPECT_EQ(ads.waterfall("interstitial"), Strings{"admob"});
-    EXPECT_EQ(ads.waterfall("panelView"), Strings{"kidoz"});
-    EXPECT_TRUE(ads.waterfall("rewardedVideo").empty());
-    EXPECT_EQ(ads.getConfigForAdType("panelView").at("expandAfter"), 180);
-    EXPECT_EQ(ads.getConfigForAdType("levelScene").at("appId"), 82);
+    EXPECT_EQ(ads.waterfall(AdType::Interstitial), Strings{"admob"});
+    EXPECT_EQ(ads.waterfall(AdType::PanelView), Strings{"kidoz"});
+    EXPECT_TRUE(ads.waterfall(AdType::RewardedVideo).empty());
+    EXPECT_EQ(ads.getConfigForAdType(AdType::PanelView).at("expandAfter"), 180);
+    EXPECT_EQ(ads.getPromotionConfig(AdPromotion::LevelScene).at("appId"), 82);
     EXPECT_TRUE(ads.getAdConfig().contains("rewardedVideo"));
     EXPECT_FALSE(ads.getAdConfig().contains("rewarded"));
     EXPECT_TRUE(logged("LevelScene ads enabled, target is Dino Puzzle (ID 82)"));
@@ -40,7 +40,7 @@ TEST_F(AdManagerTest, NeitherSourceSwitchesAdsOff) {
 struct WaterfallCase {
     const char* name;
     json config;
-    const char* adType;
+    AdType adType;
     Strings expected;
     const char* logLine;  ///< a line that must be in the log
 };
@@ -61,27 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WaterfallCase{"UnsupportedNameSkipped",
                       {{"enabled", true}, {"interstitial", {{"enabled", true}, {"network", {"kidoz", "admob", "unknown"}}}}},
-                      "interstitial", {"kidoz", "admob"},
+                      AdType::Interstitial, {"kidoz", "admob"},
                       "Unknown interstitial network found: unknown at table position 3"},
         WaterfallCase{"PanelOnlyFromKidoz",
                       {{"enabled", true}, {"panelView", {{"enabled", true}, {"network", "admob"}}}},
-                      "panelView", {},
+                      AdType::PanelView, {},
                       "Unknown panelView network found: admob at table position 1"},
         WaterfallCase{"RewardedStoredUnderItsTypeName",
                       {{"enabled", true}, {"rewarded", {{"enabled", true}, {"network", {"applovin", "house"}}}}},
-                      "rewardedVideo", {"applovin", "house"}, "Rewarded ads enabled, provider 2 is: house"},
+                      AdType::RewardedVideo, {"applovin", "house"}, "Rewarded ads enabled, provider 2 is: house"},
         WaterfallCase{"DisabledEntry",
                       {{"enabled", true}, {"interstitial", {{"enabled", false}, {"network", "admob"}}}},
-                      "interstitial", {}, "Interstitial ads are disabled in config"},
+                      AdType::Interstitial, {}, "Interstitial ads are disabled in config"},
         WaterfallCase{"NetworkThatIsANumber",
                       {{"enabled", true}, {"interstitial", {{"enabled", true}, {"network", 7}}}},
-                      "interstitial", {}, "adConfig: interstitial is not a well-formed entry"},
+                      AdType::Interstitial, {}, "adConfig: interstitial is not a well-formed entry"},
         WaterfallCase{"ExpandAfterAsText",
                       {{"enabled", true}, {"panelView", {{"enabled", true}, {"network", "kidoz"}, {"expandAfter", "180"}}}},
-                      "panelView", {}, "panelView ads are disabled in config"},
+                      AdType::PanelView, {}, "panelView ads are disabled in config"},
         WaterfallCase{"EnabledAsText",
                       {{"enabled", "yes"}, {"interstitial", {{"enabled", true}, {"network", "admob"}}}},
-                      "interstitial", {}, "Ads disabled in config"}),
+                      AdType::Interstitial, {}, "Ads disabled in config"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AdManagerTest, RegionUserWithoutDecisionStartsNothingUntilAgree) {
@@ -90,8 +90,8 @@ TEST_F(AdManagerTest, RegionUserWithoutDecisionStartsNothingUntilAgree) {
     EXPECT_TRUE(logged("EU user with undefined consent (level -1), aborting init"));
     EXPECT_EQ(gdpr->consent().consentLevel, -1);
     EXPECT_TRUE(ads.areAdsEnabled());
-    EXPECT_TRUE(ads.getConfigForAdType("interstitial").empty());
-    ads.show("interstitial");
+    EXPECT_TRUE(ads.getConfigForAdType(AdType::Interstitial).empty());
+    ads.show(AdType::Interstitial);
     run();
     EXPECT_TRUE(plugins.empty());
 
@@ -101,7 +101,7 @@ TEST_F(AdManagerTest, RegionUserWithoutDecisionStartsNothingUntilAgree) {
     run();  // the first-choice load
     ASSERT_TRUE(plugins.contains("admob"));
     EXPECT_EQ(plugins["admob"]->calls().at(1).options.at("hasUserConsent"), false);
-    ads.show("interstitial");
+    ads.show(AdType::Interstitial);
     EXPECT_EQ(plugins["admob"]->count("show", "interstitial"), 1u);
 }
 
@@ -114,7 +114,7 @@ TEST_P(OutsideRegion, RecordsLevelTwoInEveryMarket) {
     const bool thirdParty = state.Market == engine::Market::Google;
     EXPECT_EQ(plugins.contains("admob"), thirdParty);
     // The promotion tile keeps its entry where no network starts.
-    EXPECT_EQ(ads.getConfigForAdType("levelScene").value("appId", 0), 82);
+    EXPECT_EQ(ads.getPromotionConfig(AdPromotion::LevelScene).value("appId", 0), 82);
     if (!thirdParty) {
         EXPECT_TRUE(logged("App configured for " + std::string(engine::name(state.Market)) + ", third-party ads disabled!!!"));
     }
@@ -152,7 +152,7 @@ TEST_F(AdManagerTest, PanelOpensOutOnlyAfterExpandAfterSeconds) {
     run();
     ASSERT_TRUE(plugins.contains("kidoz"));
     StandInAdPlugin& kidoz = *plugins["kidoz"];
-    ASSERT_TRUE(kidoz.isLoaded("panelView"));
+    ASSERT_TRUE(kidoz.isLoaded(AdType::PanelView));
     EXPECT_EQ(kidoz.calls().at(1).options, json({{"adPosition", "bottom"}, {"handlePosition", "right"}}));
     auto opened = [&] {
         std::size_t n = 0;
@@ -183,7 +183,7 @@ TEST_F(AdManagerTest, AFailedLoadFallsThroughToTheNextStartedNetwork) {
     run();
     EXPECT_TRUE(logged("Cache fail: admob, interstitial"));
     EXPECT_EQ(plugins["kidoz"]->count("load", "interstitial"), 1u);
-    EXPECT_EQ(ads.getNetwork("interstitial"), "kidoz");
+    EXPECT_EQ(ads.getNetwork(AdType::Interstitial), "kidoz");
 }
 
 TEST_F(AdManagerTest, HouseKeepsAnInterstitialWaterfallFromRunningDry) {
@@ -191,10 +191,10 @@ TEST_F(AdManagerTest, HouseKeepsAnInterstitialWaterfallFromRunningDry) {
     auto& ads = make({{"enabled", true}, {"interstitial", {{"enabled", true}, {"network", {"admob", "house"}}}}});
     run();
     run();
-    EXPECT_EQ(ads.getNetwork("interstitial"), "house");
+    EXPECT_EQ(ads.getNetwork(AdType::Interstitial), "house");
     bool closed = false;
     ads.setCallback("house", [&](std::optional<bool>) { closed = true; });
-    ads.show("interstitial");
+    ads.show(AdType::Interstitial);
     ASSERT_EQ(moreGamesShown, 1);
     moreGamesClosed();
     EXPECT_TRUE(closed);
@@ -209,7 +209,7 @@ TEST_F(AdManagerTest, NetworksThatCannotStartAreDropped) {
     EXPECT_TRUE(logged("No AdMob app ID set, cannot call init!"));
     EXPECT_TRUE(logged("Init fail: Applovin"));
     EXPECT_TRUE(logged("Removed applovin from waterfall interstitial table."));
-    EXPECT_EQ(ads.waterfall("interstitial"), Strings{"kidoz"});
+    EXPECT_EQ(ads.waterfall(AdType::Interstitial), Strings{"kidoz"});
     EXPECT_EQ(ads.startedNetworks(), (Strings{"house", "kidoz"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(AdManagerTest, SecretsNeverReachTheLog) {
                       {"panelView", {{"enabled", true}, {"network", "kidoz"}}}});
     run();
     run();
-    ads.show("interstitial");
+    ads.show(AdType::Interstitial);
     run(5000);
     ASSERT_EQ(plugins["applovin"]->calls().front().options.at("sdkKey"), "SDKKEYsecret_0123456789");
     EXPECT_FALSE(logged("SDKKEYsecret_0123456789"));

@@ -38,10 +38,10 @@ protected:
 TEST_F(AdsStartupTest, AnInterstitialCoversTheScreenUntilTappedAndTheNextOneLoads) {
     start();
     AdManagerNew& ads = headless.app().adManager();
-    ASSERT_EQ(ads.getNetwork("interstitial"), "admob");
+    ASSERT_EQ(ads.getNetwork(AdType::Interstitial), "admob");
     bool closed = false;
     ads.setCallback("admob", [&](std::optional<bool> skipped) { closed = skipped == false; });
-    ads.show("interstitial");
+    ads.show(AdType::Interstitial);
     engine::DisplayObject* cover = placeholder();
     ASSERT_NE(cover, nullptr);
     const engine::Rect bounds = cover->contentBounds();
@@ -55,7 +55,7 @@ TEST_F(AdsStartupTest, AnInterstitialCoversTheScreenUntilTappedAndTheNextOneLoad
     EXPECT_TRUE(closed);
     EXPECT_EQ(placeholder(), nullptr);
     wait(1000);
-    EXPECT_EQ(ads.getNetwork("interstitial"), "admob");  // reloaded after the close
+    EXPECT_EQ(ads.getNetwork(AdType::Interstitial), "admob");  // reloaded after the close
 }
 
 TEST_F(AdsStartupTest, TheSimulatorStartsNoNetwork) {

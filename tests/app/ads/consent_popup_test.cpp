@@ -80,7 +80,7 @@ TEST_F(ConsentPopupTest, RegionUserMustAgreeBeforeAnythingElseAndIsNotAskedAgain
     EXPECT_EQ(app().gdpr().consent().consentText, app().translation().getString(TextId::ConsentBody));
     EXPECT_EQ(app().gdpr().consent().consentBtn0, app().translation().getString(TextId::ConsentAgree));
     EXPECT_EQ(promoSlidIn, 1);
-    EXPECT_FALSE(app().adManager().getConfigForAdType("interstitial").empty());  // init(false) went past the gate
+    EXPECT_FALSE(app().adManager().getConfigForAdType(AdType::Interstitial).empty());  // init(false) went past the gate
     tapAt({30, 30});
     EXPECT_EQ(sceneTaps, 1);
 

@@ -140,9 +140,12 @@ TEST(LevelScene, WithoutTheSettingsButtonOnlyTheBackArrowIsThere) {
 class FakeAds : public LevelSceneAds {
 public:
     explicit FakeAds(test::GridRun& grid) : grid_(grid) {}
-    std::optional<nlohmann::json> getConfigForAdType(const std::string& adType) override {
-        if (adType == "levelScene") return nlohmann::json{{"enabled", true}, {"appId", "other"}};
-        if (adType == "panelView" && panelConfigured) return nlohmann::json{{"enabled", panelEnabled}};
+    std::optional<nlohmann::json> getConfigForAdType(AdType adType) override {
+        if (adType == AdType::PanelView && panelConfigured) return nlohmann::json{{"enabled", panelEnabled}};
+        return std::nullopt;
+    }
+    std::optional<nlohmann::json> getPromotionConfig(AdPromotion promotion) override {
+        if (promotion == AdPromotion::LevelScene) return nlohmann::json{{"enabled", true}, {"appId", "other"}};
         return std::nullopt;
     }
     bool areAdsEnabled() override { return adsEnabled; }

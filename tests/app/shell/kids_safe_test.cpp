@@ -173,9 +173,9 @@ TEST_P(KidsSafeRun, HitsAndAdNetworksFollowTheSwitch) {
     EXPECT_NE(std::find(started.begin(), started.end(), "house"), started.end());
     const std::vector<std::string> interstitials =
         GetParam().thirdPartyAds ? std::vector<std::string>{"admob", "house"} : std::vector<std::string>{"house"};
-    EXPECT_EQ(ads.waterfall("interstitial"), interstitials) << "the house network's promotion stays";
-    EXPECT_EQ(ads.waterfall("panelView").empty(), !GetParam().thirdPartyAds);
-    EXPECT_FALSE(run.app().adManager().getConfigForAdType("levelScene").empty()) << "the promotion tile stays";
+    EXPECT_EQ(ads.waterfall(AdType::Interstitial), interstitials) << "the house network's promotion stays";
+    EXPECT_EQ(ads.waterfall(AdType::PanelView).empty(), !GetParam().thirdPartyAds);
+    EXPECT_FALSE(run.app().adManager().getPromotionConfig(AdPromotion::LevelScene).empty()) << "the promotion tile stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +207,7 @@ TEST_P(KidsSafePrompt, ARegionUserWithoutADecisionIsAskedOnlyInTheOrdinaryBuild)
     // no network that would need it and keeps the house promotion.
     const std::vector<std::string> expected =
         GetParam().kidsSafe ? std::vector<std::string>{"house"} : std::vector<std::string>{};
-    EXPECT_EQ(run.app().adManager().waterfall("interstitial"), expected);
+    EXPECT_EQ(run.app().adManager().waterfall(AdType::Interstitial), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KidsSafePrompt,
