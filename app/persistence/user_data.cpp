@@ -112,7 +112,7 @@ std::optional<std::string> UserData::keepBrokenFile() {
     for (int counter = 2; std::filesystem::exists(folder / name, error) && counter < 100; ++counter) {
         name = std::string(kBrokenPrefix) + stamp + "-" + std::to_string(counter);
     }
-    std::filesystem::rename(folder / kFileName, folder / name, error);
+    engine::renameFile(folder / kFileName, folder / name, error);
     if (error) {
         if (warn_) warn_(std::string("cannot move the unreadable ") + kFileName + " aside: " + error.message());
         return std::nullopt;
@@ -125,7 +125,7 @@ std::optional<std::string> UserData::keepBrokenFile() {
         if (order && entry.is_regular_file(error)) broken.emplace_back(*order, entry.path());
     }
     std::sort(broken.begin(), broken.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t i = kBrokenFilesKept; i < broken.size(); ++i) std::filesystem::remove(broken[i].second, error);
+    for (std::size_t i = kBrokenFilesKept; i < broken.size(); ++i) engine::removeFile(broken[i].second, error);
     return (folder / name).string();
 }
 

@@ -45,6 +45,10 @@ std::filesystem::path perUserFolder(std::string_view appFolderName, std::string_
 
 void fileReplaced(const std::filesystem::path& /*file*/) {}
 
+void fileRenamed(const std::filesystem::path& /*from*/, const std::filesystem::path& /*to*/) {}
+
+void fileRemoved(const std::filesystem::path& /*file*/) {}
+
 int showMessageBox(SDL_Window* parent, const std::string& title, const std::string& message,
                    const std::vector<std::string>& buttons) {
     std::vector<SDL_MessageBoxButtonData> data;

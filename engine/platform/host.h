@@ -5,6 +5,7 @@
 // and a hidden tab or a page being left hides the app.
 
 #include <functional>
+#include <string>
 
 namespace engine::platform {
 
@@ -21,6 +22,11 @@ bool hostPacesFrames();
 /// being left), `handler(false)` when it shows it again. The desktop raises none (a
 /// minimised window comes as a window event). One handler; empty unhooks it.
 void onHostVisibility(std::function<void(bool hidden)> handler);
+
+/// `handler` answers the state dump's text (what a script's `state` command writes)
+/// when the host asks for it: the browser page, whose tests read what the desktop's
+/// scenarios read from a file. The desktop asks for none. One handler; empty unhooks it.
+void onHostStateRequest(std::function<std::string()> handler);
 
 }  // namespace engine::platform
 

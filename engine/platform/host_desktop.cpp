@@ -14,4 +14,6 @@ bool hostPacesFrames() { return false; }
 
 void onHostVisibility(std::function<void(bool hidden)> /*handler*/) {}
 
+void onHostStateRequest(std::function<std::string()> /*handler*/) {}
+
 }  // namespace engine::platform

@@ -106,8 +106,9 @@ void DesktopNativeServices::poll() {
     }
 }
 
-std::unique_ptr<NativeServices> platform::makeNativeServices(RunMode mode, UnhandledErrors& errors, SDL_Window* window) {
-    return std::make_unique<DesktopNativeServices>(mode, errors, window);
+std::unique_ptr<NativeServices> platform::makeNativeServices(const NativeServicesContext& context) {
+    // The system's message box: the stage is not needed.
+    return std::make_unique<DesktopNativeServices>(context.mode, context.errors, context.window);
 }
 
 }  // namespace engine

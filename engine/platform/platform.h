@@ -48,6 +48,12 @@ void ignoreFileSizeLimitSignal();
 /// where the disk is the store (the desktop) there is nothing more to do.
 void fileReplaced(const std::filesystem::path& file);
 
+/// `from` was just renamed to `to`, on disk; written through as fileReplaced is.
+void fileRenamed(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// `file` was just removed, on disk; written through as fileReplaced is.
+void fileRemoved(const std::filesystem::path& file);
+
 /// Shows the system's message box over `parent` (may be null) and waits for it;
 /// the 1-based button pressed (closing the box counts as the last button), or 0
 /// when no box could be shown. `buttons` must not be empty.

@@ -1,5 +1,6 @@
 // The browser host: the page's animation frames run the engine, the page's
-// visibility and its leaving hide the app, and the documents folder (IndexedDB
+// visibility and its leaving hide the app, the page may read the state dump, and the
+// documents folder (IndexedDB
 // behind emscripten's IDBFS, mounted by the page's start-up code in web/pre.js) is
 // copied to lasting storage after every write.
 
@@ -40,6 +41,11 @@ std::function<void(bool)>& visibilityHandler() {
     return handler;
 }
 
+std::function<std::string()>& stateHandler() {
+    static std::function<std::string()> handler;
+    return handler;
+}
+
 // A tab that goes hidden, and a page being left (closed, reloaded, navigated away),
 // hide the app; a tab shown again, or a page brought back from the back-forward
 // cache, shows it. Both events may come for one leaving: the engine ignores repeats.
@@ -54,6 +60,14 @@ EM_JS(void, listenToPageVisibility, (), {
 
 EM_JS(void, tellPageFileReplaced, (const char* file), {
     if (Module.colouringBookStorage) Module.colouringBookStorage.fileReplaced(UTF8ToString(file));
+});
+
+EM_JS(void, tellPageFileRenamed, (const char* from, const char* to), {
+    if (Module.colouringBookStorage) Module.colouringBookStorage.fileRenamed(UTF8ToString(from), UTF8ToString(to));
+});
+
+EM_JS(void, tellPageFileRemoved, (const char* file), {
+    if (Module.colouringBookStorage) Module.colouringBookStorage.fileRemoved(UTF8ToString(file));
 });
 
 }  // namespace
@@ -71,10 +85,27 @@ void onHostVisibility(std::function<void(bool hidden)> handler) {
     listenToPageVisibility();
 }
 
+void onHostStateRequest(std::function<std::string()> handler) { stateHandler() = std::move(handler); }
+
 void fileReplaced(const std::filesystem::path& file) { tellPageFileReplaced(file.string().c_str()); }
+
+void fileRenamed(const std::filesystem::path& from, const std::filesystem::path& to) {
+    tellPageFileRenamed(from.string().c_str(), to.string().c_str());
+}
+
+void fileRemoved(const std::filesystem::path& file) { tellPageFileRemoved(file.string().c_str()); }
 
 }  // namespace engine::platform
 
 extern "C" EMSCRIPTEN_KEEPALIVE void colouringBookHostVisibility(int hidden) {
     if (auto& handler = engine::platform::visibilityHandler()) handler(hidden != 0);
+}
+
+// The state dump for the page (Module.colouringBookState in web/pre.js); the text
+// stays until the next call. Empty while no engine runs or when it could not be written.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* colouringBookState() {
+    static std::string text;
+    auto& handler = engine::platform::stateHandler();
+    text = handler ? handler() : std::string();
+    return text.c_str();
 }

@@ -1,17 +1,21 @@
-// The native services in the browser: an alert is a dialog the page lays over the
-// canvas (SDL has no message box there, and the browser's own blocks the page), links
-// open in a new tab, a store page is the store's web page in a new tab, and what a
-// page cannot do (the review prompt, the status bar, immersive mode) is logged and
-// recorded, as the desktop records what it stands in for.
+// The native services in the browser: an alert is a dialog the engine draws on the
+// canvas (SDL has no message box there, and the browser's own would stop the page),
+// links open in a new tab, a store link or store page is the store's web page in a new
+// tab, and what a page cannot do (the review prompt, the status bar, immersive mode) is
+// logged and recorded, as the desktop records what it stands in for.
 
 #include <emscripten.h>
 
-#include <map>
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/platform/services.h"
+#include "engine/sys/store_service.h"
+#include "engine/sys/store_web_page.h"
+#include "engine/ui/alert_dialog.h"
 
 namespace engine {
 
@@ -20,75 +24,30 @@ namespace {
 class WebNativeServices;
 WebNativeServices* liveServices = nullptr;
 
-// The dialog: title, message and one button per entry of `buttons` (one per line),
-// centred on the canvas and above everything; a press tells the app the 1-based button.
-EM_JS(void, showPageDialog, (int id, const char* title, const char* message, const char* buttons), {
-    var dialog = document.createElement("div");
-    dialog.className = "app-dialog";
-    dialog.setAttribute("role", "alertdialog");
-    var box = document.createElement("div");
-    box.className = "app-dialog-box";
-    var heading = document.createElement("h2");
-    heading.textContent = UTF8ToString(title);
-    var text = document.createElement("p");
-    text.textContent = UTF8ToString(message);
-    var row = document.createElement("div");
-    row.className = "app-dialog-buttons";
-    UTF8ToString(buttons).split("\n").forEach(function(label, index) {
-        var button = document.createElement("button");
-        button.type = "button";
-        button.textContent = label;
-        button.addEventListener("click", function(event) {
-            event.stopPropagation();
-            dialog.remove();
-            _colouringBookDialogAnswered(id, index + 1);
-        });
-        row.appendChild(button);
-    });
-    box.appendChild(heading);
-    box.appendChild(text);
-    box.appendChild(row);
-    dialog.appendChild(box);
-    document.body.appendChild(dialog);
-    var first = row.querySelector("button");
-    if (first) first.focus();
-});
-
+// A browser may throw instead of answering null (a sandboxed frame, a blocked popup
+// in some browsers): that is a tab not opened, never an exception through the frame.
 EM_JS(int, openInNewTab, (const char* url), {
-    var opened = window.open(UTF8ToString(url), "_blank");
-    if (!opened) return 0;
-    opened.opener = null;
-    return 1;
+    try {
+        var opened = window.open(UTF8ToString(url), "_blank");
+        if (!opened) return 0;
+        opened.opener = null;
+        return 1;
+    } catch (error) {
+        console.warn("[sys] window.open failed: " + error);
+        return 0;
+    }
 });
 
-// The store's own web page for an app, or empty text where a store has none.
-std::string storeWebPage(std::string_view appId, Market store) {
-    std::string id;
-    for (unsigned char c : appId) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '_' || c == '-';
-        if (plain) {
-            id += static_cast<char>(c);
-        } else {
-            static const char* hex = "0123456789ABCDEF";
-            id += '%';
-            id += hex[c >> 4];
-            id += hex[c & 15];
-        }
-    }
-    switch (store) {
-        case Market::Google: return "https://play.google.com/store/apps/details?id=" + id;
-        case Market::Amazon: return "https://www.amazon.com/gp/mas/dl/android?p=" + id;
-        case Market::Samsung: return "https://galaxystore.samsung.com/detail/" + id;
-        case Market::Apple: return "https://apps.apple.com/app/id" + id;
-        case Market::None: return {};
-    }
-    return {};
-}
+EM_JS(void, tellPageAlertAnswered, (int token, int button), {
+    if (Module.colouringBookAlertAnswered) Module.colouringBookAlertAnswered(token, button);
+});
 
 class WebNativeServices final : public NativeServices {
 public:
-    explicit WebNativeServices(UnhandledErrors& errors) : errors_(errors) { liveServices = this; }
+    explicit WebNativeServices(const platform::NativeServicesContext& context)
+        : errors_(context.errors), alerts_(context.stage, context.fonts, context.transitions, context.errors) {
+        liveServices = this;
+    }
     ~WebNativeServices() override {
         if (liveServices == this) liveServices = nullptr;
     }
@@ -98,22 +57,35 @@ public:
         if (buttons.empty()) buttons.emplace_back("OK");
         std::vector<std::string> arguments{title, message};
         arguments.insert(arguments.end(), buttons.begin(), buttons.end());
-        std::string labels;
-        for (auto& label : buttons) {
-            for (char& c : label) c = c == '\n' ? ' ' : c;
-            labels += (labels.empty() ? "" : "\n") + label;
-        }
-        const int id = nextDialog_++;
-        open_[id] = std::move(completion);
-        log::info("sys", "alert '" + title + "' shown over the canvas");
+        log::info("sys", "alert '" + title + "' shown on the canvas");
         record(NativeCall::Alert, std::move(arguments), NativeOutcome::Done);
-        showPageDialog(id, title.c_str(), message.c_str(), labels.c_str());
+        // The answer waits for the next poll, as a phone's comes from its event loop.
+        alerts_.show(title, message, buttons, [this, completion = std::move(completion)](int button) {
+            log::info("sys", "alert answered with button " + std::to_string(button));
+            if (completion) due_.emplace_back(completion, button);
+        });
     }
 
     bool openUrl(std::string_view url) override {
         std::string text(url);
+        if (isStoreLink(url)) {
+            // A page has no store app: the store's own web page stands in for it.
+            const std::optional<std::string> page = storeLinkWebPage(url);
+            NativeOutcome outcome = NativeOutcome::Refused;
+            if (!page) {
+                log::warning("sys", "refused the store link '" + text + "': the store has no web page for it");
+            } else if (openInNewTab(page->c_str())) {
+                log::info("sys", "store link '" + text + "' opened as '" + *page + "' in a new tab");
+                outcome = NativeOutcome::Done;
+            } else {
+                log::warning("sys", "the browser did not open a tab for '" + *page + "'");
+                outcome = NativeOutcome::Failed;
+            }
+            record(NativeCall::StoreLink, {text}, outcome);
+            return outcome == NativeOutcome::Done;
+        }
         if (!isOpenableUrl(url)) {
-            log::warning("sys", "refused to open '" + text + "': only http, https and mailto are opened");
+            log::warning("sys", "refused to open '" + text + "': only http, https, mailto and store links are opened");
             record(NativeCall::OpenUrl, {text}, NativeOutcome::Refused);
             return false;
         }
@@ -129,14 +101,14 @@ public:
 
     void showStorePage(std::string_view appId, Market store) override {
         std::vector<std::string> arguments{std::string(appId), std::string(name(store))};
-        const std::string page = storeWebPage(appId, store);
-        if (page.empty()) {
+        const std::optional<std::string> page = storePageAddress(appId, store);
+        if (!page) {
             log::info("sys", "store page of '" + std::string(appId) + "': no store on this build");
             record(NativeCall::StorePage, std::move(arguments), NativeOutcome::Recorded);
             return;
         }
-        const bool opened = openInNewTab(page.c_str()) != 0;
-        log::info("sys", "store page '" + page + (opened ? "' opened in a new tab" : "' not opened by the browser"));
+        const bool opened = openInNewTab(page->c_str()) != 0;
+        log::info("sys", "store page '" + *page + (opened ? "' opened in a new tab" : "' not opened by the browser"));
         record(NativeCall::StorePage, std::move(arguments), opened ? NativeOutcome::Done : NativeOutcome::Failed);
     }
 
@@ -165,34 +137,39 @@ public:
 
     const std::vector<Recorded>& recorded() const override { return recorded_; }
 
-    void answered(int id, int button) {
-        auto it = open_.find(id);
-        if (it == open_.end()) return;
-        due_.emplace_back(std::move(it->second), button);
-        open_.erase(it);
-    }
-
 private:
     void record(NativeCall call, std::vector<std::string> arguments, NativeOutcome outcome) {
         recorded_.push_back({call, std::move(arguments), outcome});
     }
 
     UnhandledErrors& errors_;
-    int nextDialog_ = 1;
-    std::map<int, AlertCompletion> open_;  ///< dialogs on the page, by number
+    AlertDialogs alerts_;
     std::vector<std::pair<AlertCompletion, int>> due_;
     std::vector<Recorded> recorded_;
 };
 
 }  // namespace
 
-std::unique_ptr<NativeServices> platform::makeNativeServices(RunMode /*mode*/, UnhandledErrors& errors,
-                                                              SDL_Window* /*window*/) {
-    return std::make_unique<WebNativeServices>(errors);
+std::unique_ptr<NativeServices> platform::makeNativeServices(const NativeServicesContext& context) {
+    return std::make_unique<WebNativeServices>(context);
 }
 
 }  // namespace engine
 
-extern "C" EMSCRIPTEN_KEEPALIVE void colouringBookDialogAnswered(int id, int button) {
-    if (engine::liveServices) engine::liveServices->answered(id, button);
+// An alert asked for by the page (Module.colouringBookAlert in web/pre.js): the same
+// dialog and the same answer as the app's own, told back to the page with `token`.
+// `buttons` holds one label a line. False while no app runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int colouringBookAlert(const char* title, const char* message, const char* buttons,
+                                                       int token) {
+    if (!engine::liveServices) return 0;
+    std::vector<std::string> labels;
+    std::string_view rest(buttons);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0) labels.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    engine::liveServices->showAlert(title, message, std::move(labels),
+                                    [token](int button) { engine::tellPageAlertAnswered(token, button); });
+    return 1;
 }

@@ -16,16 +16,24 @@ namespace engine {
 
 namespace {
 
-EM_JS(void, downloadFile, (const char* name, const char* bytes, int size), {
-    var blob = new Blob([HEAPU8.slice(bytes, bytes + size)], { type: "image/png" });
-    var link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = UTF8ToString(name);
-    link.style.display = "none";
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+// False when the page could not offer it (a browser that throws on a blob or a click
+// is a failed save, never an exception through the frame).
+EM_JS(int, downloadFile, (const char* name, const char* bytes, int size), {
+    try {
+        var blob = new Blob([HEAPU8.slice(bytes, bytes + size)], { type: "image/png" });
+        var link = document.createElement("a");
+        link.href = URL.createObjectURL(blob);
+        link.download = UTF8ToString(name);
+        link.style.display = "none";
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+        return 1;
+    } catch (error) {
+        console.warn("[gallery] the download could not be offered: " + error);
+        return 0;
+    }
 });
 
 class WebPhotoGallery final : public PhotoGallery {
@@ -47,7 +55,9 @@ public:
         if (!png) return Failure{"the picture could not be encoded as PNG"};
         // The browser numbers a name that is taken ("picture (1).png"), so nothing is replaced.
         const std::string name = std::string(stem) + ".png";
-        downloadFile(name.c_str(), png->data(), static_cast<int>(png->size()));
+        if (!downloadFile(name.c_str(), png->data(), static_cast<int>(png->size()))) {
+            return Failure{"the browser did not take the download"};
+        }
         log::info("gallery", "picture offered as the download " + name);
         return std::filesystem::path("downloads") / name;
     }

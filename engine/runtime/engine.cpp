@@ -155,7 +155,12 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     s.audio = std::make_unique<audio::Audio>(s.clock, s.errors, headless() ? audio::Backend::Headless : audio::Backend::Device);
     s.physics = std::make_unique<Physics>(s.errors);
     s.http = std::make_unique<net::Http>(s.errors);
-    s.native = platform::makeNativeServices(options.mode, s.errors, s.window);
+    s.native = platform::makeNativeServices({.mode = options.mode,
+                                             .errors = s.errors,
+                                             .window = s.window,
+                                             .stage = *s.stage,
+                                             .fonts = *s.fonts,
+                                             .transitions = *s.transitions});
     s.gallery = platform::makePhotoGallery();
     // A host that hides the app (a hidden browser tab, a page being left) sends it to
     // the background, as minimising does, so the open picture is saved.
@@ -167,6 +172,14 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
             raiseSystemEvent(SystemEvent::Resume);
             mustPresent_ = true;
         }
+    });
+    platform::onHostStateRequest([this]() -> std::string {
+        // Through a file, so that globals streamed into state files are in it too.
+        const std::filesystem::path file = services_->files.folder(Folder::Temporary) / ".host-state.json";
+        std::optional<std::string> text = writeStateFile(file) ? readWholeFile(file) : std::nullopt;
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return text.value_or("");
     });
     log::info("runtime", "content area " + std::to_string(static_cast<int>(s.content.width)) + "x" +
                          std::to_string(static_cast<int>(s.content.height)) + " on " + std::to_string(pw) + "x" +
@@ -205,6 +218,7 @@ Engine::~Engine() {
     // key, frame, system and wheel listener lists (members declared after services_, so
     // otherwise gone by then) and may still use the clock and timers.
     platform::onHostVisibility({});
+    platform::onHostStateRequest({});
     scriptHost_.reset();
     services_->scenes.reset();
     if (services_->stage) services_->stage->flush();

@@ -313,4 +313,15 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     return true;
 }
 
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+    std::filesystem::rename(from, to, error);
+    if (!error) platform::fileRenamed(from, to);
+}
+
+bool removeFile(const std::filesystem::path& file, std::error_code& error) {
+    const bool removed = std::filesystem::remove(file, error);
+    if (removed) platform::fileRemoved(file);
+    return removed;
+}
+
 }  // namespace engine

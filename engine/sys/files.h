@@ -86,6 +86,14 @@ std::optional<std::string> resourceFolderProblem(const std::filesystem::path& fo
 /// folder itself flushed. Never throws.
 bool replaceWholeFile(const std::filesystem::path& file, std::string_view content);
 
+/// Renames `from` to `to` as std::filesystem::rename does (`error` says why not), and
+/// where the folders live in a store of their own (a browser's) writes it through.
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+/// Removes `file` as std::filesystem::remove does, written through as renameFile is.
+/// False when nothing was removed (`error` says why, if it failed).
+bool removeFile(const std::filesystem::path& file, std::error_code& error);
+
 }  // namespace engine
 
 // Why names relative to a Folder: the app only ever addresses its own folders, and

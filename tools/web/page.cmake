@@ -13,9 +13,10 @@ target_link_options(colouring-book PRIVATE
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   # The page starts the app itself, once the window is in landscape.
   -sINVOKE_RUN=0
-  # malloc and free for the page's side of HTTP (engine/platform/web_http.cpp).
+  # malloc and free for the page's side of HTTP (engine/platform/web_http.cpp); ccall for
+  # the page's alerts (web/pre.js).
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-  "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','FS_createPath','FS_createDataFile','addRunDependency','removeRunDependency']"
+  "-sEXPORTED_RUNTIME_METHODS=['callMain','ccall','FS','FS_createPath','FS_createDataFile','addRunDependency','removeRunDependency']"
   # What SDL built from source (not emscripten's port) needs from emscripten's library.
   @${PROJECT_SOURCE_DIR}/tools/web/sdl_library_functions.txt
   --pre-js ${WEB_SOURCE}/pre.js)

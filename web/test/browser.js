@@ -30,8 +30,10 @@ function findChromium() {
 }
 
 async function launch() {
+  // Every name but the test's own servers on 127.0.0.1 resolves to nothing: a tab the
+  // app opens on a store or social page fails at once and sends nothing off the machine.
   const args = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
-                "--autoplay-policy=no-user-gesture-required"];
+                "--autoplay-policy=no-user-gesture-required", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: findChromium(), headless: true, args });
@@ -137,5 +139,84 @@ function pngPixels(page, file, points) {
   return decodeAt(page, fs.readFileSync(file).toString("base64"), points);
 }
 
+// The app's state dump (what the desktop's `state` script command writes), read from
+// the page; null before the app runs.
+function state(page) {
+  return page.evaluate(() => Module.colouringBookState());
+}
+
+// The display objects named `name` in a state dump (or under one of its objects), in
+// drawing order: the topmost last.
+function objectsNamed(dump, name) {
+  const found = [];
+  const walk = (node) => {
+    if (Array.isArray(node)) return node.forEach(walk);
+    if (node.name === name) found.push(node);
+    (node.children || []).forEach(walk);
+  };
+  // A whole dump, or one object of it.
+  if (dump) walk(dump.display !== undefined ? dump.display : dump);
+  return found;
+}
+
+function centreOf(object) {
+  const [x0, y0, x1, y1] = object.bounds;
+  return [(x0 + x1) / 2, (y0 + y1) / 2];
+}
+
+// Waits until the state dump answers `check` with something other than null or false,
+// and answers that; fails saying `what` after `timeoutMs`.
+async function waitForState(page, check, what, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  let dump = null;
+  for (;;) {
+    dump = await state(page);
+    const answer = dump && check(dump);
+    if (answer) return answer;
+    if (Date.now() > until) throw new Error(`${what}: not seen in the state dump (scene ${dump && dump.scene})`);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+  }
+}
+
+// Taps the middle of the topmost object named `name` (or the one at `index` in drawing
+// order), once the dump shows it.
+async function tapObject(page, name, { how = "touch", index = -1 } = {}) {
+  const object = await waitForState(page, (dump) => objectsNamed(dump, name).at(index), `the object ${name}`);
+  await tap(page, centreOf(object), how);
+}
+
+// The open parents' gate's sum, from the text of its label ("3 + 2 = ?").
+async function gateSum(page) {
+  return waitForState(page, (dump) => {
+    const gate = objectsNamed(dump, "WIN_PARENT_LOCK").pop();
+    if (!gate) return null;
+    let sum = null;
+    const walk = (node) => {
+      const parts = typeof node.text === "string" && node.text.match(/^(\d) \+ (\d) = \?$/);
+      if (parts) sum = Number(parts[1]) + Number(parts[2]);
+      (node.children || []).forEach(walk);
+    };
+    walk(gate);
+    return sum;
+  }, "the parents' gate with its sum");
+}
+
+// Answers the open gate: with its sum, or with `wrong` numbers off it.
+async function answerGate(page, { wrong = 0 } = {}) {
+  const sum = await gateSum(page);
+  const answer = wrong ? (sum + wrong > 9 ? sum - wrong : sum + wrong) : sum;
+  await tapObject(page, `BUT_${answer}`);
+  await waitForState(page, (dump) => objectsNamed(dump, "WIN_PARENT_LOCK").length === 0, "the gate closed");
+  return answer;
+}
+
+// With WEB_TEST_SHOTS set, keeps a screenshot of the page there under `name`, for a
+// person to look at.
+async function keepShot(page, name) {
+  if (!process.env.WEB_TEST_SHOTS) return;
+  fs.mkdirSync(process.env.WEB_TEST_SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(process.env.WEB_TEST_SHOTS, name + ".png") });
+}
+
 module.exports = { launch, startServer, openApp, pixels, waitForPixels, tap, pinch, runDesktop, pngPixels, close, viewport,
-                   webBuild };
+                   webBuild, state, objectsNamed, centreOf, waitForState, tapObject, gateSum, answerGate, keepShot };
