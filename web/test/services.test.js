@@ -121,6 +121,8 @@ describe("the browser's device services", () => {
     const pngs = () => fs.readdirSync(downloads).filter((name) => name.endsWith(".png"));
     // A wrong answer closes the gate and saves nothing.
     await web.tapObject(page, "savePhotoButton");
+    await web.gateSum(page);
+    await pause(700);
     await web.keepShot(page, "gate-before-save");
     await web.answerGate(page, { wrong: 1 });
     await pause(2000);
@@ -132,6 +134,7 @@ describe("the browser's device services", () => {
     while (pngs().length === 0 && Date.now() < until) await pause(200);
     assert.equal(pngs().length, 1, `one download: ${fs.readdirSync(downloads)}`);
     const png = fs.readFileSync(path.join(downloads, pngs()[0]));
+    if (process.env.WEB_TEST_SHOTS) fs.writeFileSync(path.join(process.env.WEB_TEST_SHOTS, "downloaded-" + pngs()[0]), png);
     assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "a PNG file");
     // The picture as coloured: its red balloon is in it, and it is mostly paper.
     const counts = await page.evaluate(async (data) => {
