@@ -62,6 +62,23 @@
     });
   }
 
+  // Sound starts with the first touch. A browser lets a page's audio start only from an
+  // event that counts as the person's own action: a touch's end counts, its start does
+  // not, and the start is all that emscripten's own resumer listens to, once, on a
+  // phone (SDL takes the touch, so no mouse events follow). The audio is resumed here
+  // on every such event while it is held, as a phone may hold it again (a call).
+  function resumeSound() {
+    var audio = Module.SDL2 && Module.SDL2.audioContext;
+    if (audio && audio.state === "suspended") {
+      audio.resume().catch(function () {
+        // Not this event's to start: the next one tries again.
+      });
+    }
+  }
+  ["touchend", "pointerup", "mousedown", "keydown"].forEach(function (name) {
+    document.addEventListener(name, resumeSound, { capture: true, passive: true });
+  });
+
   var runtimeReady = false;
   window.addEventListener("resize", function () {
     fit();

@@ -29,11 +29,13 @@ function findChromium() {
   throw new Error("no Chromium on PATH: scripts/install-deps --web installs Debian's");
 }
 
-async function launch() {
+// `autoplay`: Chromium's autoplay policy; the tests' default lets sound start without
+// a gesture, "document-user-activation-required" is what a browser does by default.
+async function launch({ autoplay = "no-user-gesture-required" } = {}) {
   // Every name but the test's own servers on 127.0.0.1 resolves to nothing: a tab the
   // app opens on a store or social page fails at once and sends nothing off the machine.
   const args = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
-                "--autoplay-policy=no-user-gesture-required", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
+                `--autoplay-policy=${autoplay}`, "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: findChromium(), headless: true, args });
