@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "engine/core/listeners.h"
+#include "engine/input/keys.h"
 #include "engine/sys/launch_options.h"
 #include "engine/sys/native.h"
 #include "engine/sys/photo_gallery.h"
@@ -24,7 +26,8 @@ namespace engine::platform {
 
 /// What the native services may use; each platform takes what it needs. The desktop
 /// shows the system's message boxes, modal to `window` (may be null); a platform
-/// without one (the browser) draws its alerts on `stage` with `fonts` and `transitions`.
+/// without one (the browser) draws its alerts on `stage` with `fonts` and `transitions`,
+/// and an open one takes the `keys` (the back key answers it).
 struct NativeServicesContext {
     RunMode mode;
     UnhandledErrors& errors;
@@ -32,6 +35,7 @@ struct NativeServicesContext {
     Stage& stage;
     FontLibrary& fonts;
     Transitions& transitions;
+    Listeners<KeyEvent>& keys;
 };
 
 /// The native services for the run; everything in `context` outlives them.

@@ -45,7 +45,7 @@ EM_JS(void, tellPageAlertAnswered, (int token, int button), {
 class WebNativeServices final : public NativeServices {
 public:
     explicit WebNativeServices(const platform::NativeServicesContext& context)
-        : errors_(context.errors), alerts_(context.stage, context.fonts, context.transitions, context.errors) {
+        : errors_(context.errors), alerts_(context.stage, context.fonts, context.transitions, context.errors, context.keys) {
         liveServices = this;
     }
     ~WebNativeServices() override {

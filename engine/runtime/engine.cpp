@@ -160,7 +160,8 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
                                              .window = s.window,
                                              .stage = *s.stage,
                                              .fonts = *s.fonts,
-                                             .transitions = *s.transitions});
+                                             .transitions = *s.transitions,
+                                             .keys = keys_});
     s.gallery = platform::makePhotoGallery();
     // A host that hides the app (a hidden browser tab, a page being left) sends it to
     // the background, as minimising does, so the open picture is saved.
@@ -221,6 +222,8 @@ Engine::~Engine() {
     platform::onHostStateRequest({});
     scriptHost_.reset();
     services_->scenes.reset();
+    // So do the native services: an alert drawn by the engine heads the key listeners.
+    services_->native.reset();
     if (services_->stage) services_->stage->flush();
     services_->stage.reset();
     // Then what is still scheduled, while every registry is there: a callback may hold

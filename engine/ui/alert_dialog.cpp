@@ -17,8 +17,9 @@ constexpr double kFadeInMs = 150;
 
 }  // namespace
 
-AlertDialogs::AlertDialogs(Stage& stage, FontLibrary& fonts, Transitions& transitions, UnhandledErrors& errors)
-    : stage_(stage), fonts_(fonts), transitions_(transitions), errors_(errors) {}
+AlertDialogs::AlertDialogs(Stage& stage, FontLibrary& fonts, Transitions& transitions, UnhandledErrors& errors,
+                           Listeners<KeyEvent>& keys)
+    : stage_(stage), fonts_(fonts), transitions_(transitions), errors_(errors), keys_(keys) {}
 
 AlertDialogs::~AlertDialogs() = default;
 
@@ -47,21 +48,46 @@ void AlertDialogs::show(const std::string& title, const std::string& message, co
     // A unit to spare, so that rounding never breaks the row.
     const float room = (width - 2 * kInnerMargin - (count - 1) * kit_->theme().spacing) / count - 1;
     const float share = std::clamp(room / width * 100, 1.0f, 40.0f);
-    auto shared = std::make_shared<Answer>(std::move(answered));
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const int number = static_cast<int>(i + 1);
         kit_->addButton(name, {.name = "BUT_" + std::to_string(number),
                                .place = {.width = share, .newLine = i == 0},
                                .caption = buttons[i],
-                               .onRelease = [this, name, number, shared] {
-                                   // One answer per alert: the window is gone before it runs.
-                                   if (!kit_->destroyWindow(name)) return;
-                                   if (*shared) (*shared)(number);
-                               }});
+                               .onRelease = [this, name, number] { finish(name, number); }});
     }
     kit_->layout(name);
+    open_.push_back({name, static_cast<int>(buttons.size()), std::move(answered)});
+    // Heads the key listeners from now on (the newest is asked first).
+    keySubscription_ = Subscription(keys_, [this](const KeyEvent& event) { return onKey(event); });
 }
 
-std::size_t AlertDialogs::openCount() { return kit_ ? kit_->windowNames().size() : 0; }
+void AlertDialogs::finish(const std::string& window, int button) {
+    auto it = std::find_if(open_.begin(), open_.end(), [&](const OpenAlert& a) { return a.window == window; });
+    if (it == open_.end()) return;
+    Answer answered = std::move(it->answered);
+    open_.erase(it);
+    kit_->destroyWindow(window);
+    if (open_.empty() && heldKey_.empty()) keySubscription_.reset();
+    // The window is gone before the answer runs, which may show the next alert.
+    if (answered) answered(button);
+}
+
+bool AlertDialogs::onKey(const KeyEvent& event) {
+    if (event.phase == KeyPhase::Up && event.name == heldKey_) {
+        // The lifting of the key that answered an alert is the alert's too.
+        heldKey_.clear();
+        if (open_.empty()) keySubscription_.reset();
+        return true;
+    }
+    if (open_.empty()) return false;
+    if ((event.name == "back" || event.name == "deleteBack") && event.phase == KeyPhase::Down) {
+        heldKey_ = event.name;
+        finish(open_.back().window, open_.back().lastButton);
+    }
+    // No other key reaches what lies beneath an alert.
+    return true;
+}
+
+std::size_t AlertDialogs::openCount() { return open_.size(); }
 
 }  // namespace engine

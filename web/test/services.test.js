@@ -100,6 +100,23 @@ describe("the browser's device services", () => {
     assert.ok(log.some((line) => /alert answered with button 2/.test(line)), log.join("\n"));
     await web.waitForPixels(page, [[10, 10]], [menuPixels[0]], "the menu without shade");
 
+    // The back key (Escape) answers with the last button, as closing a message box does,
+    // and goes no further: the menu does not start to leave.
+    await page.evaluate(() => {
+      window.answer = null;
+      Module.colouringBookAlert("Oops", "Something went wrong", ["Report", "Close"]).then((button) => { window.answer = button; });
+    });
+    await web.waitForState(page, (dump) => web.objectsNamed(dump, "ALERT_2").length === 1, "the second alert");
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.answer !== null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.answer), 2, "Escape answers the last button");
+    await pause(600);
+    dump = await web.state(page);
+    assert.equal(web.objectsNamed(dump, "ALERT_2").length, 0);
+    assert.equal(dump.scene, "MenuScene");
+    assert.equal(web.objectsNamed(dump, "toast").length, 0, "the menu did not hear a back press");
+    assert.equal(await page.$eval("#message", (element) => element.hidden), true, "the app has not ended");
+
     // The app goes on: the next tap plays.
     await web.tap(page, playButton);
     await sceneIs(page, "LevelScene", "the strip after the alert");

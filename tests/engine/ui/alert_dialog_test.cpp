@@ -1,5 +1,6 @@
-// Alerts the engine draws: above every other layer, touches outside swallowed, one
-// answer per alert with the 1-based button, stacked alerts answered one by one.
+// Alerts the engine draws: above every other layer, touches and keys kept from what
+// lies beneath, one answer per alert with the 1-based button (the back key: the last),
+// stacked alerts answered one by one.
 
 #include "engine/ui/alert_dialog.h"
 
@@ -12,6 +13,7 @@
 #include "engine/anim/transitions.h"
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
+#include "engine/core/listeners.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
@@ -34,6 +36,19 @@ protected:
             return true;
         });
         appLayer.name = "app";
+        // A scene's back-key handler, there before any alert.
+        keys.add([this](const KeyEvent& e) {
+            sceneKeys.push_back(e.name);
+            return true;
+        });
+    }
+
+    /// Dispatched as the engine does: the newest listener first, until one consumes.
+    bool press(const std::string& key) {
+        bool down = keys.dispatchUntilConsumed({key, KeyPhase::Down}, [](auto&& call) { return call(); });
+        keys.dispatchUntilConsumed({key, KeyPhase::Up}, [](auto&& call) { return call(); });
+        stage.flush();
+        return down;
     }
 
     void tap(Vec2 at) {
@@ -71,8 +86,10 @@ protected:
     Group& appLayer = stage.root().add<Group>();
     FontLibrary fonts{std::filesystem::path(TEST_RESOURCE_DIR) / "Fonts", 1};
     WidgetKit appKit{stage, appLayer, fonts, transitions, errors};
-    AlertDialogs alerts{stage, fonts, transitions, errors};
+    Listeners<KeyEvent> keys;
+    AlertDialogs alerts{stage, fonts, transitions, errors, keys};
     int sceneTouches = 0;
+    std::vector<std::string> sceneKeys;
     std::vector<int> answers;
 };
 
@@ -161,6 +178,25 @@ TEST_F(AlertDialogTest, TheWindowShowsTitleMessageAndButtonsInOrder) {
         left = button.x1;
     }
     EXPECT_EQ(dynamic_cast<TextButton*>(w->widget("BUT_2"))->text(), "Later");
+}
+
+TEST_F(AlertDialogTest, TheBackKeyAnswersTheNewestAlertWithItsLastButton) {
+    alerts.show("First", "", {"OK"}, [this](int button) { answers.push_back(10 + button); });
+    alerts.show("Rate us", "", {"Yes", "No"}, [this](int button) { answers.push_back(20 + button); });
+    press("a");
+    EXPECT_TRUE(sceneKeys.empty()) << "no key reaches the scene beneath an alert";
+    EXPECT_TRUE(answers.empty());
+
+    press("back");
+    EXPECT_EQ(answers, std::vector<int>{22}) << "as closing a message box: its last button";
+    EXPECT_EQ(alert("ALERT_2"), nullptr);
+    EXPECT_TRUE(sceneKeys.empty());
+    press("deleteBack");
+    EXPECT_EQ(answers, (std::vector<int>{22, 11}));
+    EXPECT_EQ(alerts.openCount(), 0u);
+
+    press("back");
+    EXPECT_EQ(sceneKeys, (std::vector<std::string>{"back", "back"})) << "with no alert open, keys reach the scene again";
 }
 
 TEST_F(AlertDialogTest, AnAlertWithoutButtonsIsAMistake) {
