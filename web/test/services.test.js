@@ -248,61 +248,69 @@ describe("the browser's device services", () => {
     const log = [];
     let page = await web.openApp(context, served.address, log);
     await sceneIs(page, "MenuScene", "the menu");
-    const broken = '{"levels": [broken by a test';
-    // IDBFS keeps one record per path: its time, mode and contents.
-    const idb = (operation, ...args) => page.evaluate((op, a) => new Promise((resolve, reject) => {
+    const broken = (n) => `{"levels": [broken by a test, ${n}`;
+    // The documents' database as IDBFS keeps it: one record per path (time, mode, contents).
+    const database = (write) => page.evaluate((planted) => new Promise((resolve, reject) => {
       const request = indexedDB.open("/documents");
       request.onerror = () => reject(request.error);
       request.onsuccess = () => {
         const db = request.result;
-        const transaction = db.transaction(["FILE_DATA"], op === "put" ? "readwrite" : "readonly");
+        const transaction = db.transaction(["FILE_DATA"], planted ? "readwrite" : "readonly");
         const store = transaction.objectStore("FILE_DATA");
-        let answer = null;
-        if (op === "put") {
-          store.put({ timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(a[1]) }, a[0]);
+        const files = {};
+        if (planted) {
+          store.put({ timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(planted.text) }, planted.path);
         } else {
-          const all = store.getAllKeys();
-          const values = store.getAll();
-          transaction.oncomplete = () => {
-            answer = {};
-            all.result.forEach((key, i) => {
-              const contents = values.result[i].contents;
-              answer[key] = contents ? new TextDecoder().decode(contents) : null;
-            });
+          store.openCursor().onsuccess = (event) => {
+            const cursor = event.target.result;
+            if (!cursor) return;
+            const contents = cursor.value.contents;
+            files[cursor.key] = contents ? new TextDecoder().decode(contents) : null;
+            cursor.continue();
           };
         }
-        transaction.oncomplete = ((earlier) => () => {
-          if (earlier) earlier();
+        transaction.oncomplete = () => {
           db.close();
-          resolve(answer);
-        })(transaction.oncomplete);
+          resolve(files);
+        };
         transaction.onerror = () => reject(transaction.error);
       };
-    }), operation, args);
+    }), write || null);
+    const movedAside = (files) => Object.keys(files).filter((key) => /^\/documents\/data\.json\.broken-\d+(-\d+)?$/.test(key));
+    // Planted while no app runs (a running one saves data.json as its page is left), on
+    // a page of the same origin; then the app starts on it.
+    const startOnBroken = async (text) => {
+      await page.close({ runBeforeUnload: true });
+      page = await context.newPage();
+      await page.goto(served.address + "manifest.webmanifest");
+      await database({ path: "/documents/data.json", text });
+      await page.close();
+      page = await web.openApp(context, served.address, log);
+      await sceneIs(page, "MenuScene", "the menu after a broken data.json");
+      await page.evaluate(() => Module.colouringBookStorage.settled());
+      return database();
+    };
 
-    // Planted while no app runs: a running one saves data.json as its page is left.
-    await page.close({ runBeforeUnload: true });
-    page = await context.newPage();
-    await page.goto(served.address + "manifest.webmanifest");
-    await idb("put", "/documents/data.json", broken);
-    await page.close();
-    page = await web.openApp(context, served.address, log);
-    await sceneIs(page, "MenuScene", "the menu after the broken file");
-    await page.evaluate(() => Module.colouringBookStorage.settled());
-    const stored = await idb("read");
-    const movedAside = Object.keys(stored).filter((key) => /^\/documents\/data\.json\.broken-\d+(-\d+)?$/.test(key));
-    assert.equal(movedAside.length, 1, `the broken copy is in IndexedDB under its moved-aside name: ${Object.keys(stored)}\n${log.join("\n")}`);
-    assert.equal(stored[movedAside[0]], broken, "kept as it was");
-    assert.notEqual(stored["/documents/data.json"], broken, "the broken file is not left under its own name");
+    const stored = await startOnBroken(broken(1));
+    assert.equal(movedAside(stored).length, 1,
+                 `the broken copy is in IndexedDB under its moved-aside name: ${Object.keys(stored)}\n${log.join("\n")}`);
+    assert.equal(stored[movedAside(stored)[0]], broken(1), "kept as it was");
+    assert.notEqual(stored["/documents/data.json"], broken(1), "the broken file is not left under its own name");
     assert.ok(log.some((line) => line.includes("data.json") && line.includes("kept as")), log.join("\n"));
 
     // The next start reads what was saved since (or defaults), and keeps the copy.
     await page.reload();
     await page.waitForFunction(() => window.Module && window.Module.colouringBookStarted, { timeout: 30000 });
     await sceneIs(page, "MenuScene", "the menu on the next start");
-    const later = await idb("read");
-    assert.equal(later[movedAside[0]], broken, "the copy stays through the next start");
-    assert.equal(Object.keys(later).filter((key) => key.includes("broken")).length, 1, "and is not moved aside again");
+    const later = await database();
+    assert.deepEqual(movedAside(later), movedAside(stored), "the copy stays through the next start, moved aside once");
+    assert.equal(later[movedAside(stored)[0]], broken(1));
+
+    // Broken at every start: only the newest three copies stay, in the database too.
+    let files = later;
+    for (const n of [2, 3, 4]) files = await startOnBroken(broken(n));
+    const kept = movedAside(files).map((key) => files[key]).sort();
+    assert.deepEqual(kept, [broken(2), broken(3), broken(4)], `the newest three copies: ${movedAside(files)}`);
     await context.close();
   });
 });
