@@ -21,8 +21,8 @@ std::filesystem::path perUserFolder(std::string_view /*appFolderName*/, std::str
 
 int showMessageBox(SDL_Window* /*parent*/, const std::string& title, const std::string& /*message*/,
                    const std::vector<std::string>& /*buttons*/) {
-    // The browser's own dialogs would stop the page; the native services show alerts
-    // as a dialog of the page's own (web_native.cpp).
+    // The browser's own dialogs would stop the page; the native services have the
+    // engine draw their alerts on the canvas (web_native.cpp).
     log::warning("sys", "no system message box in the browser for '" + title + "'");
     return 0;
 }

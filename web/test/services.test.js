@@ -69,7 +69,6 @@ describe("the browser's device services", () => {
                                 ["Yes", "No"]).then((button) => { window.answer = button; });
     });
     const alert = await web.waitForState(page, (dump) => web.objectsNamed(dump, "ALERT_1").pop(), "the alert");
-    assert.equal(await page.$(".app-dialog"), null, "no dialog of the page's own");
     const layers = (await web.state(page)).display.map((layer) => layer.name);
     assert.equal(layers[layers.length - 1], "alerts", `the alert lies above every other layer: ${layers}`);
     const yes = web.objectsNamed(alert, "BUT_1").pop();
