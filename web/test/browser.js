@@ -141,10 +141,35 @@ function pngPixels(page, file, points) {
   return decodeAt(page, fs.readFileSync(file).toString("base64"), points);
 }
 
+// Reads `expression` in `page` as the person's own scripts would, without the user
+// activation that puppeteer's evaluate lends: what only a tap may allow (a new tab, the
+// sound) is then allowed only by the test's taps.
+const quietSessions = new WeakMap();
+async function quietly(page, expression) {
+  let session = quietSessions.get(page);
+  if (!session) {
+    session = await page.createCDPSession();
+    quietSessions.set(page, session);
+  }
+  const answer = await session.send("Runtime.evaluate", { expression, returnByValue: true, userGesture: false });
+  if (answer.exceptionDetails) throw new Error(answer.exceptionDetails.text);
+  return answer.result.value;
+}
+
 // The app's state dump (what the desktop's `state` script command writes), read from
 // the page; null before the app runs.
-function state(page) {
-  return page.evaluate(() => Module.colouringBookState());
+async function state(page) {
+  return JSON.parse(await quietly(page, "JSON.stringify(window.Module && Module.colouringBookState ? Module.colouringBookState() : null)"));
+}
+
+// Waits until the activation that opening the page lent has run out (a browser keeps
+// one about five seconds), so that the next tap is what allows a new tab.
+async function waitForNoActivation(page) {
+  for (const until = Date.now() + 10000; Date.now() < until;) {
+    if (!(await quietly(page, "navigator.userActivation.isActive"))) return;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error("the page keeps its user activation");
 }
 
 // The display objects named `name` in a state dump (or under one of its objects), in
@@ -221,4 +246,4 @@ async function keepShot(page, name) {
 }
 
 module.exports = { launch, startServer, openApp, pixels, waitForPixels, tap, pinch, runDesktop, pngPixels, close, viewport,
-                   webBuild, state, objectsNamed, centreOf, waitForState, tapObject, gateSum, answerGate, keepShot };
+                   webBuild, quietly, state, waitForNoActivation, objectsNamed, centreOf, waitForState, tapObject, gateSum, answerGate, keepShot };

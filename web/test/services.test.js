@@ -134,6 +134,7 @@ describe("the browser's device services", () => {
     await web.tap(page, balloon);
     await pause(300);
 
+    await web.waitForNoActivation(page);
     const pngs = () => fs.readdirSync(downloads).filter((name) => name.endsWith(".png"));
     // A wrong answer closes the gate and saves nothing.
     await web.tapObject(page, "savePhotoButton");
@@ -184,6 +185,7 @@ describe("the browser's device services", () => {
     const tabs = watchTabs(context);
     const page = await web.openApp(context, served.address);
     await sceneIs(page, "MenuScene", "the menu");
+    await web.waitForNoActivation(page);
 
     // The social button is the menu's; a store link is an app's icon on the more-games
     // screen, which the menu's promotion opens.

@@ -103,11 +103,9 @@ describe("sound in a browser that asks for a person's action first", () => {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport(web.viewport);
-      // Puppeteer's own evaluate counts as the person's action, so the page is opened and
-      // read through the protocol without one: only the tap may start the sound.
-      const cdp = await page.createCDPSession();
-      const ask = async (expression) =>
-        (await cdp.send("Runtime.evaluate", { expression, userGesture: false, returnByValue: true })).result.value;
+      // Opened and read without the activation puppeteer's own evaluate lends: only the
+      // tap may start the sound.
+      const ask = (expression) => web.quietly(page, expression);
       await ask(`location.href = ${JSON.stringify(served.address)}; true`);
       const sound = () => ask("window.Module && Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : null");
       let state = null;
@@ -126,7 +124,6 @@ describe("sound in a browser that asks for a person's action first", () => {
       await web.tap(page, [150, 300], how);
       for (const until = Date.now() + 3000; Date.now() < until && (await sound()) !== "running"; await pause(100));
       assert.equal(await sound(), "running", `the first ${how} tap starts the sound`);
-      await cdp.detach();
       await context.close();
     });
   }
