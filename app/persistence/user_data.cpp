@@ -45,10 +45,12 @@ std::optional<std::pair<std::int64_t, int>> brokenFileOrder(const std::string& n
 
 }  // namespace
 
-UserData::UserData(GlobalState& state, const engine::Files& files, const engine::Clock& clock,
-                   std::vector<CatalogueEntry> configuredLevels, std::function<void(const std::string&)> warn)
+UserData::UserData(GlobalState& state, const engine::Files& files, engine::FileWriter& writer,
+                   const engine::Clock& clock, std::vector<CatalogueEntry> configuredLevels,
+                   std::function<void(const std::string&)> warn)
     : state_(state),
       files_(files),
+      writer_(writer),
       clock_(clock),
       configuredLevels_(std::move(configuredLevels)),
       warn_(std::move(warn)),
@@ -130,16 +132,27 @@ std::optional<std::string> UserData::keepBrokenFile() {
 }
 
 bool UserData::save() {
+    engine::WriteOutcome outcome = engine::WriteOutcome::Failed;
+    if (!saveInBackground([&outcome](engine::WriteOutcome done) { outcome = done; })) return false;
+    writer_.flush();
+    return outcome == engine::WriteOutcome::Written;
+}
+
+engine::WriteTicket UserData::saveInBackground(std::function<void(engine::WriteOutcome)> done) {
     if (refuseSaves_) {
         if (!refusalLogged_ && warn_) {
             warn_(std::string("not saving: ") + kFileName +
                   " exists but could not be read at start-up, and writing would replace it");
         }
         refusalLogged_ = true;
-        return false;
+        return {};
     }
-    // A failed write has been logged by Files, and the old file is untouched.
-    return files_.replace(engine::Folder::Documents, kFileName, text());
+    auto file = files_.path(engine::Folder::Documents, kFileName);
+    if (!file) return {};
+    // Serialised here, where the globals are: 2 ms for a drawing of 20,000 pieces, while
+    // the write and its fsync take several times that. A failed write is logged by the
+    // writer, and the old file is untouched.
+    return writer_.write({.file = *file, .content = engine::FileWriter::bytes(text()), .done = std::move(done)});
 }
 
 std::string UserData::text() const {

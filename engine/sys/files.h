@@ -86,6 +86,16 @@ std::optional<std::string> resourceFolderProblem(const std::filesystem::path& fo
 /// folder itself flushed. Never throws.
 bool replaceWholeFile(const std::filesystem::path& file, std::string_view content);
 
+/// What a whole-file replace did, for a caller that reports it itself.
+struct Replacement {
+    bool replaced = false;  ///< the file holds the new content
+    std::string warning;    ///< the line replaceWholeFile logs; empty when all went well
+};
+
+/// replaceWholeFile without its log line and without platform::fileReplaced, both left
+/// to the caller: safe on any thread (the background writer's, engine/sys/file_writer.h).
+Replacement replaceWholeFileQuietly(const std::filesystem::path& file, std::string_view content);
+
 }  // namespace engine
 
 // Why names relative to a Folder: the app only ever addresses its own folders, and
