@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/engine/sys/temp_folder.h"
+#include "tests/engine/sys/writer_gate.h"
 #include "tests/unprivileged.h"
 
 namespace engine {
@@ -17,27 +17,8 @@ namespace {
 
 using engine::testing::FileSizeLimit;
 using engine::testing::TempFolder;
+using Gate = engine::testing::WriterGate;
 using namespace std::chrono_literals;
-
-/// A job's content that waits until the test lets it go: while it waits the writer's
-/// thread is busy, so later jobs stand in the queue.
-class Gate {
-public:
-    std::function<Result<std::string>()> content(std::string bytes) {
-        return [this, bytes] {
-            entered_.set_value();
-            opened_.wait();
-            return Result<std::string>(bytes);
-        };
-    }
-    /// Waits until the writer's thread has begun the gated job.
-    void awaitEntry() { ASSERT_EQ(entered_.get_future().wait_for(10s), std::future_status::ready); }
-    void open() { opener_.set_value(); }
-
-private:
-    std::promise<void> entered_, opener_;
-    std::shared_future<void> opened_ = opener_.get_future().share();
-};
 
 class FileWriterTest : public ::testing::Test {
 protected:
@@ -245,13 +226,9 @@ TEST_F(FileWriterTest, FlushWaitsForTheJobInProgress) {
     Gate gate;
     writer.write({.file = folder / "data.json", .content = gate.content("work")});
     gate.awaitEntry();
-    std::thread opener([&] {
-        std::this_thread::sleep_for(100ms);
-        gate.open();
-    });
+    gate.openLater(100);
     writer.flush();
     EXPECT_EQ(folder.contentOf("data.json"), "work");
-    opener.join();
 }
 
 TEST_F(FileWriterTest, WhatIsStillQueuedWhenTheWriterGoesIsWrittenAndNobodyIsTold) {
