@@ -641,6 +641,12 @@ void ColoringBook::autosave() {
         return;
     }
     autosavesPutOff_ = 0;
+    // The last save is still on its way to a slow disk: this one waits its turn rather
+    // than queue another copy of the file's text behind it.
+    if (savesInFlight_ > 0) {
+        scheduleAutosave();
+        return;
+    }
     saveWork();
 }
 
@@ -651,11 +657,13 @@ void ColoringBook::saveWork() {
     // its file is written, and only when nothing changed since it was made.
     const std::uint64_t change = changes_;
     WriteTicket data = app_.userData().saveInBackground([this, change](WriteOutcome outcome) {
+        --savesInFlight_;
         if (outcome == WriteOutcome::Written && change == changes_) unsavedWork_ = false;
     });
     // The strip must never show work the file does not hold: without the file, the old
     // thumbnail stays too (the writer drops it when the file's write fails).
     if (!data) return;
+    ++savesInFlight_;
     bool missing = false;
     if (auto file = engine_.files().path(Folder::Documents, thumbnailName()); file && !thumbnailStale_) {
         std::error_code ignored;

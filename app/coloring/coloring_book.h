@@ -221,6 +221,7 @@ private:
     engine::ScopedTimer autosave_;
     std::optional<PictureWork> cleared_;  // what this board's restart cleared, if anything
     int autosavesPutOff_ = 0;  // times the due save waited for fingers to lift
+    int savesInFlight_ = 0;    // data.json writes handed to the writer and not yet told
     std::vector<std::string> problems_;  // found while loading; logged once
 };
 

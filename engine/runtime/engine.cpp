@@ -356,11 +356,13 @@ void Engine::frame() {
     // On the virtual clock the disk takes no time, as every frame takes exactly one
     // period: what this frame handed the writer is on disk before the next frame, so a
     // scripted run sees the same files at the same moments every time.
-    if (s.clock.mode() == ClockMode::Virtual) {
-        s.writer.flush();
-    } else {
-        s.writer.deliver();
-    }
+    s.errors.guard("files", [&] {
+        if (s.clock.mode() == ClockMode::Virtual) {
+            s.writer.flush();
+        } else {
+            s.writer.deliver();
+        }
+    });
     s.stage->root().advanceAnimation(s.clock.nowMs());
     bool presented = !headless() && presentIfChanged();
     s.stage->flush();

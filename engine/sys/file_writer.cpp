@@ -206,15 +206,23 @@ void FileWriter::deliver() {
         std::lock_guard lock(q.mutex);
         finished.swap(q.finished);
     }
-    for (auto& queued : finished) {
-        Queue::report(*queued);
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        QueuedWrite& queued = *finished[i];
+        Queue::report(queued);
         // A `done` may hand over new jobs or flush; the lock is not held here.
-        auto done = std::move(queued->job.done);
+        auto done = std::move(queued.job.done);
         {
             std::lock_guard lock(q.mutex);
             --q.unfinished;
         }
-        if (done) done(queued->outcome);
+        try {
+            if (done) done(queued.outcome);
+        } catch (...) {
+            // The rest are told at the next delivery, in their order.
+            std::lock_guard lock(q.mutex);
+            q.finished.insert(q.finished.begin(), finished.begin() + static_cast<std::ptrdiff_t>(i) + 1, finished.end());
+            throw;
+        }
     }
 }
 

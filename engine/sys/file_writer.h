@@ -77,7 +77,8 @@ public:
     static std::function<Result<std::string>()> bytes(std::string content);
 
     /// On the frame thread: logs what went wrong and calls `done` of the jobs that have
-    /// finished, in their order. The engine calls it every frame.
+    /// finished, in their order. The engine calls it every frame. What a `done` throws
+    /// passes through; the jobs after it are told at the next call.
     void deliver();
     /// Waits until every job handed over so far has finished, then deliver(). Whoever
     /// reads a file back, or may be ended at any moment (suspend, exit), calls it first.

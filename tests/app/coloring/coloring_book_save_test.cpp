@@ -10,6 +10,7 @@
 #include "app/coloring/coloring_book.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/app.h"
+#include "engine/anim/timers.h"
 #include "engine/core/clock.h"
 #include "engine/runtime/engine.h"
 #include "engine/sys/file_writer.h"
@@ -129,6 +130,30 @@ TEST_F(BoardSaveTest, AnAutosaveWhoseFileCannotBeWrittenKeepsTheOldFileAndTheOld
     writer().flush();
     EXPECT_EQ(savedFill(regions[0]), kPaletteStart);
     EXPECT_NE(bytesOf(docs() / "level_2.png"), "the thumbnail of what the file holds");
+    EXPECT_FALSE(board->unsavedWork());
+}
+
+TEST_F(BoardSaveTest, AnAutosaveDueWhileTheLastSaveIsStillOnItsWayWaitsForIt) {
+    fill(regions[0]);
+    WriterGate gate;
+    gate.close(writer(), host.dir() / "busy");  // a disk that takes its time
+    board->keepWork();
+    const std::size_t queued = writer().unfinished();
+    board->pressUndo();  // a change: its autosave is due two seconds later
+    auto autosaveTime = [&] {
+        // The timers alone, without a frame: a frame of the virtual clock waits for the writer.
+        host.engine().clock().advanceBy(ColoringBook::kAutosaveDelayMs + 100);
+        host.engine().timers().update();
+    };
+    autosaveTime();
+    EXPECT_EQ(writer().unfinished(), queued) << "a second copy of the file queued behind the first";
+    gate.open();
+    writer().flush();
+    EXPECT_EQ(savedFill(regions[0]), kPaletteStart) << "the first save";
+    EXPECT_TRUE(board->unsavedWork());
+    autosaveTime();  // once the first is written, the change that waited goes too
+    writer().flush();
+    EXPECT_EQ(savedFill(regions[0]), kWhite);
     EXPECT_FALSE(board->unsavedWork());
 }
 

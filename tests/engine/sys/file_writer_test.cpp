@@ -244,6 +244,20 @@ TEST_F(FileWriterTest, WhatIsStillQueuedWhenTheWriterGoesIsWrittenAndNobodyIsTol
     EXPECT_TRUE(outcomes.empty());
 }
 
+TEST_F(FileWriterTest, ADoneThatThrowsLeavesTheOthersToTheNextDelivery) {
+    FileWriter writer(FileWriter::Mode::Background);
+    writer.write({.file = folder / "a", .content = FileWriter::bytes("a"), .done = [](WriteOutcome) {
+                      throw std::runtime_error("a listener's fault");
+                  }});
+    writer.write(job("b", "b"));
+    EXPECT_THROW(writer.flush(), std::runtime_error);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(writer.unfinished(), 1u);
+    writer.deliver();
+    EXPECT_EQ(outcomes, std::vector<std::string>{"b written"});
+    EXPECT_EQ(writer.unfinished(), 0u);
+}
+
 TEST_F(FileWriterTest, ADoneMayHandOverTheNextJob) {
     FileWriter writer(FileWriter::Mode::Background);
     writer.write({.file = folder / "data.json", .content = FileWriter::bytes("one"), .done = [&](WriteOutcome) {
