@@ -71,7 +71,9 @@ void BM_SaveAfterAChange(benchmark::State& state) {
     // The waiting row of each size runs first; the handing-over row prints against it.
     static std::map<int, double> waitingMs;
     if (save == kWaiting) waitingMs[pieces] = wallMs / n;
-    if (save == kHandingOver && waitingMs.count(pieces)) state.counters["ratioToWaiting"] = wallMs / n / waitingMs[pieces];
+    if (save == kHandingOver && waitingMs.count(pieces)) {
+        state.counters["ratioToWaiting"] = wallMs / n / waitingMs[pieces];
+    }
     board.reset();
     host.engine().frame();
 }

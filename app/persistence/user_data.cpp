@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -132,10 +133,11 @@ std::optional<std::string> UserData::keepBrokenFile() {
 }
 
 bool UserData::save() {
-    engine::WriteOutcome outcome = engine::WriteOutcome::Failed;
-    if (!saveInBackground([&outcome](engine::WriteOutcome done) { outcome = done; })) return false;
+    // Shared: should another job's listener throw during the flush, this one is told later.
+    auto outcome = std::make_shared<engine::WriteOutcome>(engine::WriteOutcome::Failed);
+    if (!saveInBackground([outcome](engine::WriteOutcome done) { *outcome = done; })) return false;
     writer_.flush();
-    return outcome == engine::WriteOutcome::Written;
+    return *outcome == engine::WriteOutcome::Written;
 }
 
 engine::WriteTicket UserData::saveInBackground(std::function<void(engine::WriteOutcome)> done) {

@@ -69,7 +69,8 @@ FileWriter::FileWriter(Mode mode) : queue_(std::make_unique<Queue>()) {
     try {
         queue_->thread = std::thread([queue = queue_.get()] { queue->work(); });
     } catch (const std::system_error& error) {
-        log::warning("sys", std::string("no thread for writing files (") + error.what() + "); files are written at once");
+        log::warning("sys",
+                     std::string("no thread for writing files (") + error.what() + "); files are written at once");
         queue_->mode = Mode::Here;
     }
 }
@@ -220,7 +221,8 @@ void FileWriter::deliver() {
         } catch (...) {
             // The rest are told at the next delivery, in their order.
             std::lock_guard lock(q.mutex);
-            q.finished.insert(q.finished.begin(), finished.begin() + static_cast<std::ptrdiff_t>(i) + 1, finished.end());
+            const auto rest = finished.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+            q.finished.insert(q.finished.begin(), rest, finished.end());
             throw;
         }
     }

@@ -274,7 +274,9 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::fil
 }
 
 Replacement replaceWholeFileQuietly(const std::filesystem::path& file, std::string_view content) {
-    auto fail = [&](const std::string& why) { return Replacement{.replaced = false, .warning = "cannot write " + quoted(file) + ": " + why}; };
+    auto fail = [&](const std::string& why) {
+        return Replacement{.replaced = false, .warning = "cannot write " + quoted(file) + ": " + why};
+    };
     std::string stem = file.filename().string();
     if (stem.empty()) return fail("it names a folder, not a file");
     std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
@@ -304,7 +306,8 @@ Replacement replaceWholeFileQuietly(const std::filesystem::path& file, std::stri
     // The rename itself lives in the folder; without this a power loss may undo it.
     Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid() || ::fsync(directory.get()) != 0) {
-        return {.replaced = true, .warning = "wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno)};
+        return {.replaced = true,
+                .warning = "wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno)};
     }
     return {.replaced = true};
 }

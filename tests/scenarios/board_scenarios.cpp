@@ -149,15 +149,25 @@ protected:
         std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
         std::ofstream(work / "kill.script") << script;
-        const std::string command = "cd '" + work.string() + "' && ('" APP_BINARY "' --headless --picture 2 --script kill.script"
-                                    " --documents documents --cache cache --temp temp --now 1766000000 " + more +
-                                    " > output.txt 2>&1 & echo $! > pid)";
+        const std::string command = "cd '" + work.string() + "' && ('" APP_BINARY
+                                    "' --headless --picture 2 --script kill.script --documents documents"
+                                    " --cache cache --temp temp --now 1766000000 " +
+                                    more + " > output.txt 2>&1 & echo $! > pid)";
         ASSERT_EQ(std::system(command.c_str()), 0);
         for (int i = 0; i < 60000 && !fs::exists(work / marker); ++i) usleep(1000);
         const pid_t pid = static_cast<pid_t>(std::stol(readFile(work / "pid")));
         ASSERT_TRUE(fs::exists(work / marker)) << readFile(work / "output.txt");
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) usleep(10000);
+    }
+
+    /// A new start on picture 2 after the kill: its state dump once the board is open.
+    json reopenAfterKill() {
+        std::ofstream(work / "board.script") << readFile(fs::path(SCENARIO_DIR) / "board_after_kill.script.in");
+        const std::string again = "--headless --picture 2 --script board.script --documents documents --cache cache"
+                                  " --temp temp --now 1766000100";
+        EXPECT_EQ(scenario::runApp(work, again, "output2.txt"), 0) << readFile(work / "output2.txt");
+        return state("reopened.json");  // a run that did not get there fails the test here
     }
 
     json state(const std::string& file) { return json::parse(readFile(work / file)); }
@@ -493,11 +503,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DrawingOnAnotherScreen,
 TEST_F(BoardScenario, AKillThreeSecondsAfterAFillKeepsTheFill) {
     findRegions(2, "2_14");
     killWhenMarked("board_kill_after_fill", "marker.json");
-    std::ofstream(work / "board.script") << readFile(fs::path(SCENARIO_DIR) / "board_after_kill.script.in");
-    const std::string again = "--headless --picture 2 --script board.script --documents documents --cache cache"
-                              " --temp temp --now 1766000100";
-    ASSERT_EQ(scenario::runApp(work, again, "output2.txt"), 0) << readFile(work / "output2.txt");
-    json reopened = state("reopened.json");
+    const json reopened = reopenAfterKill();
     EXPECT_EQ(coloured(reopened), std::vector<std::string>{a}) << "the fill was lost with the process";
     EXPECT_TRUE(fs::exists(work / "documents" / "level_2.png")) << "and its thumbnail with it";
 }
@@ -518,11 +524,7 @@ TEST_F(BoardScenario, AKillRightAfterTheAppWentToTheBackgroundKeepsTheWork) {
     }
     // The same content area on a quarter of the pixels: the marker's screenshot is quick.
     killWhenMarked("board_kill_after_suspend", "marker.png", "--screen 568x320");
-    std::ofstream(work / "board.script") << readFile(fs::path(SCENARIO_DIR) / "board_after_kill.script.in");
-    const std::string again = "--headless --picture 2 --script board.script --documents documents --cache cache"
-                              " --temp temp --now 1766000100";
-    ASSERT_EQ(scenario::runApp(work, again, "output2.txt"), 0) << readFile(work / "output2.txt");
-    json reopened = state("reopened.json");
+    const json reopened = reopenAfterKill();
     EXPECT_EQ(coloured(reopened), std::vector<std::string>{a}) << "the fill was lost with the process";
     EXPECT_GT(drawingPieces(reopened), 2u) << "and the drawing";
     json file = savedFile();

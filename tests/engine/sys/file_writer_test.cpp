@@ -27,7 +27,9 @@ protected:
         return {.file = folder / name,
                 .content = FileWriter::bytes(std::move(bytes)),
                 .after = std::move(after),
-                .done = [this, name](WriteOutcome outcome) { outcomes.push_back(name + " " + std::string(engine::name(outcome))); }};
+                .done = [this, name](WriteOutcome outcome) {
+                    outcomes.push_back(name + " " + std::string(engine::name(outcome)));
+                }};
     }
 
     TempFolder folder;
