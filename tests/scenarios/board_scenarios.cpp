@@ -142,9 +142,22 @@ protected:
         values["@PICKER3@"] = text(board.picker(3));
     }
 
+    /// Pieces of the drawing writeLongDrawingOfPicture3 leaves: data.json of some 20 MB.
+    static constexpr int kLongDrawing = 300000;
+    /// A data.json holding only a long drawing of picture 3: every save takes a while.
+    void writeLongDrawingOfPicture3() {
+        std::ofstream file(work / "documents" / "data.json");
+        file << R"({"drawData": {"3": [)";
+        for (int i = 0; i < kLongDrawing; ++i) {
+            file << (i ? "," : "") << R"({"type": "circle", "x": 100.5, "y": 100.25, "radius": 5, "fill": [0, 0, 0]})";
+        }
+        file << "]}}";
+    }
+
     /// Runs the script `templateName` on picture 2 in the background, waits until it has
-    /// written `marker`, and kills the process at once (SIGKILL: no handler runs).
-    void killWhenMarked(const std::string& templateName, const std::string& marker, const std::string& more = "") {
+    /// written `marker` and `afterMs` more, and kills the process (SIGKILL: no handler runs).
+    void killWhenMarked(const std::string& templateName, const std::string& marker, const std::string& more = "",
+                        int afterMs = 0) {
         addBoardPoints();
         std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
@@ -157,6 +170,7 @@ protected:
         for (int i = 0; i < 60000 && !fs::exists(work / marker); ++i) usleep(1000);
         const pid_t pid = static_cast<pid_t>(std::stol(readFile(work / "pid")));
         ASSERT_TRUE(fs::exists(work / marker)) << readFile(work / "output.txt");
+        if (afterMs > 0) usleep(static_cast<useconds_t>(afterMs) * 1000);
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) usleep(10000);
     }
@@ -509,27 +523,38 @@ TEST_F(BoardScenario, AKillThreeSecondsAfterAFillKeepsTheFill) {
 }
 
 // A suspended app may be killed without another word: the moment the suspend event has
-// been handled, the work is on disk, even when writing it takes a while (a long
-// drawing of another picture makes data.json some 20 MB).
+// been handled, the work is on disk, even when writing it takes a while.
 TEST_F(BoardScenario, AKillRightAfterTheAppWentToTheBackgroundKeepsTheWork) {
     findRegions(2, "2_14");
-    constexpr int kOtherPieces = 300000;
-    {
-        std::ofstream file(work / "documents" / "data.json");
-        file << R"({"drawData": {"3": [)";
-        for (int i = 0; i < kOtherPieces; ++i) {
-            file << (i ? "," : "") << R"({"type": "circle", "x": 100.5, "y": 100.25, "radius": 5, "fill": [0, 0, 0]})";
-        }
-        file << "]}}";
-    }
+    writeLongDrawingOfPicture3();
     // The same content area on a quarter of the pixels: the marker's screenshot is quick.
     killWhenMarked("board_kill_after_suspend", "marker.png", "--screen 568x320");
     const json reopened = reopenAfterKill();
     EXPECT_EQ(coloured(reopened), std::vector<std::string>{a}) << "the fill was lost with the process";
     EXPECT_GT(drawingPieces(reopened), 2u) << "and the drawing";
     json file = savedFile();
-    EXPECT_EQ(file["drawData"]["3"].size(), static_cast<std::size_t>(kOtherPieces)) << "the other picture's drawing";
+    EXPECT_EQ(file["drawData"]["3"].size(), static_cast<std::size_t>(kLongDrawing)) << "the other picture's drawing";
     EXPECT_TRUE(fs::exists(work / "documents" / "level_2.png")) << "and the thumbnail";
+}
+
+// Killed at any moment, while the writer's thread may be half-way through a file of
+// some 20 MB, the app leaves the last whole data.json, never a cut one; the next start
+// clears what the cut write left.
+TEST_F(BoardScenario, KillsDuringSavesAlwaysLeaveAWholeFile) {
+    findRegions(2, "2_14");
+    writeLongDrawingOfPicture3();
+    for (int round = 0; round < 6; ++round) {
+        fs::remove(work / "marker.png");
+        killWhenMarked("board_kill_while_saving", "marker.png", "--screen 568x320", 40 + 70 * round);
+        json file;
+        ASSERT_NO_THROW(file = savedFile()) << "round " << round << ": data.json is not whole";
+        ASSERT_EQ(file["drawData"]["3"].size(), static_cast<std::size_t>(kLongDrawing)) << "round " << round;
+    }
+    const json reopened = reopenAfterKill();
+    EXPECT_LE(coloured(reopened).size(), 1u);
+    for (const auto& entry : fs::directory_iterator(work / "documents")) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path() << " left behind";
+    }
 }
 
 TEST_F(BoardScenario, ABlankPictureOpensOnWhitePaperInDrawModeWithoutUselessButtons) {
