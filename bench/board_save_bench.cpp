@@ -10,12 +10,15 @@
 //   to the writer and goes on; the writer's thread does the rest meanwhile.
 // Each row gives wall time (the frame's lateness) and the frame thread's CPU time; the
 // handing-over rows give their ratio to the waiting row of the same size, in one run.
+// The last two rows add 180,000 pieces drawn on the other pictures (data.json of about
+// 17 MB), which every save writes too.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <chrono>
 #include <map>
+#include <utility>
 #include <memory>
 
 #include "app/coloring/coloring_book.h"
@@ -38,12 +41,21 @@ void BM_SaveAfterAChange(benchmark::State& state) {
     static bench::HeadlessApp host("board-save-bench", true);
     const int pieces = static_cast<int>(state.range(0));
     const auto save = static_cast<Save>(state.range(1));
+    const int otherPieces = static_cast<int>(state.range(2));
     // Each row opens the picture afresh with its own drawing, not on top of the one the
     // row before saved.
     app::GlobalState& globals = host.app().state();
     globals.fillData.erase(2);
     globals.drawData.erase(2);
     globals.drawBox.erase(2);
+    for (int id = 1; id <= 18; ++id) {
+        if (id == 2) continue;
+        if (otherPieces > 0) {
+            globals.drawData[id] = bench::strokePieces(otherPieces / 17);
+        } else {
+            globals.drawData.erase(id);
+        }
+    }
     auto board = std::make_unique<app::ColoringBook>(host.app(), app::BoardParams{.levelId = 2, .view = host.view()});
     host.runMs(1000);
     board->drawing().loadDrawing(bench::strokePieces(pieces));
@@ -69,22 +81,23 @@ void BM_SaveAfterAChange(benchmark::State& state) {
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["frameThreadCpuMs"] = cpuMs / n;
     // The waiting row of each size runs first; the handing-over row prints against it.
-    static std::map<int, double> waitingMs;
-    if (save == kWaiting) waitingMs[pieces] = wallMs / n;
-    if (save == kHandingOver && waitingMs.count(pieces)) {
-        state.counters["ratioToWaiting"] = wallMs / n / waitingMs[pieces];
-    }
+    const auto row = std::pair{pieces, otherPieces};
+    static std::map<std::pair<int, int>, double> waitingMs;
+    if (save == kWaiting) waitingMs[row] = wallMs / n;
+    if (save == kHandingOver && waitingMs.count(row)) state.counters["ratioToWaiting"] = wallMs / n / waitingMs[row];
     board.reset();
     host.engine().frame();
 }
 BENCHMARK(BM_SaveAfterAChange)
-    ->ArgNames({"pieces", "handOver"})
-    ->Args({0, kWaiting})
-    ->Args({0, kHandingOver})
-    ->Args({5000, kWaiting})
-    ->Args({5000, kHandingOver})
-    ->Args({20000, kWaiting})
-    ->Args({20000, kHandingOver})
+    ->ArgNames({"pieces", "handOver", "elsewhere"})
+    ->Args({0, kWaiting, 0})
+    ->Args({0, kHandingOver, 0})
+    ->Args({5000, kWaiting, 0})
+    ->Args({5000, kHandingOver, 0})
+    ->Args({20000, kWaiting, 0})
+    ->Args({20000, kHandingOver, 0})
+    ->Args({20000, kWaiting, 180000})
+    ->Args({20000, kHandingOver, 180000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -237,8 +237,9 @@ bool isBlankLevel(int levelId, const std::vector<int>& blankLevels);
 // written). A restart is destroy() followed by a new board with `restart` set; the new
 // board's first undo entry brings the picture back as the saved data still hold it.
 // The save after a change runs from a timer, never while a finger is on the picture,
-// and the frame only makes the file's text and reads the thumbnail back: the engine's
-// writer writes both on its own thread, the thumbnail only once the file is written.
+// and the frame only copies what the file holds and reads the thumbnail back: the
+// engine's writer makes and writes both on its own thread, the thumbnail only once the
+// file is written.
 // So it never delays a touch; a crash or a kill loses only what the child did in the
 // last two seconds. A restart alone is not saved that way: a slip of a tap followed by
 // a crash still finds the picture as it was.

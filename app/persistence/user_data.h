@@ -5,10 +5,12 @@
 // values themselves live in the state table's SavedState under the same names (key
 // "uuid" is the field `UUID`); this class only copies them between the file and there.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <iosfwd>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -44,9 +46,10 @@ public:
     /// counters only, so repeated saves never count a second twice. Waits for the
     /// writer, earlier jobs included: true when the file now holds what the globals hold.
     bool save();
-    /// As save(), but the text made now is written by the writer's thread while the
-    /// frame goes on; `done` hears on the frame thread what became of it. An empty ticket
-    /// (and no `done`) when saves are refused. Later jobs may follow the ticket.
+    /// As save(), but the frame only copies what is saved: the writer's thread makes the
+    /// text from the copy and writes it while the frame goes on; `done` hears on the frame
+    /// thread what became of it. An empty ticket (and no `done`) when saves are refused.
+    /// Later jobs may follow the ticket.
     engine::WriteTicket saveInBackground(std::function<void(engine::WriteOutcome)> done = {});
     /// The text save() would write now (play time included).
     std::string text() const;
@@ -70,7 +73,8 @@ private:
 
     /// Set while the file on disk may hold work that was not loaded.
     bool refuseSaves_ = false;
-    mutable std::size_t lastTextSize_ = 0;  ///< of the last text made, to size the next
+    /// Of the last text made, to size the next; shared with texts made on the writer's thread.
+    std::shared_ptr<std::atomic<std::size_t>> lastTextSize_ = std::make_shared<std::atomic<std::size_t>>(0);
     bool refusalLogged_ = false;
 
     GlobalState& state_;
