@@ -119,7 +119,8 @@ int main() {
                                             .settingsFile = root / "res" / "settings.json"});
     engine::Clock clock(engine::ClockMode::Virtual, 1'700'000'000);
     app::GlobalState state;
-    app::UserData store(state, files, clock, app::pictureCatalogue(), [](const std::string& line) {
+    engine::FileWriter writer;  // save() waits for it, so a save is timed whole
+    app::UserData store(state, files, writer, clock, app::pictureCatalogue(), [](const std::string& line) {
         std::fprintf(stderr, "warning: %s\n", line.c_str());
     });
     store.init();

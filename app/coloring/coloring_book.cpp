@@ -15,11 +15,13 @@
 #include "engine/audio/audio.h"
 #include "engine/display/capture.h"
 #include "engine/display/container.h"
+#include "engine/display/png.h"
 #include "engine/display/shapes.h"
 #include "engine/display/sheet_description.h"
 #include "engine/display/stage.h"
 #include "engine/physics/outline_description.h"
 #include "engine/sys/device.h"
+#include "engine/sys/file_writer.h"
 #include "engine/sys/memory.h"
 #include "engine/ui/button.h"
 
@@ -615,6 +617,7 @@ void ColoringBook::keepWork() {
 
 void ColoringBook::noteChange() {
     if (destroyed_) return;
+    ++changes_;
     unsavedWork_ = true;
     thumbnailStale_ = true;
     scheduleAutosave();
@@ -638,21 +641,36 @@ void ColoringBook::autosave() {
         return;
     }
     autosavesPutOff_ = 0;
+    // The last save is still on its way to a slow disk: this one waits its turn rather
+    // than queue another copy of the file's text behind it.
+    if (savesInFlight_ > 0) {
+        scheduleAutosave();
+        return;
+    }
     saveWork();
 }
 
 void ColoringBook::saveWork() {
     storeWork();
+    // Only a copy of what data.json holds and the thumbnail's pixels are made here; the
+    // writer's thread makes and writes the files, in order, and the outcomes come back
+    // in a later frame. A save counts once
+    // its file is written, and only when nothing changed since it was made.
+    const std::uint64_t change = changes_;
+    WriteTicket data = app_.userData().saveInBackground([this, change](WriteOutcome outcome) {
+        --savesInFlight_;
+        if (outcome == WriteOutcome::Written && change == changes_) unsavedWork_ = false;
+    });
     // The strip must never show work the file does not hold: without the file, the old
-    // thumbnail stays too.
-    if (!app_.userData().save()) return;
-    unsavedWork_ = false;
+    // thumbnail stays too (the writer drops it when the file's write fails).
+    if (!data) return;
+    ++savesInFlight_;
     bool missing = false;
     if (auto file = engine_.files().path(Folder::Documents, thumbnailName()); file && !thumbnailStale_) {
         std::error_code ignored;
         missing = !std::filesystem::exists(*file, ignored) && hasWork();
     }
-    if ((thumbnailStale_ || missing) && saveThumbnail()) thumbnailStale_ = false;
+    if (thumbnailStale_ || missing) saveThumbnail(data, change);
 }
 
 PictureWork ColoringBook::restorableWork() const {
@@ -672,7 +690,7 @@ bool ColoringBook::hasWork() const {
     return drawing_->getDrawGroup().numChildren() > 0;
 }
 
-bool ColoringBook::saveThumbnail() {
+void ColoringBook::saveThumbnail(const WriteTicket& data, std::uint64_t change) {
     const ContentSize area = engine_.content();
     const Vec2 centre = box_.centre();
     // The frames and the drawing move into the capture and back, keeping their places.
@@ -712,14 +730,20 @@ bool ColoringBook::saveThumbnail() {
     container.setScale(std::min(kThumbnailSide / box_.width(), kThumbnailSide / box_.height()) * area.width / pixelWidth);
 
     auto file = engine_.files().path(Folder::Documents, thumbnailName());
-    const bool written = file && captureToPng(engine_.stage(), engine_.textures(), container, *file);
+    Pixels pixels = file ? capturePixels(engine_.stage(), engine_.textures(), container, file->string()) : Pixels();
 
     // Lowest slot first, so that every object lands where it was.
     for (std::size_t i = 0; i < frames_.size(); ++i) board_->insertAt(frameSlots[i], placedPicture.detach(*frames_[i]));
     drawGroup.setPosition(drawAt);
     board_->insertAt(drawSlot, container.detach(drawGroup));
     board_->removeChild(container);
-    return written;
+    if (!pixels) return;
+    engine_.writer().write({.file = *file,
+                            .content = pngContent(std::move(pixels)),
+                            .after = data,
+                            .done = [this, change](WriteOutcome outcome) {
+                                if (outcome == WriteOutcome::Written && change == changes_) thumbnailStale_ = false;
+                            }});
 }
 
 engine::Pixels ColoringBook::exportPicture() const {
@@ -761,6 +785,7 @@ void ColoringBook::destroy() {
     stopRandomColoring();
     board_->zoom().reset();
     saveWork();
+    // The strip that comes next reads the thumbnail back.
     destroyWithoutSaving();
     // The board's images and drawing go at the end of this frame; what the allocator
     // keeps of them is given back in the next one.
@@ -768,6 +793,9 @@ void ColoringBook::destroy() {
 }
 
 void ColoringBook::destroyWithoutSaving() {
+    // Whatever this board handed the writer is on disk, and its outcomes told, before
+    // the board goes: no outcome ever reaches a board that is gone.
+    engine_.writer().flush();
     destroyed_ = true;
     // Nothing scheduled may reach a closed board (destroy() leaves the object behind).
     randomTimers_.clear();

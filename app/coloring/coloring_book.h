@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 
 namespace engine {
 class ImageButton;
+class WriteTicket;
 }
 
 namespace app {
@@ -76,12 +78,12 @@ public:
     ColoringBook& operator=(const ColoringBook&) = delete;
 
     /// Stores the fills and the drawing, writes the user data file and, once that is
-    /// written, the thumbnail when the picture changed; then removes everything of the
-    /// board. Later calls do nothing.
+    /// written, the thumbnail when the picture changed, and waits for both; then removes
+    /// everything of the board. Later calls do nothing.
     void destroy();
-    /// Stores the fills and the drawing in the globals and writes the file and the
-    /// thumbnail, as closing does, but leaves the board open (the app is going to the
-    /// background).
+    /// Stores the fills and the drawing in the globals and hands the file and the
+    /// thumbnail to the engine's writer, as closing does, but leaves the board open and
+    /// does not wait (the app going to the background flushes the writer).
     void keepWork();
     /// A change (fill, stroke, undo, the end of a random colouring run) is saved this
     /// long after the last one, once no finger is on the picture (a finger held down
@@ -158,8 +160,9 @@ private:
     void onContact(const engine::ObjectRef& region, const engine::Collision& collision);
     void setFill(engine::DisplayObject& region, const engine::Color& fill);
     void storeWork();
-    /// True when the thumbnail file was written.
-    bool saveThumbnail();
+    /// Reads the thumbnail's pixels back and hands them to the writer, to be encoded and
+    /// written once `data` (the file holding change `change`) is.
+    void saveThumbnail(const engine::WriteTicket& data, std::uint64_t change);
     std::string thumbnailName() const;
     /// Any fill or drawing on the picture.
     bool hasWork() const;
@@ -212,11 +215,13 @@ private:
     std::unique_ptr<FreeDraw> drawing_;
     std::unique_ptr<ColorPalette> palette_;
     bool destroyed_ = false;
+    std::uint64_t changes_ = 0;    // changes so far; a save's outcome counts for the change it holds
     bool unsavedWork_ = false;     // a change not yet in the file
     bool thumbnailStale_ = false;  // the picture differs from its thumbnail on disk
     engine::ScopedTimer autosave_;
     std::optional<PictureWork> cleared_;  // what this board's restart cleared, if anything
     int autosavesPutOff_ = 0;  // times the due save waited for fingers to lift
+    int savesInFlight_ = 0;    // data.json writes handed to the writer and not yet told
     std::vector<std::string> problems_;  // found while loading; logged once
 };
 
@@ -232,7 +237,10 @@ bool isBlankLevel(int levelId, const std::vector<int>& blankLevels);
 // written). A restart is destroy() followed by a new board with `restart` set; the new
 // board's first undo entry brings the picture back as the saved data still hold it.
 // The save after a change runs from a timer, never while a finger is on the picture,
-// so it never delays a touch; a crash or a kill loses only what the child did in the
+// and the frame only copies what the file holds and reads the thumbnail back: the
+// engine's writer makes and writes both on its own thread, the thumbnail only once the
+// file is written.
+// So it never delays a touch; a crash or a kill loses only what the child did in the
 // last two seconds. A restart alone is not saved that way: a slip of a tap followed by
 // a crash still finds the picture as it was.
 //

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -43,12 +45,32 @@ std::optional<std::pair<std::int64_t, int>> brokenFileOrder(const std::string& n
     return std::pair{seconds, counter};
 }
 
+/// The file's text for `saved`, on any thread: it reads nothing else. `lastSize` sizes
+/// the text and learns its size for the next one.
+std::string textOf(const SavedState& saved, double secondsThisSession, std::atomic<std::size_t>& lastSize) {
+    // Writing a field reads only the session's seconds of the context.
+    static const std::vector<CatalogueEntry> kNoLevels;
+    const FieldContext context{.configuredLevels = kNoLevels, .secondsThisSession = secondsThisSession};
+    JsonWriter out;
+    // The file rarely shrinks much between saves; growing a 20 MB string by doubling
+    // would copy it several times.
+    const std::size_t last = lastSize.load();
+    out.reserve(last + last / 8);
+    out.beginObject();
+    for (const SavedField& field : savedFields()) field.write(saved, out, context);
+    out.endObject();
+    lastSize.store(out.size());
+    return out.take();
+}
+
 }  // namespace
 
-UserData::UserData(GlobalState& state, const engine::Files& files, const engine::Clock& clock,
-                   std::vector<CatalogueEntry> configuredLevels, std::function<void(const std::string&)> warn)
+UserData::UserData(GlobalState& state, const engine::Files& files, engine::FileWriter& writer,
+                   const engine::Clock& clock, std::vector<CatalogueEntry> configuredLevels,
+                   std::function<void(const std::string&)> warn)
     : state_(state),
       files_(files),
+      writer_(writer),
       clock_(clock),
       configuredLevels_(std::move(configuredLevels)),
       warn_(std::move(warn)),
@@ -130,30 +152,40 @@ std::optional<std::string> UserData::keepBrokenFile() {
 }
 
 bool UserData::save() {
+    // Shared: should another job's listener throw during the flush, this one is told later.
+    auto outcome = std::make_shared<engine::WriteOutcome>(engine::WriteOutcome::Failed);
+    if (!saveInBackground([outcome](engine::WriteOutcome done) { *outcome = done; })) return false;
+    writer_.flush();
+    return *outcome == engine::WriteOutcome::Written;
+}
+
+engine::WriteTicket UserData::saveInBackground(std::function<void(engine::WriteOutcome)> done) {
     if (refuseSaves_) {
         if (!refusalLogged_ && warn_) {
             warn_(std::string("not saving: ") + kFileName +
                   " exists but could not be read at start-up, and writing would replace it");
         }
         refusalLogged_ = true;
-        return false;
+        return {};
     }
-    // A failed write has been logged by Files, and the old file is untouched.
-    return files_.replace(engine::Folder::Documents, kFileName, text());
+    auto file = files_.path(engine::Folder::Documents, kFileName);
+    if (!file) return {};
+    // The frame only copies what is saved (1.3 ms for a file of 17 MB, against 23 ms to
+    // serialise it); the writer's thread makes the text from the copy and writes it. A
+    // failed write is logged by the writer, and the old file is untouched.
+    auto snapshot = std::make_shared<const SavedState>(state_);
+    const double secondsThisSession = fieldContext().secondsThisSession;
+    return writer_.write({.file = *file,
+                          .content = [snapshot, secondsThisSession, sizes = lastTextSize_]() mutable
+                          -> engine::Result<std::string> {
+                              std::string made = textOf(*snapshot, secondsThisSession, *sizes);
+                              snapshot.reset();  // only the text is kept while it is written
+                              return made;
+                          },
+                          .done = std::move(done)});
 }
 
-std::string UserData::text() const {
-    const FieldContext context = fieldContext();
-    JsonWriter out;
-    // The file rarely shrinks much between saves; growing a 20 MB string by doubling
-    // would copy it several times.
-    out.reserve(lastTextSize_ + lastTextSize_ / 8);
-    out.beginObject();
-    for (const SavedField& field : savedFields()) field.write(state_, out, context);
-    out.endObject();
-    lastTextSize_ = out.size();
-    return out.take();
-}
+std::string UserData::text() const { return textOf(state_, fieldContext().secondsThisSession, *lastTextSize_); }
 
 json UserData::document() const {
     // Our own text: whatever the globals hold, however deep (the builder does not recurse).

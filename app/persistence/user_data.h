@@ -5,10 +5,12 @@
 // values themselves live in the state table's SavedState under the same names (key
 // "uuid" is the field `UUID`); this class only copies them between the file and there.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <iosfwd>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -17,17 +19,18 @@
 #include "app/persistence/saved_fields.h"
 #include "app/shell/global_state.h"
 #include "engine/core/clock.h"
+#include "engine/sys/file_writer.h"
 #include "engine/sys/files.h"
 
 namespace app {
 
 class UserData {
 public:
-    /// `state`, `files` and `clock` are borrowed and must outlive this object.
+    /// `state`, `files`, `writer` and `clock` are borrowed and must outlive this object.
     /// `configuredLevels`: the catalogue of the game configuration; `warn` receives one
     /// line per problem (wired to the app logger's warning level by start-up).
     /// Seeds the identifier generator from the clock (seconds with fraction × 10000).
-    UserData(GlobalState& state, const engine::Files& files, const engine::Clock& clock,
+    UserData(GlobalState& state, const engine::Files& files, engine::FileWriter& writer, const engine::Clock& clock,
              std::vector<CatalogueEntry> configuredLevels, std::function<void(const std::string&)> warn);
 
     /// Sets every persisted default (and the scroll position), draws a new `UUID`, then load().
@@ -40,9 +43,14 @@ public:
     void load();
     /// Globals → data.json, replaced atomically; a failed write is skipped (the engine
     /// logs it) and the next save tries again. Play time is added to the written
-    /// counters only, so repeated saves never count a second twice. True when the file
-    /// now holds what the globals hold.
+    /// counters only, so repeated saves never count a second twice. Waits for the
+    /// writer, earlier jobs included: true when the file now holds what the globals hold.
     bool save();
+    /// As save(), but the frame only copies what is saved: the writer's thread makes the
+    /// text from the copy and writes it while the frame goes on; `done` hears on the frame
+    /// thread what became of it. An empty ticket (and no `done`) when saves are refused.
+    /// Later jobs may follow the ticket.
+    engine::WriteTicket saveInBackground(std::function<void(engine::WriteOutcome)> done = {});
     /// The text save() would write now (play time included).
     std::string text() const;
     /// The same as a JSON object (for the state dump).
@@ -65,11 +73,13 @@ private:
 
     /// Set while the file on disk may hold work that was not loaded.
     bool refuseSaves_ = false;
-    mutable std::size_t lastTextSize_ = 0;  ///< of the last text made, to size the next
+    /// Of the last text made, to size the next; shared with texts made on the writer's thread.
+    std::shared_ptr<std::atomic<std::size_t>> lastTextSize_ = std::make_shared<std::atomic<std::size_t>>(0);
     bool refusalLogged_ = false;
 
     GlobalState& state_;
     const engine::Files& files_;
+    engine::FileWriter& writer_;
     const engine::Clock& clock_;
     std::vector<CatalogueEntry> configuredLevels_;
     std::function<void(const std::string&)> warn_;
@@ -110,8 +120,9 @@ private:
 // document tree. The order of keys is nlohmann's (sorted), so files written before
 // the streaming writer come back out byte for byte the same.
 //
-//     app::UserData userData(state, files, clock, gameConfig.levels,
+//     app::UserData userData(state, files, engine.writer(), clock, gameConfig.levels,
 //                            [&](const std::string& line) { logger.warning("App", line); });
-//     userData.init();          // once, at start-up
+//     userData.init();              // once, at start-up
 //     ...
-//     userData.save();          // on suspend, when a picture closes, ...
+//     userData.save();              // on suspend, when the settings close, ...
+//     userData.saveInBackground();  // two seconds after a fill: no frame waits for the disk

@@ -25,6 +25,7 @@
 #include "engine/core/clock.h"
 #include "engine/scene/scene.h"
 #include "engine/sys/device.h"
+#include "engine/sys/file_writer.h"
 #include "engine/sys/files.h"
 #include "engine/sys/native.h"
 #include "engine/sys/photo_gallery.h"
@@ -121,7 +122,8 @@ void App::loadConfiguration() {
     coreConfig_ = CoreConfig::load(state_, settings_);
     engineConfig_ = EngineConfig::load(state_);
     gameConfig_ = GameConfig::load(state_, settings_, device.platformName);
-    userData_ = std::make_unique<UserData>(state_, engine_.files(), engine_.clock(), gameConfig_.levels, warn);
+    userData_ = std::make_unique<UserData>(state_, engine_.files(), engine_.writer(), engine_.clock(),
+                                           gameConfig_.levels, warn);
     // The system bars are hidden (where configured) before the first frame is drawn.
     setAndroidImmersive();
 }
@@ -367,15 +369,18 @@ void App::onSystemEvent(engine::SystemEvent event) {
             break;
         case engine::SystemEvent::Suspend:
             // A suspended app may be killed without another word: an open picture's
-            // work goes into the file now, as closing the picture would write it.
+            // work goes into the file now, as closing the picture would write it, and
+            // nothing handed to the writer is still waiting when the handler returns.
             if (openWork_) openWork_();
             userData_->save();
+            engine_.writer().flush();
             break;
         case engine::SystemEvent::Exit:
             if (openWork_) {
                 openWork_();
                 userData_->save();
             }
+            engine_.writer().flush();
             break;
     }
 }

@@ -65,7 +65,7 @@ bool screenshotToPng(Stage& stage, TextureCache& textures, Color background, dou
     return pixels && savePng(pixels, file);
 }
 
-bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file) {
+Pixels capturePixels(Stage& stage, TextureCache& textures, const DisplayObject& object, std::string_view what) {
     Affine toPixels = stage.contentToPixels() * object.contentTransform();
     Rect px = toPixels.apply(object.localBounds());
     // Checked as floats: a broken transform (NaN, 1e30) must not reach an int conversion.
@@ -74,20 +74,24 @@ bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& obj
         return std::isfinite(pixels) && pixels >= 1 && pixels <= static_cast<float>(RenderTarget::kMaxPixels);
     };
     if (!fits(fw) || !fits(fh) || !std::isfinite(px.x0) || !std::isfinite(px.y0)) {
-        log::warning("display", "nothing to capture for " + file.string());
-        return false;
+        log::warning("display", "nothing to capture for " + std::string(what));
+        return {};
     }
     int w = static_cast<int>(fw), h = static_cast<int>(fh);
     float ppu = stage.pixelsPerUnit();
     RenderTarget capture(textures, {.width = static_cast<float>(w) / ppu, .height = static_cast<float>(h) / ppu,
                                     .pixelWidth = w, .pixelHeight = h});
-    if (!capture.loaded()) return false;
+    if (!capture.loaded()) return {};
     // Drawn where it is on screen, shifted so its bounds start at 0, 0, and faded by its groups.
     Affine shifted = Affine::translation(-std::floor(px.x0), -std::floor(px.y0)) * toPixels;
     float inherited = 1;
     for (const Group* p = object.parent(); p; p = p->parent()) inherited *= p->alpha;
     capture.drawInPixels(object, shifted, inherited);
-    Pixels pixels = capture.readPixels();
+    return capture.readPixels();
+}
+
+bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file) {
+    Pixels pixels = capturePixels(stage, textures, object, file.string());
     return pixels && savePng(pixels, file);
 }
 

@@ -2,8 +2,10 @@
 // Renders display objects off screen and saves them as PNG files.
 
 #include <filesystem>
+#include <string_view>
 
 #include "engine/display/object.h"
+#include "engine/display/pixels.h"
 
 namespace engine {
 
@@ -15,6 +17,11 @@ class TextureCache;
 /// canvas's ARGB8888 through a RenderTarget. False, with a warning, when nothing can
 /// be written or the bounds are empty or not finite.
 bool captureToPng(Stage& stage, TextureCache& textures, const DisplayObject& object, const std::filesystem::path& file);
+
+/// `object` as captureToPng would save it, read back into memory now (the PNG can then
+/// be made elsewhere: pngContent in engine/display/png.h). Null, with a warning naming
+/// `what`, when the bounds are empty or not finite or nothing can be rendered.
+Pixels capturePixels(Stage& stage, TextureCache& textures, const DisplayObject& object, std::string_view what);
 
 /// Renders the whole stage over `background` into a PNG of the stage's pixel size.
 bool screenshotToPng(Stage& stage, TextureCache& textures, Color background, double nowMs,

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <memory>
+
 #include "engine/platform/sdl.h"
 
 namespace engine {
@@ -34,6 +36,16 @@ std::optional<std::string> encodePng(const Pixels& pixels) {
     const bool ok = IMG_SavePNG_RW(surface, out, 1) == 0;
     if (!ok) return std::nullopt;
     return bytes;
+}
+
+std::function<Result<std::string>()> pngContent(Pixels pixels) {
+    // Shared, as a job's content must be copyable; only the writer's thread reads it.
+    return [image = std::make_shared<const Pixels>(std::move(pixels))]() -> Result<std::string> {
+        if (!*image) return Failure{"there is no picture to encode"};
+        std::optional<std::string> png = encodePng(*image);
+        if (!png) return Failure{std::string("cannot encode it as PNG: ") + IMG_GetError()};
+        return std::move(*png);
+    };
 }
 
 }  // namespace engine

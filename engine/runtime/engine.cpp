@@ -29,6 +29,7 @@
 #include "engine/scene/scene.h"
 #include "engine/script/runner.h"
 #include "engine/sys/device.h"
+#include "engine/sys/file_writer.h"
 #include "engine/sys/files.h"
 #include "engine/platform/sdl.h"
 #include "engine/platform/services.h"
@@ -67,6 +68,7 @@ struct Engine::Services {
     Clock clock;
     UnhandledErrors errors;
     Files files;
+    FileWriter writer;
     DeviceInfo device;
     SDL_Window* window = nullptr;
     SDL_Surface* canvas = nullptr;  // headless render target
@@ -248,6 +250,7 @@ audio::Audio& Engine::audio() { return *services_->audio; }
 Physics& Engine::physics() { return *services_->physics; }
 net::Http& Engine::http() { return *services_->http; }
 Files& Engine::files() { return services_->files; }
+FileWriter& Engine::writer() { return services_->writer; }
 const DeviceInfo& Engine::device() const { return services_->device; }
 NativeServices& Engine::native() { return *services_->native; }
 PhotoGallery& Engine::gallery() { return *services_->gallery; }
@@ -367,6 +370,16 @@ void Engine::frame() {
     s.http->poll();
     s.audio->poll();
     s.native->poll();
+    // On the virtual clock the disk takes no time, as every frame takes exactly one
+    // period: what this frame handed the writer is on disk before the next frame, so a
+    // scripted run sees the same files at the same moments every time.
+    s.errors.guard("files", [&] {
+        if (s.clock.mode() == ClockMode::Virtual) {
+            s.writer.flush();
+        } else {
+            s.writer.deliver();
+        }
+    });
     s.stage->root().advanceAnimation(s.clock.nowMs());
     bool presented = !headless() && presentIfChanged();
     s.stage->flush();

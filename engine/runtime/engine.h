@@ -39,6 +39,7 @@ class Timers;
 class Transitions;
 class SceneManager;
 class Files;
+class FileWriter;
 class NativeServices;
 class PhotoGallery;
 class Physics;
@@ -104,6 +105,9 @@ public:
     Physics& physics();
     net::Http& http();
     Files& files();
+    /// The one ordered writer of whole files off the frame thread (engine/sys/file_writer.h);
+    /// what became of its jobs is delivered at every frame.
+    FileWriter& writer();
     const DeviceInfo& device() const;
     NativeServices& native();
     /// The device's photo gallery; its permission answer holds for the run.

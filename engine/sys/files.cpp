@@ -273,10 +273,9 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::fil
     });
 }
 
-bool replaceWholeFile(const std::filesystem::path& file, std::string_view content) {
+Replacement replaceWholeFileQuietly(const std::filesystem::path& file, std::string_view content) {
     auto fail = [&](const std::string& why) {
-        warn("cannot write " + quoted(file) + ": " + why);
-        return false;
+        return Replacement{.replaced = false, .warning = "cannot write " + quoted(file) + ": " + why};
     };
     std::string stem = file.filename().string();
     if (stem.empty()) return fail("it names a folder, not a file");
@@ -307,10 +306,17 @@ bool replaceWholeFile(const std::filesystem::path& file, std::string_view conten
     // The rename itself lives in the folder; without this a power loss may undo it.
     Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid() || ::fsync(directory.get()) != 0) {
-        warn("wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno));
+        return {.replaced = true,
+                .warning = "wrote " + quoted(file) + " but could not flush its folder: " + describeErrno(errno)};
     }
-    platform::fileReplaced(file);
-    return true;
+    return {.replaced = true};
+}
+
+bool replaceWholeFile(const std::filesystem::path& file, std::string_view content) {
+    Replacement done = replaceWholeFileQuietly(file, content);
+    if (!done.warning.empty()) warn(done.warning);
+    if (done.replaced) platform::fileReplaced(file);
+    return done.replaced;
 }
 
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {

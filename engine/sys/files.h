@@ -94,6 +94,16 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 /// False when nothing was removed (`error` says why, if it failed).
 bool removeFile(const std::filesystem::path& file, std::error_code& error);
 
+/// What a whole-file replace did, for a caller that reports it itself.
+struct Replacement {
+    bool replaced = false;  ///< the file holds the new content
+    std::string warning;    ///< the line replaceWholeFile logs; empty when all went well
+};
+
+/// replaceWholeFile without its log line and without platform::fileReplaced, both left
+/// to the caller: safe on any thread (the background writer's, engine/sys/file_writer.h).
+Replacement replaceWholeFileQuietly(const std::filesystem::path& file, std::string_view content);
+
 }  // namespace engine
 
 // Why names relative to a Folder: the app only ever addresses its own folders, and

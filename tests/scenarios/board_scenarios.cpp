@@ -114,16 +114,7 @@ protected:
     }
 
     void run(const std::string& templateName, int picture, std::pair<int, int> screen = {kScreenW, kScreenH}) {
-        values["@BUTTON1@"] = text(board.button(6));
-        values["@RANDOM@"] = text(board.button(4.75f));
-        values["@UNDO@"] = text(board.button(2.25f));
-        values["@HOME@"] = text({24, 24});
-        values["@RESTART@"] = text({board.area.width - 24, 24});
-        for (int c = 1; c <= 16; ++c) values["@TILE" + std::to_string(c) + "@"] = text(board.tile(c));
-        values["@D1@"] = text({board.box.x0 + 10, board.box.y0 + 30});
-        values["@D2@"] = text({board.box.x0 + 60, board.box.y0 + 80});
-        values["@PHOTO@"] = text(board.button(3.5f));
-        values["@PICKER3@"] = text(board.picker(3));
+        addBoardPoints();
         // Values may hold placeholders themselves (a list of taps).
         std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
         ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
@@ -135,6 +126,62 @@ protected:
                                           " --documents documents --cache cache --temp temp --now 1766000000",
                                       "output.txt");
         ASSERT_EQ(status, 0) << readFile(work / "output.txt");
+    }
+
+    /// The toolbar, palette and drawing points of the default screen.
+    void addBoardPoints() {
+        values["@BUTTON1@"] = text(board.button(6));
+        values["@RANDOM@"] = text(board.button(4.75f));
+        values["@UNDO@"] = text(board.button(2.25f));
+        values["@HOME@"] = text({24, 24});
+        values["@RESTART@"] = text({board.area.width - 24, 24});
+        for (int c = 1; c <= 16; ++c) values["@TILE" + std::to_string(c) + "@"] = text(board.tile(c));
+        values["@D1@"] = text({board.box.x0 + 10, board.box.y0 + 30});
+        values["@D2@"] = text({board.box.x0 + 60, board.box.y0 + 80});
+        values["@PHOTO@"] = text(board.button(3.5f));
+        values["@PICKER3@"] = text(board.picker(3));
+    }
+
+    /// Pieces of the drawing writeLongDrawingOfPicture3 leaves: data.json of some 20 MB.
+    static constexpr int kLongDrawing = 300000;
+    /// A data.json holding only a long drawing of picture 3: every save takes a while.
+    void writeLongDrawingOfPicture3() {
+        std::ofstream file(work / "documents" / "data.json");
+        file << R"({"drawData": {"3": [)";
+        for (int i = 0; i < kLongDrawing; ++i) {
+            file << (i ? "," : "") << R"({"type": "circle", "x": 100.5, "y": 100.25, "radius": 5, "fill": [0, 0, 0]})";
+        }
+        file << "]}}";
+    }
+
+    /// Runs the script `templateName` on picture 2 in the background, waits until it has
+    /// written `marker` and `afterMs` more, and kills the process (SIGKILL: no handler runs).
+    void killWhenMarked(const std::string& templateName, const std::string& marker, const std::string& more = "",
+                        int afterMs = 0) {
+        addBoardPoints();
+        std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / (templateName + ".script.in"), values);
+        ASSERT_EQ(script.find('@'), std::string::npos) << "unfilled placeholder in " << templateName;
+        std::ofstream(work / "kill.script") << script;
+        const std::string command = "cd '" + work.string() + "' && ('" APP_BINARY
+                                    "' --headless --picture 2 --script kill.script --documents documents"
+                                    " --cache cache --temp temp --now 1766000000 " +
+                                    more + " > output.txt 2>&1 & echo $! > pid)";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (int i = 0; i < 60000 && !fs::exists(work / marker); ++i) usleep(1000);
+        const pid_t pid = static_cast<pid_t>(std::stol(readFile(work / "pid")));
+        ASSERT_TRUE(fs::exists(work / marker)) << readFile(work / "output.txt");
+        if (afterMs > 0) usleep(static_cast<useconds_t>(afterMs) * 1000);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) usleep(10000);
+    }
+
+    /// A new start on picture 2 after the kill: its state dump once the board is open.
+    json reopenAfterKill() {
+        std::ofstream(work / "board.script") << readFile(fs::path(SCENARIO_DIR) / "board_after_kill.script.in");
+        const std::string again = "--headless --picture 2 --script board.script --documents documents --cache cache"
+                                  " --temp temp --now 1766000100";
+        EXPECT_EQ(scenario::runApp(work, again, "output2.txt"), 0) << readFile(work / "output2.txt");
+        return state("reopened.json");  // a run that did not get there fails the test here
     }
 
     json state(const std::string& file) { return json::parse(readFile(work / file)); }
@@ -469,25 +516,45 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DrawingOnAnotherScreen,
 // A hard kill loses nothing the child did more than two seconds before it.
 TEST_F(BoardScenario, AKillThreeSecondsAfterAFillKeepsTheFill) {
     findRegions(2, "2_14");
-    values["@A@"] = text(*geometry->pointInside(a));
-    std::string script = scenario::fillTemplate(fs::path(SCENARIO_DIR) / "board_kill_after_fill.script.in", values);
-    std::ofstream(work / "kill.script") << script;
-    const std::string command = "cd '" + work.string() + "' && ('" APP_BINARY "' --headless --picture 2 --script kill.script"
-                                " --documents documents --cache cache --temp temp --now 1766000000 > output.txt 2>&1 &"
-                                " echo $! > pid)";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 6000 && !fs::exists(work / "marker.json"); ++i) usleep(10000);
-    const pid_t pid = static_cast<pid_t>(std::stol(readFile(work / "pid")));
-    ASSERT_TRUE(fs::exists(work / "marker.json")) << readFile(work / "output.txt");
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) usleep(10000);
-    std::ofstream(work / "board.script") << readFile(fs::path(SCENARIO_DIR) / "board_after_kill.script.in");
-    const std::string again = "--headless --picture 2 --script board.script --documents documents --cache cache"
-                              " --temp temp --now 1766000100";
-    ASSERT_EQ(scenario::runApp(work, again, "output2.txt"), 0) << readFile(work / "output2.txt");
-    json reopened = state("reopened.json");
+    killWhenMarked("board_kill_after_fill", "marker.json");
+    const json reopened = reopenAfterKill();
     EXPECT_EQ(coloured(reopened), std::vector<std::string>{a}) << "the fill was lost with the process";
     EXPECT_TRUE(fs::exists(work / "documents" / "level_2.png")) << "and its thumbnail with it";
+}
+
+// A suspended app may be killed without another word: the moment the suspend event has
+// been handled, the work is on disk, even when writing it takes a while.
+TEST_F(BoardScenario, AKillRightAfterTheAppWentToTheBackgroundKeepsTheWork) {
+    findRegions(2, "2_14");
+    writeLongDrawingOfPicture3();
+    // The same content area on a quarter of the pixels: the marker's screenshot is quick.
+    killWhenMarked("board_kill_after_suspend", "marker.png", "--screen 568x320");
+    const json reopened = reopenAfterKill();
+    EXPECT_EQ(coloured(reopened), std::vector<std::string>{a}) << "the fill was lost with the process";
+    EXPECT_GT(drawingPieces(reopened), 2u) << "and the drawing";
+    json file = savedFile();
+    EXPECT_EQ(file["drawData"]["3"].size(), static_cast<std::size_t>(kLongDrawing)) << "the other picture's drawing";
+    EXPECT_TRUE(fs::exists(work / "documents" / "level_2.png")) << "and the thumbnail";
+}
+
+// Killed at any moment, while the writer's thread may be half-way through a file of
+// some 20 MB, the app leaves the last whole data.json, never a cut one; the next start
+// clears what the cut write left.
+TEST_F(BoardScenario, KillsDuringSavesAlwaysLeaveAWholeFile) {
+    findRegions(2, "2_14");
+    writeLongDrawingOfPicture3();
+    for (int round = 0; round < 6; ++round) {
+        fs::remove(work / "marker.png");
+        killWhenMarked("board_kill_while_saving", "marker.png", "--screen 568x320", 40 + 70 * round);
+        json file;
+        ASSERT_NO_THROW(file = savedFile()) << "round " << round << ": data.json is not whole";
+        ASSERT_EQ(file["drawData"]["3"].size(), static_cast<std::size_t>(kLongDrawing)) << "round " << round;
+    }
+    const json reopened = reopenAfterKill();
+    EXPECT_LE(coloured(reopened).size(), 1u);
+    for (const auto& entry : fs::directory_iterator(work / "documents")) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path() << " left behind";
+    }
 }
 
 TEST_F(BoardScenario, ABlankPictureOpensOnWhitePaperInDrawModeWithoutUselessButtons) {

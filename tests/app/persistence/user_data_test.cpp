@@ -44,7 +44,7 @@ protected:
         clock = std::make_unique<engine::Clock>(engine::ClockMode::Virtual, startEpochSeconds);
         state = std::make_unique<GlobalState>();
         state->sessionTimeStamp = clock->epochWholeSeconds();
-        store = std::make_unique<UserData>(*state, files, *clock, kCatalogue,
+        store = std::make_unique<UserData>(*state, files, writer, *clock, kCatalogue,
                                            [this](const std::string& line) { warnings.push_back(line); });
         warnings.clear();
     }
@@ -68,6 +68,9 @@ protected:
                                             .temporary = root / "tmp",
                                             .cache = root / "cache",
                                             .settingsFile = root / "res" / "settings.json"}};
+    // At once, on the test's thread: these tests are about the file, and some of them
+    // fork to drop root, which a writer's thread would not survive.
+    engine::FileWriter writer{engine::FileWriter::Mode::Here};
     std::unique_ptr<engine::Clock> clock;
     std::unique_ptr<GlobalState> state;
     std::unique_ptr<UserData> store;
