@@ -245,13 +245,20 @@ std::shared_ptr<Texture> Engine::loadTexture(Folder folder, std::string_view nam
     return path ? services_->textures->load(*path, limit) : nullptr;
 }
 
-std::shared_ptr<audio::Sound> Engine::loadSound(Folder folder, std::string_view name) {
+std::shared_ptr<Texture> Engine::loadBlurredTexture(Folder folder, std::string_view name, float radius) {
     auto path = services_->files.path(folder, name);
+    return path ? services_->textures->loadBlurred(*path, radius) : nullptr;
+}
+
+std::shared_ptr<audio::Sound> Engine::loadSound(Folder folder, std::string_view name, RefusedName refused) {
+    auto path = services_->files.path(folder, name);
+    if (!path && refused == RefusedName::Nothing) return nullptr;
     return services_->audio->loadSound(path ? *path : std::filesystem::path());
 }
 
-std::shared_ptr<audio::Sound> Engine::loadStream(Folder folder, std::string_view name) {
+std::shared_ptr<audio::Sound> Engine::loadStream(Folder folder, std::string_view name, RefusedName refused) {
     auto path = services_->files.path(folder, name);
+    if (!path && refused == RefusedName::Nothing) return nullptr;
     return services_->audio->loadStream(path ? *path : std::filesystem::path());
 }
 
