@@ -73,7 +73,9 @@ TEST_F(ResourceLoading, SoundLoadersSayWhatARefusedNameGives) {
             auto sound = stream ? engine->loadStream(Folder::Resource, c.name, c.refused)
                                 : engine->loadSound(Folder::Resource, c.name, c.refused);
             EXPECT_EQ(sound == nullptr, c.null) << c.name << (stream ? " as a stream" : " as a sound");
-            if (sound) EXPECT_TRUE(sound->empty()) << c.name;
+            if (sound) {
+                EXPECT_TRUE(sound->empty()) << c.name;
+            }
         }
     }
 }
