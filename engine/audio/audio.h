@@ -1,7 +1,7 @@
 #pragma once
 // Audio channels: sounds play on numbered channels 1..N, each with its own volume.
 // One channel model (which sound, since when, how many loops, volume) answers every
-// question; with a device it also drives SDL_mixer, headless it follows the clock.
+// question; with a device it also drives SDL2_mixer, headless it follows the clock.
 
 #include <filesystem>
 #include <functional>
@@ -47,7 +47,7 @@ private:
 using SoundHandle = std::shared_ptr<Sound>;
 
 enum class Backend {
-    Device,    ///< SDL_mixer output (windowed runs); falls back to Headless when no device opens
+    Device,    ///< SDL2_mixer output (windowed runs); falls back to Headless when no device opens
     Headless,  ///< no output; channels end when the clock passes the sound's length
 };
 
@@ -132,12 +132,12 @@ private:
 // The channel model is the single source of truth in both backends. Headless runs
 // compute each channel's end from the sound's decoded length and the engine clock,
 // so a scripted run with the virtual clock behaves the same on every machine. With a
-// device, SDL_mixer reports ends on its audio thread; that only sets a flag, and
+// device, SDL2_mixer reports ends on its audio thread; that only sets a flag, and
 // poll() turns flags into completions on the event thread, where every other handler
 // runs (through UnhandledErrors, so a throwing completion is reported, not fatal).
 // Completions are never called from inside play(), stop() or release(): they wait
 // for poll(), so a handler may freely start, stop or release sounds.
-// Streams are decoded whole like sounds: SDL_mixer streams only one music at a time,
+// Streams are decoded whole like sounds: SDL2_mixer streams only one music at a time,
 // and the app also plays streams on sound channels.
 //
 //     audio::Audio audio(clock, errors, audio::Backend::Device);

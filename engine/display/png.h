@@ -1,5 +1,5 @@
 #pragma once
-// PNG encoding into memory. SDL_image's file writer does not report a failed write
+// PNG encoding into memory. SDL2_image's file writer does not report a failed write
 // (a full disk leaves a truncated file and success), so every PNG the engine saves is
 // encoded here and written by replaceWholeFile, which checks every step.
 
@@ -10,7 +10,7 @@
 
 namespace engine {
 
-/// The PNG file's bytes for `pixels`; none for no image, or when SDL_image cannot
+/// The PNG file's bytes for `pixels`; none for no image, or when SDL2_image cannot
 /// encode them (IMG_GetError says why).
 std::optional<std::string> encodePng(const Pixels& pixels);
 
