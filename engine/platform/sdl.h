@@ -4,11 +4,13 @@
 // engine's public headers name no SDL type.
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/core/types.h"
+#include "engine/display/native_handles.h"
 #include "engine/display/pixels.h"
 
 namespace engine {
@@ -27,6 +29,9 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 Pixels adoptSurface(SurfacePtr surface);
 /// The surface behind `pixels`, still owned by them; null without an image.
 SDL_Surface* surfaceOf(const Pixels& pixels);
+
+/// What the display code's handles stand for here.
+inline TTF_Font* sdl(FontHandle font) { return static_cast<TTF_Font*>(font.get()); }
 
 inline SDL_Rect toSdl(PixelRect r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 /// `c` as 8-bit channels, its alpha multiplied by `alpha`.
