@@ -283,7 +283,7 @@ void Text::layout() {
 
 void Text::drawWithColor(RenderContext& context, const Affine& world, Color color) const {
     if (!surface_) return;
-    if (!texture_ && context.textures) texture_ = context.textures->fromSurface(*surfaceOf(surface_), fonts_.pixelsPerUnit());
+    if (!texture_ && context.textures) texture_ = context.textures->fromPixels(surface_, fonts_.pixelsPerUnit());
     if (!texture_) return;
     Rect b = localBounds();
     float w = texture_->contentWidth(), h = texture_->contentHeight();

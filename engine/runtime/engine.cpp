@@ -142,7 +142,7 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     auto& layer = s.stage->root().add<Group>();
     layer.name = "scenes";
     s.sceneLayer = &layer;
-    s.textures = std::make_unique<TextureCache>(*s.renderer, s.stage->pixelsPerUnit());
+    s.textures = std::make_unique<TextureCache>(RendererHandle(s.renderer), s.stage->pixelsPerUnit());
     s.fonts = std::make_unique<FontLibrary>(s.files.folder(Folder::Resource) / "Fonts", s.stage->pixelsPerUnit());
     s.fonts->setLanguage(s.device.language);
     s.timers = std::make_unique<Timers>(s.clock, s.errors);
