@@ -37,6 +37,8 @@ inline SDL_Renderer* sdl(RendererHandle renderer) { return static_cast<SDL_Rende
 inline SDL_Texture* sdl(TextureHandle texture) { return static_cast<SDL_Texture*>(texture.get()); }
 inline TTF_Font* sdl(FontHandle font) { return static_cast<TTF_Font*>(font.get()); }
 
+// The textures' work on SDL's surfaces (defined with them, in display/texture.cpp).
+
 /// What of `surface` (32-bit with alpha) shows: whether it is opaque, and its clear tiles.
 Texture::Coverage coverageOf(const SDL_Surface& surface);
 /// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with
