@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-struct Mix_Chunk;
-
 namespace engine {
 class Clock;
 class UnhandledErrors;
@@ -20,8 +18,10 @@ namespace engine::audio {
 
 namespace detail {
 class Mixer;
+/// Samples as the mixer decoded them; only the mixer knows its library's type (mixer.cpp).
+struct Samples;
 struct ChunkDeleter {
-    void operator()(Mix_Chunk* chunk) const;
+    void operator()(Samples* chunk) const;
 };
 }  // namespace detail
 
@@ -41,7 +41,7 @@ private:
     std::filesystem::path path_;
     double durationMs_ = 0;
     bool loaded_ = false;
-    std::unique_ptr<Mix_Chunk, detail::ChunkDeleter> chunk_;  // null without a device
+    std::unique_ptr<detail::Samples, detail::ChunkDeleter> chunk_;  // null without a device
 };
 
 using SoundHandle = std::shared_ptr<Sound>;

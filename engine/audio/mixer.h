@@ -13,7 +13,7 @@
 
 namespace engine::audio::detail {
 
-using Chunk = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+using Chunk = std::unique_ptr<Samples, ChunkDeleter>;
 
 class Mixer {
 public:
@@ -36,11 +36,11 @@ public:
     /// The whole file decoded to the mixer's format; null with `error` set when it cannot be read.
     Chunk decode(const std::filesystem::path& file, std::string& error) const;
     /// Length of a decoded chunk in milliseconds.
-    double durationMs(const Mix_Chunk& chunk) const;
+    double durationMs(const Samples& chunk) const;
 
     // Output only; channels are numbered 1..N as in the model.
     /// Replaces whatever plays on the channel; false when SDL2_mixer refused.
-    bool play(int channel, Mix_Chunk& chunk, int loops, float volume, bool paused);
+    bool play(int channel, Samples& chunk, int loops, float volume, bool paused);
     void halt(int channel);
     void setVolume(int channel, float volume);
     void pauseAll();

@@ -11,7 +11,7 @@
 namespace engine {
 
 /// The PNG file's bytes for `pixels`; none for no image, or when SDL2_image cannot
-/// encode them (IMG_GetError says why).
+/// encode them (the library's error says why).
 std::optional<std::string> encodePng(const Pixels& pixels);
 
 }  // namespace engine

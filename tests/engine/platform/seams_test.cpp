@@ -31,7 +31,7 @@ std::vector<std::string> crossings(const Seam& seam) {
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            for (const char* name : {"SDL_", "TTF_", "<SDL"}) {
+            for (const char* name : {"SDL_", "TTF_", "IMG_", "Mix_", "<SDL"}) {
                 if (line.find(name) != std::string::npos) {
                     found.push_back(path + ":" + std::to_string(number) + ": " + line);
                     break;
