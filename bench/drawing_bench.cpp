@@ -115,7 +115,7 @@ public:
             // renderStage's steps, with the slower way for opaque geometry.
             SDL_SetRenderDrawColor(canvas_.renderer, 255, 255, 255, 255);
             SDL_RenderClear(canvas_.renderer);
-            RenderContext context(*canvas_.renderer, canvas_.stage.pixelsPerUnit());
+            RenderContext context(canvas_.textures.renderer(), canvas_.stage.pixelsPerUnit());
             context.textures = &canvas_.textures;
             context.opaqueGeometry = OpaqueGeometry::Blend;
             canvas_.stage.root().draw(context, canvas_.stage.contentToPixels(), 1);

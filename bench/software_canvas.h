@@ -26,7 +26,7 @@ struct SoftwareCanvas {
           surface(SDL_CreateRGBSurfaceWithFormat(0, kPixelWidth, kPixelHeight, 32, format)),
           renderer(SDL_CreateSoftwareRenderer(surface)),
           stage(kContentWidth, kContentHeight, kPixelWidth, kPixelHeight, errors),
-          textures(*renderer, stage.pixelsPerUnit()) {}
+          textures(engine::RendererHandle(renderer), stage.pixelsPerUnit()) {}
     ~SoftwareCanvas() {
         stage.root().removeAll();
         stage.flush();

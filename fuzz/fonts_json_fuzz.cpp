@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/display/text.h"
+#include "engine/platform/sdl.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::FontLibrary fonts(folder, 1);
     for (const char* language : {"en", "ja", "ko", "zh_cn", "zh_tw"}) {
         fonts.setLanguage(language);
-        if (TTF_Font* font = fonts.fontFor("", 12, false, "a\u3042")) {
+        if (TTF_Font* font = sdl(fonts.fontFor("", 12, false, "a\u3042"))) {
             int w = 0, h = 0;
             TTF_SizeUTF8(font, "a\u3042", &w, &h);
         }

@@ -514,15 +514,15 @@ bool ColoringBook::fillTouch(const TouchEvent& event) {
             probe.name = "probe";
             probeView_ = probe.ref();
             physics.start();
-            probe_ = physics.addBody(probe, {.type = BodyType::Dynamic,
-                                             .fixtures = {{.radius = 1.0f, .sensor = true}},
-                                             .gravityScale = 0})
-                         .value();
-            joint_ = physics.addTouchJoint(*probe_, event.position);
+            probe_ = ScopedBody(physics, physics.addBody(probe, {.type = BodyType::Dynamic,
+                                                                 .fixtures = {{.radius = 1.0f, .sensor = true}},
+                                                                 .gravityScale = 0})
+                                             .value());
+            joint_ = ScopedJoint(physics, physics.addTouchJoint(probe_.id(), event.position));
             break;
         }
         case TouchPhase::Moved:
-            if (joint_) physics.setJointTarget(*joint_, event.position);
+            if (joint_) physics.setJointTarget(joint_.id(), event.position);
             break;
         case TouchPhase::Ended:
         case TouchPhase::Cancelled:
@@ -576,17 +576,14 @@ bool ColoringBook::onWheel(const WheelEvent& event) {
 }
 
 void ColoringBook::removeProbe() {
-    Physics& physics = engine_.physics();
-    if (joint_) physics.removeJoint(*joint_);
-    if (probe_) physics.removeBody(*probe_);
-    if (DisplayObject* probe = probeView_.get()) probe->removeSelf();
     joint_.reset();
     probe_.reset();
+    if (DisplayObject* probe = probeView_.get()) probe->removeSelf();
     probeView_ = ObjectRef();
 }
 
 void ColoringBook::onContact(const ObjectRef& region, const Collision& collision) {
-    if (!probe_ || collision.other != *probe_) return;
+    if (!probe_ || collision.other != probe_.id()) return;
     auto* image = region.as<FrameImage>();
     if (!image) return;
     if (!target_) target_ = image->myID;

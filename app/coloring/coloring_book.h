@@ -29,6 +29,7 @@
 #include "engine/display/image.h"
 #include "engine/display/render_target.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/scoped.h"
 
 namespace engine {
 class ImageButton;
@@ -186,8 +187,8 @@ private:
     engine::Vec2 canvas_;  // the picture's canvas, pixels of the sheet
     bool modelBroken_ = false;
     engine::DisplayObject* catcher_ = nullptr;
-    std::optional<engine::BodyId> probe_;
-    std::optional<engine::JointId> joint_;
+    engine::ScopedBody probe_;
+    engine::ScopedJoint joint_;  // after probe_: goes first
     engine::ObjectRef probeView_;
     std::optional<std::string> target_;
     engine::ObjectRef strokeFill_;  // the region the running fill stroke coloured, if any

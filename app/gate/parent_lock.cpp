@@ -160,9 +160,7 @@ void ParentLock::onAnswer(int number, int answer) {
 void ParentLock::open(std::function<void()> continuation) {
     engine::audio::Audio& audio = engine_.audio();
     if (!blockedSound_) {
-        if (auto file = engine_.files().path(engine::Folder::Resource, BLOCKED_SOUND)) {
-            blockedSound_ = audio.loadSound(*file);
-        }
+        blockedSound_ = engine_.loadSound(engine::Folder::Resource, BLOCKED_SOUND, engine::RefusedName::Nothing);
     }
     if (blockedSound_) audio.play(blockedSound_, {.firstFreeFrom = 2});
     state_.parentLockCallback = std::move(continuation);

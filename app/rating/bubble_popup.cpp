@@ -139,11 +139,7 @@ void BubblePopup::show(bool bringIn, bool skipTracking) {
     if (bringIn) {
         if (phase_ != Phase::Out || !bubble) return;
         phase_ = Phase::ComingIn;
-        if (!sound_) {
-            if (auto file = engine_.files().path(engine::Folder::Resource, def_.sound)) {
-                sound_ = engine_.audio().loadSound(*file);
-            }
-        }
+        if (!sound_) sound_ = engine_.loadSound(engine::Folder::Resource, def_.sound, engine::RefusedName::Nothing);
         if (sound_) {
             std::weak_ptr<bool> alive = alive_;
             soundChannel_ = engine_.audio().play(sound_, {.firstFreeFrom = 2, .onComplete = [this, alive](bool) {

@@ -44,9 +44,9 @@ public:
         app_.logger().dump("Core", "Create Scene");
         startMusic();
         const ContentSize area = engine_.content();
-        auto path = engine_.files().path(Folder::Resource, "Resource/Images/Backgrounds/gamescene.jpg");
-        auto& background = view().add<Image>(path ? engine_.textures().loadBlurred(*path, kBackgroundBlur) : nullptr,
-                                             area.width, area.height);
+        auto& background = view().add<Image>(
+            engine_.loadBlurredTexture(Folder::Resource, "Resource/Images/Backgrounds/gamescene.jpg", kBackgroundBlur),
+            area.width, area.height);
         background.setPosition({area.width / 2, area.height / 2});
         background.name = "background";
         background_ = background.ref();

@@ -34,7 +34,8 @@ public:
     void create(const engine::SceneParams& params) override {
         app_.logger().dump("Core", "Create Scene");
         params_ = params.data.is_object() ? params.data : nlohmann::json::object();
-        gateSound_ = loadStream("Resource/Sounds/navigationBlocked.mp3");
+        gateSound_ = engine_.loadStream(engine::Folder::Resource, "Resource/Sounds/navigationBlocked.mp3",
+                                        engine::RefusedName::Nothing);
         // The grid itself is built when the scene is about to show (see willShow).
         gridLayer_ = view().add<engine::Group>().ref();
 
@@ -66,7 +67,8 @@ public:
             settings.enabled = false;
             settingsButton_ = settings.ref();
         }
-        navigationSound_ = loadStream("Resource/Sounds/navigation.mp3");
+        navigationSound_ = engine_.loadStream(engine::Folder::Resource, "Resource/Sounds/navigation.mp3",
+                                              engine::RefusedName::Nothing);
         // The language selector and the rating popup join this screen with their own work.
     }
 
@@ -146,10 +148,6 @@ private:
 
     std::shared_ptr<engine::Texture> resourceTexture(const std::string& name) {
         return engine_.loadTexture(engine::Folder::Resource, name);
-    }
-    engine::audio::SoundHandle loadStream(const std::string& name) {
-        auto path = engine_.files().path(engine::Folder::Resource, name);
-        return path ? engine_.audio().loadStream(*path) : nullptr;
     }
 
     static std::optional<nlohmann::json> objectOnly(std::optional<nlohmann::json> config) {

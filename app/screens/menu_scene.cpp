@@ -77,11 +77,11 @@ public:
         if (state.musicSetting) audio.setVolume(0.3f, 1);
         // Music already playing (a return to the menu) goes on rather than restarting.
         if (!audio.isPlaying(1)) {
-            music_ = loadSound(MENU_MUSIC, /*stream=*/true);
+            music_ = engine_.loadStream(engine::Folder::Resource, MENU_MUSIC, engine::RefusedName::Nothing);
             if (music_) audio.play(music_, {.channel = 1, .loops = engine::audio::kLoopForever});
         }
         // The gate sound is played by the gate's own open().
-        navigationSound_ = loadSound(NAVIGATION_SOUND, false);
+        navigationSound_ = engine_.loadSound(engine::Folder::Resource, NAVIGATION_SOUND, engine::RefusedName::Nothing);
 
         const engine::ContentSize content = engine_.content();
         engine::Group& root = view();
@@ -216,11 +216,6 @@ private:
         showPromo(PROMO_DELAY_MS);
     }
 
-    engine::audio::SoundHandle loadSound(const char* name, bool stream) {
-        auto file = engine_.files().path(engine::Folder::Resource, name);
-        if (!file) return nullptr;
-        return stream ? engine_.audio().loadStream(*file) : engine_.audio().loadSound(*file);
-    }
     std::shared_ptr<engine::Texture> texture(const std::string& name) {
         return engine_.loadTexture(engine::Folder::Resource, name);
     }

@@ -224,7 +224,7 @@ public:
         GlobalState& state = app_.state();
         actAsInterstitial_ = params.data.is_object() && params.data.value("actAsInterstitial", false) == true;
         callback_ = params.callback;
-        navigationSound_ = loadStream(kNavigationSound);
+        navigationSound_ = engine_.loadStream(engine::Folder::Resource, kNavigationSound, engine::RefusedName::Nothing);
 
         const engine::ContentSize content = engine_.content();
         const int iconsPerRow = content.width < content.height ? 2 : 4;
@@ -333,10 +333,6 @@ public:
 private:
     std::shared_ptr<engine::Texture> resourceTexture(const std::string& name) {
         return engine_.loadTexture(engine::Folder::Resource, name);
-    }
-    engine::audio::SoundHandle loadStream(const std::string& name) {
-        auto path = engine_.files().path(engine::Folder::Resource, name);
-        return path ? engine_.audio().loadStream(*path) : nullptr;
     }
     void playNavigation() {
         if (navigationSound_) engine_.audio().play(navigationSound_, {.firstFreeFrom = 2});

@@ -84,9 +84,7 @@ public:
             if (event.phase == engine::KeyPhase::Up) leave();
             return true;
         });
-        if (auto file = engine_.files().path(engine::Folder::Resource, NAVIGATION_SOUND)) {
-            navigationSound_ = engine_.audio().loadStream(*file);
-        }
+        navigationSound_ = engine_.loadStream(engine::Folder::Resource, NAVIGATION_SOUND, engine::RefusedName::Nothing);
 
         const engine::ContentSize content = engine_.content();
         std::shared_ptr<engine::Texture> splash =

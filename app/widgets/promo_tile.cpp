@@ -192,8 +192,8 @@ void InlineAd::tapped(const std::optional<std::string>& link, const std::optiona
             open();
         }
     }
-    if (auto path = engine.files().path(engine::Folder::Resource, kNavigationSound)) {
-        auto sound = std::make_shared<engine::audio::SoundHandle>(engine.audio().loadStream(*path));
+    if (auto loaded = engine.loadStream(engine::Folder::Resource, kNavigationSound, engine::RefusedName::Nothing)) {
+        auto sound = std::make_shared<engine::audio::SoundHandle>(std::move(loaded));
         engine::audio::Audio& audio = engine.audio();
         audio.play(*sound, {.firstFreeFrom = 5, .onComplete = [&audio, sound](bool) { audio.release(*sound); }});
     }

@@ -1,15 +1,13 @@
 #pragma once
 // Audio channels: sounds play on numbered channels 1..N, each with its own volume.
 // One channel model (which sound, since when, how many loops, volume) answers every
-// question; with a device it also drives SDL_mixer, headless it follows the clock.
+// question; with a device it also drives SDL2_mixer, headless it follows the clock.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-struct Mix_Chunk;
 
 namespace engine {
 class Clock;
@@ -20,8 +18,10 @@ namespace engine::audio {
 
 namespace detail {
 class Mixer;
+/// Samples as the mixer decoded them; only the mixer knows its library's type (mixer.cpp).
+struct Samples;
 struct ChunkDeleter {
-    void operator()(Mix_Chunk* chunk) const;
+    void operator()(Samples* chunk) const;
 };
 }  // namespace detail
 
@@ -41,13 +41,13 @@ private:
     std::filesystem::path path_;
     double durationMs_ = 0;
     bool loaded_ = false;
-    std::unique_ptr<Mix_Chunk, detail::ChunkDeleter> chunk_;  // null without a device
+    std::unique_ptr<detail::Samples, detail::ChunkDeleter> chunk_;  // null without a device
 };
 
 using SoundHandle = std::shared_ptr<Sound>;
 
 enum class Backend {
-    Device,    ///< SDL_mixer output (windowed runs); falls back to Headless when no device opens
+    Device,    ///< SDL2_mixer output (windowed runs); falls back to Headless when no device opens
     Headless,  ///< no output; channels end when the clock passes the sound's length
 };
 
@@ -132,12 +132,12 @@ private:
 // The channel model is the single source of truth in both backends. Headless runs
 // compute each channel's end from the sound's decoded length and the engine clock,
 // so a scripted run with the virtual clock behaves the same on every machine. With a
-// device, SDL_mixer reports ends on its audio thread; that only sets a flag, and
+// device, SDL2_mixer reports ends on its audio thread; that only sets a flag, and
 // poll() turns flags into completions on the event thread, where every other handler
 // runs (through UnhandledErrors, so a throwing completion is reported, not fatal).
 // Completions are never called from inside play(), stop() or release(): they wait
 // for poll(), so a handler may freely start, stop or release sounds.
-// Streams are decoded whole like sounds: SDL_mixer streams only one music at a time,
+// Streams are decoded whole like sounds: SDL2_mixer streams only one music at a time,
 // and the app also plays streams on sound channels.
 //
 //     audio::Audio audio(clock, errors, audio::Backend::Device);

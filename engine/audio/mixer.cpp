@@ -41,7 +41,14 @@ int mixVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_M
 
 }  // namespace
 
-void ChunkDeleter::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+struct Samples {
+    Mix_Chunk* decoded;
+};
+
+void ChunkDeleter::operator()(Samples* chunk) const {
+    Mix_FreeChunk(chunk->decoded);
+    delete chunk;
+}
 
 Mixer::Mixer(Purpose purpose, int channelCount) {
     if (purpose == Purpose::DecodeOnly && !SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -123,25 +130,28 @@ Chunk Mixer::decode(const std::filesystem::path& file, std::string& error) const
         error = std::string("cannot open: ") + SDL_GetError();
         return nullptr;
     }
-    Chunk chunk(Mix_LoadWAV_RW(source, 1));
-    if (!chunk) error = std::string("cannot decode: ") + Mix_GetError();
-    return chunk;
+    Mix_Chunk* decoded = Mix_LoadWAV_RW(source, 1);
+    if (!decoded) {
+        error = std::string("cannot decode: ") + Mix_GetError();
+        return nullptr;
+    }
+    return Chunk(new Samples{decoded});
 }
 
-double Mixer::durationMs(const Mix_Chunk& chunk) const {
+double Mixer::durationMs(const Samples& chunk) const {
     if (frequency_ <= 0 || bytesPerFrame_ <= 0) return 0;
-    const double frames = static_cast<double>(chunk.alen / static_cast<Uint32>(bytesPerFrame_));
+    const double frames = static_cast<double>(chunk.decoded->alen / static_cast<Uint32>(bytesPerFrame_));
     return frames * 1000.0 / frequency_;
 }
 
-bool Mixer::play(int channel, Mix_Chunk& chunk, int loops, float volume, bool paused) {
+bool Mixer::play(int channel, Samples& chunk, int loops, float volume, bool paused) {
     const int mixChannel = channel - 1;
     // Halting first (which reports the old end synchronously) and clearing the flag
     // afterwards keeps an end of the previous sound from ending the new one.
     Mix_HaltChannel(mixChannel);
     finished_[static_cast<std::size_t>(mixChannel)].store(false);
     Mix_Volume(mixChannel, mixVolume(volume));
-    if (Mix_PlayChannel(mixChannel, &chunk, loops) != mixChannel) {
+    if (Mix_PlayChannel(mixChannel, chunk.decoded, loops) != mixChannel) {
         log::warning("audio", std::string("SDL_mixer did not play on channel ") + std::to_string(channel) + ": " +
                                   Mix_GetError());
         return false;

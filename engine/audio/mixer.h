@@ -1,7 +1,7 @@
 #pragma once
-// SDL_mixer under the channel model (internal to engine/audio): opens SDL audio and
+// SDL2_mixer under the channel model (internal to engine/audio): opens SDL audio and
 // the mixer, decodes files into chunks and, when it owns an output device, forwards
-// channel operations and collects the ends SDL_mixer reports.
+// channel operations and collects the ends SDL2_mixer reports.
 
 #include <atomic>
 #include <filesystem>
@@ -13,12 +13,12 @@
 
 namespace engine::audio::detail {
 
-using Chunk = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+using Chunk = std::unique_ptr<Samples, ChunkDeleter>;
 
 class Mixer {
 public:
     enum class Purpose {
-        Output,      ///< the system's audio driver; channels play through SDL_mixer
+        Output,      ///< the system's audio driver; channels play through SDL2_mixer
         DecodeOnly,  ///< SDL's dummy driver, opened only so that files can be decoded
     };
 
@@ -36,16 +36,16 @@ public:
     /// The whole file decoded to the mixer's format; null with `error` set when it cannot be read.
     Chunk decode(const std::filesystem::path& file, std::string& error) const;
     /// Length of a decoded chunk in milliseconds.
-    double durationMs(const Mix_Chunk& chunk) const;
+    double durationMs(const Samples& chunk) const;
 
     // Output only; channels are numbered 1..N as in the model.
-    /// Replaces whatever plays on the channel; false when SDL_mixer refused.
-    bool play(int channel, Mix_Chunk& chunk, int loops, float volume, bool paused);
+    /// Replaces whatever plays on the channel; false when SDL2_mixer refused.
+    bool play(int channel, Samples& chunk, int loops, float volume, bool paused);
     void halt(int channel);
     void setVolume(int channel, float volume);
     void pauseAll();
     void resumeAll();
-    /// True once SDL_mixer reported the end of what play() started on the channel.
+    /// True once SDL2_mixer reported the end of what play() started on the channel.
     bool hasFinished(int channel) const;
 
 private:
@@ -53,7 +53,7 @@ private:
     bool openedMixer_ = false;
     int frequency_ = 0;
     int bytesPerFrame_ = 0;
-    // One flag per channel, set from SDL_mixer's audio thread.
+    // One flag per channel, set from SDL2_mixer's audio thread.
     std::vector<std::atomic<bool>> finished_;
 };
 

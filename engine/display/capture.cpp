@@ -37,12 +37,12 @@ bool savePng(const Pixels& pixels, const std::filesystem::path& file) {
 }  // namespace
 
 void renderStage(Stage& stage, TextureCache& textures, Color background, double nowMs) {
-    SDL_Renderer& renderer = textures.renderer();
+    SDL_Renderer& renderer = *sdl(textures.renderer());
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
     SDL_Color bg = toSdl(background);
     SDL_SetRenderDrawColor(&renderer, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(&renderer);
-    RenderContext context(renderer, stage.pixelsPerUnit());
+    RenderContext context(textures.renderer(), stage.pixelsPerUnit());
     context.textures = &textures;
     context.nowMs = nowMs;
     Group& root = stage.root();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/display/texture.h"
+#include "engine/platform/sdl.h"
 
 namespace engine {
 namespace {

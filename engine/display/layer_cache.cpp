@@ -62,7 +62,7 @@ LayerCache::Placement LayerCache::plan(const Group&, const Affine& base, double 
 
 std::uint64_t LayerCache::contentHash(RenderContext& context, const Group& group, const Affine& toTarget) const {
     FrameFingerprint fingerprint;
-    RenderContext walk(context.sdl(), context.pixelsPerUnit());
+    RenderContext walk(context.renderer(), context.pixelsPerUnit());
     walk.textures = context.textures;
     walk.nowMs = context.nowMs;
     walk.fingerprintInto(&fingerprint);

@@ -1,5 +1,5 @@
 #pragma once
-// PNG encoding into memory. SDL_image's file writer does not report a failed write
+// PNG encoding into memory. SDL2_image's file writer does not report a failed write
 // (a full disk leaves a truncated file and success), so every PNG the engine saves is
 // encoded here and written by replaceWholeFile, which checks every step.
 
@@ -12,8 +12,8 @@
 
 namespace engine {
 
-/// The PNG file's bytes for `pixels`; none for no image, or when SDL_image cannot
-/// encode them (IMG_GetError says why).
+/// The PNG file's bytes for `pixels`; none for no image, or when SDL2_image cannot
+/// encode them (the library's error says why).
 std::optional<std::string> encodePng(const Pixels& pixels);
 
 /// A job's content for the background writer (engine/sys/file_writer.h): `pixels`

@@ -40,7 +40,12 @@ void RenderContext::noteContentVersion(std::uint64_t version) {
     if (fingerprint_) fingerprint_->add(version);
 }
 
-void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture) {
+struct RenderContext::Vertices : std::vector<SDL_Vertex> {};
+
+void RenderContext::emitTriangles(TextureHandle handle) {
+    const SDL_Vertex* vertices = vertices_->data();
+    const std::size_t count = vertices_->size();
+    SDL_Texture* texture = sdl(handle);
     if (count == 0) return;
     if (fingerprint_) {
         fingerprint_->add(reinterpret_cast<std::uintptr_t>(texture));
@@ -52,7 +57,7 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
     if (!opaque) ++translucentDraws_;
     if (!texture) {
         bool overwrite = opaque && opaqueGeometry == OpaqueGeometry::Overwrite;
-        SDL_SetRenderDrawBlendMode(&renderer_, overwrite ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(sdl(renderer_), overwrite ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
     if (measureDrawnBounds) {
         Rect& r = drawnBounds_;
@@ -65,7 +70,7 @@ void RenderContext::emitTriangles(const SDL_Vertex* vertices, std::size_t count,
             r.y1 = std::max(r.y1, vertices[i].position.y);
         }
     }
-    SDL_RenderGeometry(&renderer_, texture, vertices, static_cast<int>(count), nullptr, 0);
+    SDL_RenderGeometry(sdl(renderer_), texture, vertices, static_cast<int>(count), nullptr, 0);
 }
 
 void RenderContext::fillSmoothCircle(Vec2 centre, float radius, const Affine& world, Color color) {
@@ -122,9 +127,9 @@ void RenderContext::strokeSmoothSegment(Vec2 a, Vec2 b, float width, const Affin
     };
     const SDL_Vertex v0 = corner(pa + n * reach), v1 = corner(pb + n * reach);
     const SDL_Vertex v2 = corner(pb - n * reach), v3 = corner(pa - n * reach);
-    const SDL_Vertex quad[6] = {v0, v1, v2, v0, v2, v3};
+    vertices_->assign({v0, v1, v2, v0, v2, v3});
     band->useSampling(renderer_, Texture::Sampling::Linear);
-    emitTriangles(quad, 6, band->sdl());
+    emitTriangles(band->native());
 }
 
 void RenderContext::strokeSmoothUprightSegment(Vec2 pa, Vec2 pb, float half, Color color) {
@@ -158,18 +163,19 @@ int RenderContext::segmentsFor(float pixelRadius) const {
     return std::clamp(pixelInt(std::ceil(pixelRadius * 0.75f)), kFewest, kMost);
 }
 
-RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
-    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {
+RenderContext::RenderContext(RendererHandle handle, float pixelsPerUnit)
+    : renderer_(handle), pixelsPerUnit_(pixelsPerUnit), vertices_(std::make_unique<Vertices>()) {
+    SDL_Renderer* renderer = sdl(handle);
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int w = 0, h = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(&renderer)) {
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) {
         SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
     } else {
-        SDL_GetRendererOutputSize(&renderer, &w, &h);
+        SDL_GetRendererOutputSize(renderer, &w, &h);
     }
     float sx = 1, sy = 1;
-    SDL_RenderGetScale(&renderer, &sx, &sy);
+    SDL_RenderGetScale(renderer, &sx, &sy);
     targetPixels_ = Rect{0, 0, static_cast<float>(w) / (sx > 0 ? sx : 1), static_cast<float>(h) / (sy > 0 ? sy : 1)};
 }
 
@@ -182,7 +188,7 @@ Rect RenderContext::visiblePixels() const {
 RenderContext::~RenderContext() = default;
 
 void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect local, const Affine& world, Color tint) {
-    if (!texture.sdl() || tint.a <= 0) return;
+    if (!texture.native() || tint.a <= 0) return;
     // A texture magnified far past the screen (a zoomed picture) is cut to the texels
     // that land on it: the rest would be scaled only to be thrown away. Cuts fall on
     // whole texels, so what remains lands exactly where it did.
@@ -230,13 +236,13 @@ void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect l
         float u1 = edge(from.x + from.w, tw), v1 = edge(from.y + from.h, th);
         Vec2 p0 = world.apply(Vec2{to.x0, to.y0}), p1 = world.apply(Vec2{to.x1, to.y0});
         Vec2 p2 = world.apply(Vec2{to.x1, to.y1}), p3 = world.apply(Vec2{to.x0, to.y1});
-        vertices_.insert(vertices_.end(), {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
+        vertices_->insert(vertices_->end(), {vertex(p0, c, u0, v0), vertex(p1, c, u1, v0), vertex(p2, c, u1, v1),
                                            vertex(p0, c, u0, v0), vertex(p2, c, u1, v1), vertex(p3, c, u0, v1)});
     };
-    vertices_.clear();
+    vertices_->clear();
     if (software_ || fingerprint_) {
         quad(source, local);
-        emitTriangles(vertices_.data(), vertices_.size(), texture.sdl());
+        emitTriangles(texture.native());
         return;
     }
     // On a GPU renderer (and on software OpenGL, where every pixel is costly):
@@ -276,10 +282,10 @@ void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect l
     } else {
         quad(source, local);
     }
-    if (copy) SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_NONE);
-    emitTriangles(vertices_.data(), vertices_.size(), texture.sdl());
+    if (copy) SDL_SetTextureBlendMode(sdl(texture.native()), SDL_BLENDMODE_NONE);
+    emitTriangles(texture.native());
     // The mode was taken into the queued draw; every other draw blends as before.
-    if (copy) SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_BLEND);
+    if (copy) SDL_SetTextureBlendMode(sdl(texture.native()), SDL_BLENDMODE_BLEND);
 }
 
 void RenderContext::fillRect(Rect local, const Affine& world, Color color) {
@@ -350,24 +356,24 @@ void RenderContext::fillConvex(const std::vector<Vec2>& points, const Affine& wo
 void RenderContext::fillFan(const Vec2* points, std::size_t count, const Affine& world, Color color) {
     if (count < 3 || color.a <= 0) return;
     SDL_Color c = toSdl(color);
-    vertices_.clear();
+    vertices_->clear();
     Vec2 first = world.apply(points[0]);
     Vec2 prev = world.apply(points[1]);
     for (std::size_t i = 2; i < count; ++i) {
         Vec2 cur = world.apply(points[i]);
-        vertices_.push_back(vertex(first, c));
-        vertices_.push_back(vertex(prev, c));
-        vertices_.push_back(vertex(cur, c));
+        vertices_->push_back(vertex(first, c));
+        vertices_->push_back(vertex(prev, c));
+        vertices_->push_back(vertex(cur, c));
         prev = cur;
     }
-    emitTriangles(vertices_.data(), vertices_.size(), nullptr);
+    emitTriangles(TextureHandle());
 }
 
 void RenderContext::strokePolyline(const std::vector<Vec2>& points, bool closed, float width, const Affine& world,
                                    Color color) {
     if (points.size() < 2 || width <= 0 || color.a <= 0) return;
     SDL_Color c = toSdl(color);
-    vertices_.clear();
+    vertices_->clear();
     std::size_t count = closed ? points.size() : points.size() - 1;
     float half = width / 2;
     for (std::size_t i = 0; i < count; ++i) {
@@ -383,10 +389,10 @@ void RenderContext::strokePolyline(const std::vector<Vec2>& points, bool closed,
             b = b + along;
         }
         Vec2 q0 = world.apply(a + n), q1 = world.apply(b + n), q2 = world.apply(b - n), q3 = world.apply(a - n);
-        vertices_.insert(vertices_.end(),
+        vertices_->insert(vertices_->end(),
                          {vertex(q0, c), vertex(q1, c), vertex(q2, c), vertex(q0, c), vertex(q2, c), vertex(q3, c)});
     }
-    emitTriangles(vertices_.data(), vertices_.size(), nullptr);
+    emitTriangles(TextureHandle());
 }
 
 void RenderContext::pushClip(Rect local, const Affine& world) {
@@ -408,7 +414,7 @@ void RenderContext::pushClip(Rect local, const Affine& world) {
         fingerprint_->add(&r, sizeof r);
         return;
     }
-    SDL_RenderSetClipRect(&renderer_, &r);
+    SDL_RenderSetClipRect(sdl(renderer_), &r);
 }
 
 void RenderContext::popClip() {
@@ -419,11 +425,11 @@ void RenderContext::popClip() {
         return;
     }
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(&renderer_, nullptr);
+        SDL_RenderSetClipRect(sdl(renderer_), nullptr);
     } else {
         SDL_Rect r = toSdl(clips_.back());
         if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-1, -1, 1, 1};
-        SDL_RenderSetClipRect(&renderer_, &r);
+        SDL_RenderSetClipRect(sdl(renderer_), &r);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Drawing primitives over SDL_Renderer. Every shape becomes triangles for
-// SDL_RenderGeometry, so rotation, scale, alpha and tint work the same for all of
+// Drawing primitives over SDL's renderer. Every shape becomes triangles for its
+// geometry call, so rotation, scale, alpha and tint work the same for all of
 // them, in a window and headless (software renderer). Untextured geometry of an
 // opaque colour overwrites its pixels instead of blending: the result is the same,
 // and the software renderer's plain fill costs about half its blending one.
@@ -12,11 +12,7 @@
 
 #include "engine/core/types.h"
 #include "engine/display/affine.h"
-
-// The renderer's own types, known only to engine sources (engine/platform/sdl.h).
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Vertex;
+#include "engine/display/native_handles.h"
 
 namespace engine {
 
@@ -33,12 +29,12 @@ enum class OpaqueGeometry {
 class RenderContext {
 public:
     /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
-    RenderContext(SDL_Renderer& renderer, float pixelsPerUnit);
+    RenderContext(RendererHandle renderer, float pixelsPerUnit);
     ~RenderContext();
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
 
-    SDL_Renderer& sdl() const { return renderer_; }
+    RendererHandle renderer() const { return renderer_; }
     /// Where objects that make their own pixels (text) turn them into textures.
     TextureCache* textures = nullptr;
     /// The frame's time, for time-driven drawing.
@@ -87,7 +83,9 @@ public:
     std::vector<Vec2> ellipseOutline(Vec2 centre, float rx, float ry, const Affine& world) const;
 
 private:
-    void emitTriangles(const SDL_Vertex* vertices, std::size_t count, SDL_Texture* texture);
+    struct Vertices;  // the renderer's own vertices (render.cpp)
+    /// Draws the triangles in vertices_, with `texture` or none.
+    void emitTriangles(TextureHandle texture);
     void fillFan(const Vec2* points, std::size_t count, const Affine& world, Color color);
     int segmentsFor(float pixelRadius) const;
     const std::vector<Vec2>& unitCircle(int segments);
@@ -96,7 +94,7 @@ private:
     /// The pixels a draw can reach: the innermost clip, else the whole target.
     Rect visiblePixels() const;
 
-    SDL_Renderer& renderer_;
+    RendererHandle renderer_;
     float pixelsPerUnit_;
     Rect targetPixels_;  ///< the render target's (or the window's) pixels
     bool software_;  ///< the software renderer, which copies upright textured quads texel by texel
@@ -106,7 +104,7 @@ private:
     FrameFingerprint* fingerprint_ = nullptr;
     std::vector<PixelRect> clips_;
     // Scratch buffers reused by every call, so that a frame allocates only while they grow.
-    std::vector<SDL_Vertex> vertices_;
+    std::unique_ptr<Vertices> vertices_;
     std::vector<Vec2> outline_;
     std::map<int, std::vector<Vec2>> unitCircles_;  ///< cos and sin of each step, by segment count
 };

@@ -39,7 +39,7 @@ std::shared_ptr<Texture> makeTexture(TextureCache& textures, const RenderTargetD
     float ppu = textures.pixelsPerUnit();
     checkDef(def, ppu);
     int w = pixelSize(def.width, def.pixelWidth, ppu), h = pixelSize(def.height, def.pixelHeight, ppu);
-    SDL_Texture* texture = SDL_CreateTexture(&textures.renderer(), kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* texture = SDL_CreateTexture(sdl(textures.renderer()), kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!texture) {
         log::warning("display", "cannot create a " + std::to_string(w) + " x " + std::to_string(h) +
                                     " render target: " + SDL_GetError());
@@ -47,7 +47,7 @@ std::shared_ptr<Texture> makeTexture(TextureCache& textures, const RenderTargetD
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return std::make_shared<Texture>(texture, w, h, ppu);
+    return std::make_shared<Texture>(TextureHandle(texture), w, h, ppu);
 }
 
 // Points the renderer at a target for the scope and then back at what it drew into
@@ -118,8 +118,8 @@ SurfacePtr readArea(TextureCache& textures, const Texture* texture, PixelRect ar
         log::warning("display", std::string("cannot read a render target: ") + SDL_GetError());
         return none;
     }
-    SDL_Renderer& renderer = textures.renderer();
-    Binding binding(renderer, texture->sdl());
+    SDL_Renderer& renderer = *sdl(textures.renderer());
+    Binding binding(renderer, sdl(texture->native()));
     if (!binding.bound()) return none;
     const SDL_Rect rect = toSdl(area);
     if (SDL_RenderReadPixels(&renderer, &rect, kFormat, surface->pixels, surface->pitch) != 0) {
@@ -131,7 +131,7 @@ SurfacePtr readArea(TextureCache& textures, const Texture* texture, PixelRect ar
 
 bool uploadArea(const Texture& texture, PixelRect area, const SDL_Surface& pixels) {
     const SDL_Rect rect = toSdl(area);
-    if (SDL_UpdateTexture(texture.sdl(), &rect, pixels.pixels, pixels.pitch) != 0) {
+    if (SDL_UpdateTexture(sdl(texture.native()), &rect, pixels.pixels, pixels.pitch) != 0) {
         log::warning("display", std::string("cannot update a render target: ") + SDL_GetError());
         return false;
     }
@@ -154,8 +154,8 @@ RenderTarget::~RenderTarget() = default;
 void RenderTarget::clear(Color colour) {
     ++contentVersion_;
     if (!texture()) return;
-    SDL_Renderer& renderer = textures_.renderer();
-    Binding binding(renderer, texture()->sdl());
+    SDL_Renderer& renderer = *sdl(textures_.renderer());
+    Binding binding(renderer, sdl(texture()->native()));
     if (!binding.bound()) return;
     // Kept premultiplied while it is drawn into, like everything blended onto it.
     Color c{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a};
@@ -195,10 +195,10 @@ void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, st
 void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing) {
     if (!texture() || parentAlpha <= 0) return;
     if (alpha_ == Alpha::Straight) makePremultiplied();
-    SDL_Renderer& renderer = textures_.renderer();
-    Binding binding(renderer, texture()->sdl());
+    SDL_Renderer& renderer = *sdl(textures_.renderer());
+    Binding binding(renderer, sdl(texture()->native()));
     if (!binding.bound()) return;
-    RenderContext context(renderer, textures_.pixelsPerUnit());
+    RenderContext context(textures_.renderer(), textures_.pixelsPerUnit());
     context.textures = &textures_;
     context.measureDrawnBounds = true;
     drawing(context);

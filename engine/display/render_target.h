@@ -87,7 +87,7 @@ private:
 // most one read-back. It remembers the rectangle drawn into since the last clear and
 // shows and converts only that: an empty target costs nothing a frame. Its content is pixels only: the owner keeps what it drew
 // (as the free drawing keeps its pieces) and redraws it after a clear.
-// FIXME: renderers that lose their targets (SDL_RENDER_TARGETS_RESET on some GPU
+// FIXME: renderers that lose their targets (SDL reports a render-targets reset on some GPU
 // drivers) leave it blank until its owner redraws it.
 //
 // Usage:

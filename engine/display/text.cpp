@@ -36,10 +36,10 @@ std::vector<std::uint32_t> codePoints(const std::string& text) {
     return out;
 }
 
-bool covers(TTF_Font* font, const std::vector<std::uint32_t>& cps) {
+bool covers(FontHandle font, const std::vector<std::uint32_t>& cps) {
     for (auto cp : cps) {
         if (cp < 0x20 || cp == 0xFFFD) continue;
-        if (!TTF_GlyphIsProvided32(font, cp)) return false;
+        if (!TTF_GlyphIsProvided32(sdl(font), cp)) return false;
     }
     return true;
 }
@@ -146,16 +146,16 @@ FontLibrary::FontLibrary(std::filesystem::path fontsFolder, float pixelsPerUnit,
 
 FontLibrary::~FontLibrary() {
     for (auto& [key, font] : open_) {
-        if (font) TTF_CloseFont(font);
+        if (font) TTF_CloseFont(sdl(font));
     }
 }
 
-TTF_Font* FontLibrary::open(const FileRef& ref, int pixelSize) {
+FontHandle FontLibrary::open(const FileRef& ref, int pixelSize) {
     int face = validFace(ref, ref.face);
     if (auto it = ref.faceByLanguage.find(language_); it != ref.faceByLanguage.end()) face = validFace(ref, it->second);
     std::string key = ref.file.string() + "#" + std::to_string(face) + "@" + std::to_string(pixelSize);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFontIndex(ref.file.c_str(), pixelSize, face);
+    const FontHandle font(TTF_OpenFontIndex(ref.file.c_str(), pixelSize, face));
     if (!font && !warned_[ref.file.string()]) {
         warned_[ref.file.string()] = true;
         log::warning("text", "cannot open font " + ref.file.string() + ": " + TTF_GetError());
@@ -196,17 +196,17 @@ std::optional<FontLibrary::FileRef> FontLibrary::named(const std::string& name, 
     return std::nullopt;
 }
 
-TTF_Font* FontLibrary::fontFor(const std::string& name, int pixelSize, bool bold, const std::string& text) {
+FontHandle FontLibrary::fontFor(const std::string& name, int pixelSize, bool bold, const std::string& text) {
     auto cps = codePoints(text);
     auto ref = named(name, bold);
     if (!ref && !warned_[name]) {
         warned_[name] = true;
         log::warning("text", "no font named \"" + name + "\"; using the default font");
     }
-    TTF_Font* chosen = ref ? open(*ref, pixelSize) : nullptr;
+    const FontHandle chosen = ref ? open(*ref, pixelSize) : FontHandle();
     if (chosen && covers(chosen, cps)) return chosen;
     for (auto& fallback : fallbacks_) {
-        if (TTF_Font* f = open(fallback, pixelSize); f && covers(f, cps)) return f;
+        if (FontHandle f = open(fallback, pixelSize); f && covers(f, cps)) return f;
     }
     // Only beside working fonts of our own: without any, text stays empty as before.
     if (chosen && systemFallback_ == SystemFontFallback::On) {
@@ -219,7 +219,7 @@ TTF_Font* FontLibrary::fontFor(const std::string& name, int pixelSize, bool bold
             cached = systemFonts_.emplace(key, found).first;
         }
         if (cached->second) {
-            if (TTF_Font* f = open(*cached->second, pixelSize); f && covers(f, cps)) return f;
+            if (FontHandle f = open(*cached->second, pixelSize); f && covers(f, cps)) return f;
         }
     }
     if (chosen) return chosen;
@@ -253,7 +253,7 @@ void Text::layout() {
     texture_.reset();
     float ppu = fonts_.pixelsPerUnit();
     int pixelSize = std::clamp(pixelInt(std::round(def_.size * ppu)), 1, 4096);
-    TTF_Font* font = fonts_.fontFor(def_.font, pixelSize, def_.bold, def_.text);
+    TTF_Font* font = sdl(fonts_.fontFor(def_.font, pixelSize, def_.bold, def_.text));
     width_ = 0;
     height_ = font ? static_cast<float>(TTF_FontHeight(font)) / ppu : def_.size;
     if (!font || def_.text.empty()) return;
@@ -283,7 +283,7 @@ void Text::layout() {
 
 void Text::drawWithColor(RenderContext& context, const Affine& world, Color color) const {
     if (!surface_) return;
-    if (!texture_ && context.textures) texture_ = context.textures->fromSurface(*surfaceOf(surface_), fonts_.pixelsPerUnit());
+    if (!texture_ && context.textures) texture_ = context.textures->fromPixels(surface_, fonts_.pixelsPerUnit());
     if (!texture_) return;
     Rect b = localBounds();
     float w = texture_->contentWidth(), h = texture_->contentHeight();

@@ -1,5 +1,5 @@
 #pragma once
-// Text objects rendered with SDL_ttf (HarfBuzz shaping, so Arabic joins and runs
+// Text objects rendered with SDL2_ttf (HarfBuzz shaping, so Arabic joins and runs
 // right to left). A font is asked for by name; when it lacks a glyph of the text,
 // the first fallback font that has them all is used instead (Noto for Cyrillic,
 // Arabic and the CJK scripts), and when none has, an installed system font that
@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/native_handles.h"
 #include "engine/display/object.h"
 #include "engine/display/pixels.h"
-
-// SDL_ttf's font type, known only to engine sources (and tests of fonts).
-typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
@@ -42,8 +40,9 @@ public:
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
     /// A font for `text`: the named one (empty name: the default) unless it misses
-    /// glyphs of the text. Null only when no font file at all can be opened.
-    TTF_Font* fontFor(const std::string& name, int pixelSize, bool bold, const std::string& text);
+    /// glyphs of the text. Empty only when no font file at all can be opened; the
+    /// library keeps it open until it goes.
+    FontHandle fontFor(const std::string& name, int pixelSize, bool bold, const std::string& text);
 
 private:
     struct FileRef {
@@ -51,7 +50,7 @@ private:
         std::map<std::string, int> faceByLanguage;
         int face = 0;  ///< when faceByLanguage has no entry for the language
     };
-    TTF_Font* open(const FileRef& ref, int pixelSize);
+    FontHandle open(const FileRef& ref, int pixelSize);
     /// `face` when `ref`'s file has it, else 0 with a warning (once per file and face).
     int validFace(const FileRef& ref, int face);
     std::optional<FileRef> named(const std::string& name, bool bold) const;
@@ -63,7 +62,7 @@ private:
     FileRef default_, defaultBold_;
     std::map<std::string, FileRef> names_;
     std::vector<FileRef> fallbacks_;
-    std::map<std::string, TTF_Font*> open_;
+    std::map<std::string, FontHandle> open_;
     std::map<std::string, bool> warned_;
     std::map<std::string, std::optional<FileRef>> systemFonts_;  ///< by language and text
 };

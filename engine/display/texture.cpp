@@ -8,22 +8,23 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/sdl.h"
 
 namespace engine {
 
-Texture::Texture(SDL_Texture* texture, int pixelWidth, int pixelHeight, float fileScale)
+Texture::Texture(TextureHandle texture, int pixelWidth, int pixelHeight, float fileScale)
     : texture_(texture), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), fileScale_(fileScale) {}
 
 Texture::~Texture() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_) SDL_DestroyTexture(sdl(texture_));
 }
 
-void Texture::useSampling(SDL_Renderer& renderer, Sampling sampling) const {
+void Texture::useSampling(RendererHandle renderer, Sampling sampling) const {
     if (sampling == sampling_ || !texture_) return;
     // The renderer applies a texture's sampling when it sends its queue, not per draw.
-    SDL_RenderFlush(&renderer);
+    SDL_RenderFlush(sdl(renderer));
     sampling_ = sampling;
-    SDL_SetTextureScaleMode(texture_, sampling == Sampling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(sdl(texture_), sampling == Sampling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
 Texture::Coverage coverageOf(const SDL_Surface& surface) {
@@ -73,7 +74,29 @@ Texture::Coverage coverageOf(const SDL_Surface& surface) {
     return c;
 }
 
-TextureCache::TextureCache(SDL_Renderer& renderer, float pixelsPerUnit)
+namespace {
+
+std::shared_ptr<Texture> textureOf(RendererHandle renderer, SDL_Surface& surface, float fileScale) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl(renderer), &surface);
+    if (!t) {
+        log::warning("display", std::string("cannot create texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return std::make_shared<Texture>(TextureHandle(t), surface.w, surface.h, fileScale);
+}
+
+/// The texture of a soft shape's `surface`, which goes with the call.
+std::shared_ptr<Texture> softTextureOf(RendererHandle renderer, SDL_Surface* surface) {
+    auto texture = textureOf(renderer, *surface, 1);
+    SDL_FreeSurface(surface);
+    return texture;
+}
+
+}  // namespace
+
+TextureCache::TextureCache(RendererHandle renderer, float pixelsPerUnit)
     : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
 
 namespace {
@@ -169,7 +192,7 @@ std::shared_ptr<Texture> TextureCache::loadWith(const std::filesystem::path& fil
         return nullptr;
     }
     if (blurRadius > 0) blurSurface(*surface, blurRadius * scaleOf(resolved, file));
-    auto texture = fromSurface(*surface, scaleOf(resolved, file));
+    auto texture = textureOf(renderer_, *surface, scaleOf(resolved, file));
     if (texture) texture->setCoverage(coverageOf(*surface));
     SDL_FreeSurface(surface);
     if (texture) cache_[key] = texture;
@@ -190,10 +213,7 @@ std::uint8_t coverage(float inside) { return static_cast<std::uint8_t>(std::lrou
 
 }  // namespace
 
-std::shared_ptr<Texture> TextureCache::keepSoft(std::uint64_t key, SDL_Surface* surface) {
-    if (!surface) return nullptr;
-    auto texture = fromSurface(*surface, 1);
-    SDL_FreeSurface(surface);
+std::shared_ptr<Texture> TextureCache::keepSoft(std::uint64_t key, std::shared_ptr<Texture> texture) {
     if (!texture) return nullptr;
     if (soft_.size() >= kMostSoftShapes) soft_.clear();
     soft_[key] = texture;
@@ -219,7 +239,7 @@ std::shared_ptr<Texture> TextureCache::softDisc(float radius, float offsetX, flo
             row[x] = (std::uint32_t{coverage(r + 0.5f - d)} << 24) | 0xffffffu;
         }
     }
-    return keepSoft(key, surface);
+    return keepSoft(key, softTextureOf(renderer_, surface));
 }
 
 float TextureCache::softBandReach(float halfWidth) {
@@ -238,18 +258,12 @@ std::shared_ptr<Texture> TextureCache::softBand(float halfWidth) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
         row[0] = row[1] = (std::uint32_t{coverage(h + 0.5f - std::abs(d))} << 24) | 0xffffffu;
     }
-    return keepSoft(key, surface);
+    return keepSoft(key, softTextureOf(renderer_, surface));
 }
 
-std::shared_ptr<Texture> TextureCache::fromSurface(SDL_Surface& surface, float fileScale) {
-    SDL_Texture* t = SDL_CreateTextureFromSurface(&renderer_, &surface);
-    if (!t) {
-        log::warning("display", std::string("cannot create texture: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    return std::make_shared<Texture>(t, surface.w, surface.h, fileScale);
+std::shared_ptr<Texture> TextureCache::fromPixels(const Pixels& pixels, float fileScale) {
+    SDL_Surface* surface = surfaceOf(pixels);
+    return surface ? textureOf(renderer_, *surface, fileScale) : nullptr;
 }
 
 namespace {

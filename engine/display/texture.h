@@ -11,22 +11,20 @@
 #include <vector>
 
 #include "engine/display/image_file.h"
-
-// The renderer's own types, known only to engine sources (engine/platform/sdl.h).
-struct SDL_Renderer;
-struct SDL_Surface;
-struct SDL_Texture;
+#include "engine/display/native_handles.h"
+#include "engine/display/pixels.h"
 
 namespace engine {
 
 class Texture {
 public:
-    Texture(SDL_Texture* texture, int pixelWidth, int pixelHeight, float fileScale);
+    /// Takes `texture` over: it is freed with the Texture.
+    Texture(TextureHandle texture, int pixelWidth, int pixelHeight, float fileScale);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    SDL_Texture* sdl() const { return texture_; }
+    TextureHandle native() const { return texture_; }
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
     /// 1, 2 or 4: how many file pixels make one content unit.
@@ -50,10 +48,10 @@ public:
     /// The sampling the renderer uses for it; changed only through here, so that draws
     /// already queued with the other sampling are sent first.
     enum class Sampling { Nearest, Linear };
-    void useSampling(SDL_Renderer& renderer, Sampling sampling) const;
+    void useSampling(RendererHandle renderer, Sampling sampling) const;
 
 private:
-    SDL_Texture* texture_;
+    TextureHandle texture_;
     int pixelWidth_;
     int pixelHeight_;
     float fileScale_;
@@ -61,12 +59,9 @@ private:
     mutable Sampling sampling_ = Sampling::Linear;
 };
 
-/// What of `surface` (32-bit with alpha) shows: whether it is opaque, and its clear tiles.
-Texture::Coverage coverageOf(const SDL_Surface& surface);
-
 class TextureCache {
 public:
-    TextureCache(SDL_Renderer& renderer, float pixelsPerUnit);
+    TextureCache(RendererHandle renderer, float pixelsPerUnit);
 
     /// The texture of a PNG or JPEG file, or null (with a warning) when it is missing,
     /// broken, of another format or larger than `limit` pixels (checked before decoding).
@@ -74,7 +69,7 @@ public:
     /// The same image blurred with a Gaussian of `radius` file pixels.
     std::shared_ptr<Texture> loadBlurred(const std::filesystem::path& file, float radius, ImageLimit limit = {});
     /// A texture made from pixels we produced ourselves (text, captures); not cached.
-    std::shared_ptr<Texture> fromSurface(SDL_Surface& surface, float fileScale);
+    std::shared_ptr<Texture> fromPixels(const Pixels& pixels, float fileScale);
 
     /// A white disc of `radius` device pixels with a soft rim one pixel wide, its
     /// centre (`offsetX`, `offsetY`) pixels right of and below the middle of the
@@ -92,29 +87,18 @@ public:
     /// The file that would be loaded for `file` at this pixel density.
     std::filesystem::path resolve(const std::filesystem::path& file) const;
     void clear() { cache_.clear(); }
-    SDL_Renderer& renderer() const { return renderer_; }
+    RendererHandle renderer() const { return renderer_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
 private:
     std::shared_ptr<Texture> loadWith(const std::filesystem::path& file, float blurRadius, ImageLimit limit);
 
-    std::shared_ptr<Texture> keepSoft(std::uint64_t key, SDL_Surface* surface);
+    std::shared_ptr<Texture> keepSoft(std::uint64_t key, std::shared_ptr<Texture> texture);
 
-    SDL_Renderer& renderer_;
+    RendererHandle renderer_;
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
     std::map<std::uint64_t, std::shared_ptr<Texture>> soft_;  ///< soft discs and bands by size
 };
-
-/// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with
-/// `why` set, for anything else. The header is read from the same open file that is
-/// then decoded, so what was checked is what is decoded. The caller frees the surface.
-SDL_Surface* decodeImage(const std::filesystem::path& file, ImageLimit limit, std::string& why);
-
-/// In-place Gaussian-like blur (three box passes) of a 32-bit surface.
-void blurSurface(SDL_Surface& surface, float radius);
-/// Divides the colours of a 32-bit surface by their alpha, in place: what was drawn
-/// over a clear target becomes straight colours, as PNG files hold them.
-void unpremultiplySurface(SDL_Surface& surface);
 
 }  // namespace engine

@@ -15,9 +15,8 @@
 namespace engine::net {
 
 /// Calls the listeners of `transfers` with their due events, guarded under
-/// "network", and drops each transfer whose Ended event went out. A Transfer has
-/// `def`, `listener` (shared_ptr<Http::Listener>), `beganReported`, `reportedBytes`,
-/// `ended` (optional<Event>), `bytesReceived()` and `event(Phase)`.
+/// "network", and drops each transfer whose Ended event went out. A Transfer is a
+/// RequestRecord (request_record.h) with `bytesReceived()` and `event(Phase)`.
 template <class Transfer>
 void deliverDueEvents(std::map<RequestId, std::unique_ptr<Transfer>>& transfers, UnhandledErrors& errors) {
     auto find = [&](RequestId id) -> Transfer* {

@@ -82,7 +82,7 @@ Physics::Physics(UnhandledErrors& errors) : errors_(errors) {}
 Physics::~Physics() = default;
 
 void Physics::start() {
-    if (!world_) world_ = std::make_unique<World>(metres(gravity_));
+    if (!world_) world_ = std::make_shared<World>(metres(gravity_));
 }
 
 bool Physics::started() const { return world_ != nullptr; }
@@ -190,6 +190,8 @@ void Physics::removeJoint(JointId joint) {
     world_->world.DestroyJoint(it->second);
     world_->joints.erase(it);
 }
+
+bool Physics::hasJoint(JointId joint) const { return world_ && world_->joints.contains(joint); }
 
 void Physics::step(double ms) {
     if (!world_ || ms <= 0) return;

@@ -82,13 +82,18 @@ public:
     JointId addTouchJoint(BodyId id, Vec2 target);
     void setJointTarget(JointId joint, Vec2 target);
     void removeJoint(JointId joint);
+    bool hasJoint(JointId joint) const;
 
     /// Advances the world by `ms`, then delivers the collisions of the step.
     void step(double ms);
 
+    /// Expires when the world goes: handles (engine/physics/scoped.h) ask it before
+    /// they remove what they hold. Empty before start().
+    std::weak_ptr<const void> lifetime() const { return world_; }
+
 private:
     struct World;
-    std::unique_ptr<World> world_;
+    std::shared_ptr<World> world_;  // shared only so that lifetime() can watch it
     UnhandledErrors& errors_;
     Vec2 gravity_{0, 9.8f * kUnitsPerMetre};
 };

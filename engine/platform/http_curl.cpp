@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/sys/files.h"
 #include "engine/net/request_checks.h"
+#include "engine/net/request_record.h"
 #include "engine/net/transfer_events.h"
 
 namespace engine::net {
@@ -55,10 +56,7 @@ std::string loggable(const std::string& url) {
 
 std::string systemError() { return std::strerror(errno); }
 
-struct Transfer {
-    RequestId id;
-    RequestDef def;
-    std::shared_ptr<Http::Listener> listener;
+struct Transfer : RequestRecord {
     CURLM* multi = nullptr;  ///< set while the easy handle is added to it
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -77,10 +75,6 @@ struct Transfer {
     curl_off_t lastDownloaded = 0;
     curl_off_t lastUploaded = 0;
     bool timedOut = false;
-
-    bool beganReported = false;
-    std::uint64_t reportedBytes = 0;
-    std::optional<Event> ended;  ///< the completion, waiting to be delivered
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
@@ -111,12 +105,8 @@ struct Transfer {
     }
 
     Event event(Phase phase) const {
-        Event e;
-        e.id = id;
-        e.url = def.url;
-        e.phase = phase;
+        Event e = eventAt(phase);
         e.bytesTransferred = received;
-        if (def.downloadTo) e.file = *def.downloadTo;
         if (easy) {
             long code = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
@@ -334,10 +324,7 @@ Http::~Http() = default;
 
 RequestId Http::request(RequestDef def, Listener listener) {
     auto t = std::make_unique<Transfer>();
-    t->id = impl_->requestIds.next();
-    t->def = std::move(def);
-    t->listener = std::make_shared<Listener>(std::move(listener));
-    log::info("net", t->def.method + " " + loggable(t->def.url));
+    openRequest(*t, impl_->requestIds, std::move(def), std::move(listener), loggable);
     if (std::string problem = impl_->start(*t); !problem.empty()) {
         log::warning("net", t->def.method + " " + loggable(t->def.url) + " failed: " + problem);
         Event e = t->event(Phase::Ended);

@@ -25,6 +25,7 @@
 #include "engine/core/log.h"
 #include "engine/net/http.h"
 #include "engine/net/request_checks.h"
+#include "engine/net/request_record.h"
 #include "engine/net/transfer_events.h"
 #include "engine/sys/files.h"
 
@@ -50,32 +51,22 @@ std::string loggable(const std::string& url) {
     return sent.substr(0, hostStart) + authority + (pathStart == std::string::npos ? "/" : sent.substr(pathStart));
 }
 
-struct Transfer {
-    RequestId id;
-    RequestDef def;
-    std::shared_ptr<Http::Listener> listener;
+struct Transfer : RequestRecord {
     bool running = false;  ///< the page's fetch is under way
     int status = 0;
     std::uint64_t estimated = 0;
     std::string body;
     double lastActivityMs = 0;
-    bool beganReported = false;
-    std::uint64_t reportedBytes = 0;
-    std::optional<Event> ended;
 
     std::uint64_t bytesReceived() const { return body.size(); }
     /// The request's byte cap (RequestDef::maxBodyBytes), never above kLargestBody.
     std::uint64_t cap() const { return def.maxBodyBytes > 0 ? std::min(def.maxBodyBytes, kLargestBody) : kLargestBody; }
 
     Event event(Phase phase) const {
-        Event e;
-        e.id = id;
-        e.url = def.url;
-        e.phase = phase;
+        Event e = eventAt(phase);
         e.status = status;
         e.bytesTransferred = body.size();
         e.bytesEstimated = estimated;
-        if (def.downloadTo) e.file = *def.downloadTo;
         return e;
     }
 };
@@ -239,10 +230,7 @@ Http::~Http() = default;
 
 RequestId Http::request(RequestDef def, Listener listener) {
     auto t = std::make_unique<Transfer>();
-    t->id = impl_->requestIds.next();
-    t->def = std::move(def);
-    t->listener = std::make_shared<Listener>(std::move(listener));
-    log::info("net", t->def.method + " " + loggable(t->def.url));
+    openRequest(*t, impl_->requestIds, std::move(def), std::move(listener), loggable);
     Transfer& transfer = *t;
     const RequestId id = t->id;
     impl_->transfers.emplace(id, std::move(t));

@@ -144,7 +144,7 @@ Engine::Engine(const LaunchOptions& options, const AppIdentity& identity,
     auto& layer = s.stage->root().add<Group>();
     layer.name = "scenes";
     s.sceneLayer = &layer;
-    s.textures = std::make_unique<TextureCache>(*s.renderer, s.stage->pixelsPerUnit());
+    s.textures = std::make_unique<TextureCache>(RendererHandle(s.renderer), s.stage->pixelsPerUnit());
     s.fonts = std::make_unique<FontLibrary>(s.files.folder(Folder::Resource) / "Fonts", s.stage->pixelsPerUnit());
     s.fonts->setLanguage(s.device.language);
     s.timers = std::make_unique<Timers>(s.clock, s.errors);
@@ -265,13 +265,20 @@ std::shared_ptr<Texture> Engine::loadTexture(Folder folder, std::string_view nam
     return path ? services_->textures->load(*path, limit) : nullptr;
 }
 
-std::shared_ptr<audio::Sound> Engine::loadSound(Folder folder, std::string_view name) {
+std::shared_ptr<Texture> Engine::loadBlurredTexture(Folder folder, std::string_view name, float radius) {
     auto path = services_->files.path(folder, name);
+    return path ? services_->textures->loadBlurred(*path, radius) : nullptr;
+}
+
+std::shared_ptr<audio::Sound> Engine::loadSound(Folder folder, std::string_view name, RefusedName refused) {
+    auto path = services_->files.path(folder, name);
+    if (!path && refused == RefusedName::Nothing) return nullptr;
     return services_->audio->loadSound(path ? *path : std::filesystem::path());
 }
 
-std::shared_ptr<audio::Sound> Engine::loadStream(Folder folder, std::string_view name) {
+std::shared_ptr<audio::Sound> Engine::loadStream(Folder folder, std::string_view name, RefusedName refused) {
     auto path = services_->files.path(folder, name);
+    if (!path && refused == RefusedName::Nothing) return nullptr;
     return services_->audio->loadStream(path ? *path : std::filesystem::path());
 }
 

@@ -73,6 +73,13 @@ struct FrameEvent {
     std::uint64_t frame;
 };
 
+/// What a sound loader gives for a name that would leave its folder (the refusal
+/// itself is logged by Files::path either way).
+enum class RefusedName {
+    Silent,   ///< an empty sound: plays silently, so a caller needs no check
+    Nothing,  ///< null: for callers that skip playing when there is no sound
+};
+
 class Engine {
 public:
     /// Sets up every service for `options` on behalf of the app `identity`.
@@ -126,8 +133,14 @@ public:
     /// a warning, when the file is missing or broken or the name leaves the folder;
     /// an image larger than `limit` pixels is refused before it is decoded.
     std::shared_ptr<Texture> loadTexture(Folder folder, std::string_view name, ImageLimit limit = {});
-    std::shared_ptr<audio::Sound> loadSound(Folder folder, std::string_view name);
-    std::shared_ptr<audio::Sound> loadStream(Folder folder, std::string_view name);
+    /// As loadTexture, blurred with `radius` pixels (see TextureCache::loadBlurred).
+    std::shared_ptr<Texture> loadBlurredTexture(Folder folder, std::string_view name, float radius);
+    /// `refused` says what a name that leaves the folder gives; a missing or broken
+    /// file always gives an empty sound, with a warning.
+    std::shared_ptr<audio::Sound> loadSound(Folder folder, std::string_view name,
+                                            RefusedName refused = RefusedName::Silent);
+    std::shared_ptr<audio::Sound> loadStream(Folder folder, std::string_view name,
+                                             RefusedName refused = RefusedName::Silent);
     /// The whole text of `name` in `folder`; absent when missing or unreadable.
     std::optional<std::string> readText(Folder folder, std::string_view name);
 

@@ -37,7 +37,7 @@ struct DeviceInfo {
 /// to know, not the device's.
 DeviceInfo readDeviceInfo(const LaunchOptions& options, const Files& files);
 
-/// The locale the system prefers (SDL_GetPreferredLocales), "en_US" when it has none.
+/// The locale the system prefers (as SDL reports it), "en_US" when it has none.
 std::string systemLocale();
 
 /// The language part of a locale identifier, lower-cased: "de_AT" -> "de".

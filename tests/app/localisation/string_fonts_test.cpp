@@ -14,6 +14,7 @@
 #include "app/shell/logger.h"
 #include "engine/display/stage.h"
 #include "engine/display/text.h"
+#include "engine/platform/sdl.h"
 #include "tests/app/shell/headless_app.h"
 
 namespace app {
@@ -68,7 +69,7 @@ TEST_P(LanguageFonts, ShippedFontsHaveEveryGlyphOfEveryText) {
     for (const std::string& text : texts) {
         for (const char* fontName : {"", "KGCorneroftheSky"}) {
             for (bool bold : {false, true}) {
-                TTF_Font* font = fonts.fontFor(fontName, 24, bold, text);
+                TTF_Font* font = sdl(fonts.fontFor(fontName, 24, bold, text));
                 ASSERT_NE(font, nullptr);
                 EXPECT_EQ(missingGlyphs(font, text), "") << language << " \"" << text << "\" in "
                                                          << TTF_FontFaceFamilyName(font);
@@ -97,7 +98,7 @@ TEST_P(ConsentTextScreenshot, RendersWithTheScriptsFontAndLeavesInk) {
     if (!std::filesystem::exists(fontsFolder() / "fonts.json")) GTEST_SKIP() << "no built fonts";
     const std::string text = headless.app().translation().getString(TextId::ConsentBody);
     engine::FontLibrary& fonts = headless.engine().fonts();
-    TTF_Font* font = fonts.fontFor("", 16, false, text);
+    TTF_Font* font = sdl(fonts.fontFor("", 16, false, text));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(std::string(TTF_FontFaceFamilyName(font)), GetParam().family);
     EXPECT_EQ(missingGlyphs(font, text), "");
@@ -145,7 +146,7 @@ TEST(MixedScripts, ALatinNameInsideAnArabicSentenceIsDrawnByTheShippedArabicFont
     ::testing::internal::CaptureStdout();
     engine::FontLibrary fonts(fontsFolder(), 2, engine::SystemFontFallback::Off);
     fonts.setLanguage("ar");
-    TTF_Font* font = fonts.fontFor("", 16, false, text);
+    TTF_Font* font = sdl(fonts.fontFor("", 16, false, text));
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(std::string(TTF_FontFaceFamilyName(font)), "Noto Sans Arabic");

@@ -127,7 +127,7 @@ public:
           renderer_(SDL_CreateSoftwareRenderer(surface_.get())),
           stage_(static_cast<float>(pixelWidth) / pixelsPerUnit, static_cast<float>(pixelHeight) / pixelsPerUnit,
                  pixelWidth, pixelHeight, errors_),
-          textures_(*renderer_, stage_.pixelsPerUnit()) {}
+          textures_(RendererHandle(renderer_), stage_.pixelsPerUnit()) {}
     ~Canvas() {
         // Objects and textures go before the renderer that made them.
         stage_.root().removeAll();

@@ -147,7 +147,7 @@ TEST(ImageFile, TextureCacheRefusesWhatTheLimitRefuses) {
     ScratchFolder folder;
     writePng(folder / "wide.png", 40, 10, [](int, int) { return kRed; });
     Canvas canvas(64, 48);
-    TextureCache textures(canvas.renderer(), 1);
+    TextureCache textures(canvas.textures().renderer(), 1);
     EXPECT_EQ(textures.load(folder / "wide.png", {.width = 39, .height = 4096}), nullptr);
     auto loaded = textures.load(folder / "wide.png", {.width = 40, .height = 10});
     ASSERT_NE(loaded, nullptr);

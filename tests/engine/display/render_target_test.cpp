@@ -269,7 +269,7 @@ public:
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (renderer_) {
             stage_ = std::make_unique<Stage>(kWidth, kHeight, 64, 48, errors_);
-            textures_ = std::make_unique<TextureCache>(*renderer_, 1.0f);
+            textures_ = std::make_unique<TextureCache>(RendererHandle(renderer_), 1.0f);
         }
     }
     ~WindowedScreen() {

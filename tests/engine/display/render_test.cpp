@@ -279,7 +279,7 @@ std::vector<Pixel> renderWith(Canvas& canvas, OpaqueGeometry mode, Color backgro
     SDL_Color bg = toSdl(background);
     SDL_SetRenderDrawColor(&renderer, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(&renderer);
-    RenderContext context(renderer, canvas.stage().pixelsPerUnit());
+    RenderContext context(canvas.textures().renderer(), canvas.stage().pixelsPerUnit());
     context.opaqueGeometry = mode;
     canvas.root().draw(context, canvas.stage().contentToPixels(), 1);
     SDL_RenderPresent(&renderer);
@@ -327,7 +327,7 @@ TEST(TextureTest, PartsOfAWideTextureAreCopiedTexelForTexel) {
     ASSERT_NE(texture, nullptr);
     int wrong = 0;
     for (int offset = 0; offset + kPart <= kTextureWidth; ++offset) {
-        RenderContext context(canvas.renderer(), 1);
+        RenderContext context(canvas.textures().renderer(), 1);
         context.drawTexture(*texture, PixelRect{offset, 0, kPart, 1}, Rect{0, 0, kPart, 1}, Affine{}, Color::white());
         SDL_RenderPresent(&canvas.renderer());
         for (int x = 0; x < kPart; ++x) {

@@ -39,7 +39,7 @@ TEST_P(FontChoiceTest, ChoosesAFontThatHasEveryGlyphOfTheText) {
     ::testing::internal::CaptureStdout();
     FontLibrary fonts(fontsFolder(), 1);
     fonts.setLanguage(c.language);
-    TTF_Font* font = fonts.fontFor(c.font, 20, false, c.text);
+    TTF_Font* font = sdl(fonts.fontFor(c.font, 20, false, c.text));
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(std::string(TTF_FontFaceFamilyName(font)), c.family);
@@ -208,7 +208,7 @@ TEST(FontLibraryTest, BadFaceIndicesFallBackToTheFirstFace) {
         ::testing::internal::CaptureStdout();
         FontLibrary fonts(folder / "", 1);
         fonts.setLanguage(language);
-        TTF_Font* font = fonts.fontFor("", 20, false, "\u3042");  // あ: only the CJK file has it
+        TTF_Font* font = sdl(fonts.fontFor("", 20, false, "\u3042"));  // あ: only the CJK file has it
         std::string logged = ::testing::internal::GetCapturedStdout();
         ASSERT_NE(font, nullptr);
         EXPECT_TRUE(TTF_GlyphIsProvided32(font, 0x3042));
@@ -227,7 +227,7 @@ TEST(FontLibraryTest, ABrokenOrDeepFontsFileKeepsTheBuiltInNames) {
         std::ofstream(folder / "fonts.json") << content;
         ::testing::internal::CaptureStdout();
         FontLibrary fonts(folder / "", 1);
-        TTF_Font* font = fonts.fontFor("", 20, false, "abc");
+        TTF_Font* font = sdl(fonts.fontFor("", 20, false, "abc"));
         std::string logged = ::testing::internal::GetCapturedStdout();
         EXPECT_NE(font, nullptr);
         EXPECT_NE(logged.find("fonts.json is"), std::string::npos) << logged;

@@ -35,7 +35,7 @@ TEST_P(DensityTest, PicksTheSharpestFileTheDensityCallsFor) {
         writePng(folder / ("button" + suffix + ".png"), 4 * scale, 4 * scale, [&](int, int) { return colour; });
     }
     Canvas canvas(64, 48);
-    TextureCache textures(canvas.renderer(), c.pixelsPerUnit);
+    TextureCache textures(canvas.textures().renderer(), c.pixelsPerUnit);
     EXPECT_EQ(textures.resolve(folder / "button.png"), folder / ("button" + c.chosen + ".png"));
 
     auto texture = textures.load(folder / "button.png");
@@ -79,7 +79,7 @@ TEST(TextureCacheTest, TheWarningNamesTheFileActuallyRead) {
     writePng(folder / "button.png", 4, 4, [](int, int) { return kRed; });
     std::ofstream(folder / "button@2x.png") << "not a png";
     Canvas canvas(64, 48);
-    TextureCache textures(canvas.renderer(), 2);
+    TextureCache textures(canvas.textures().renderer(), 2);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(textures.load(folder / "button.png"), nullptr);
     std::string logged = ::testing::internal::GetCapturedStdout();

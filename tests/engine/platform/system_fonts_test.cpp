@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/display/text.h"
+#include "engine/platform/sdl.h"
 
 namespace engine {
 namespace {
@@ -34,10 +35,10 @@ TEST(SystemFonts, TheLibraryFallsBackToThemOnlyWhenAllowed) {
     if (!std::filesystem::exists(fontsFolder() / "fonts.json")) GTEST_SKIP() << "no built fonts";
     ::testing::internal::CaptureStdout();
     FontLibrary ownOnly(fontsFolder(), 1, SystemFontFallback::Off);
-    TTF_Font* own = ownOnly.fontFor("", 20, false, RARE_HAN);
+    TTF_Font* own = sdl(ownOnly.fontFor("", 20, false, RARE_HAN));
     FontLibrary withSystem(fontsFolder(), 1, SystemFontFallback::On);
     withSystem.setLanguage("zh_tw");
-    TTF_Font* system = withSystem.fontFor("", 20, false, RARE_HAN);
+    TTF_Font* system = sdl(withSystem.fontFor("", 20, false, RARE_HAN));
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(own, nullptr);
     EXPECT_FALSE(TTF_GlyphIsProvided32(own, RARE_HAN_CP)) << "the shipped fonts were not cut down";

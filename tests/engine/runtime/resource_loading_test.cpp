@@ -54,6 +54,38 @@ TEST_F(ResourceLoading, MissingFilesAndNamesThatLeaveTheFolderGiveNothing) {
     ASSERT_NE(sound, nullptr);
     EXPECT_TRUE(sound->empty());
     EXPECT_TRUE(engine->loadStream(Folder::Resource, "Resource/Sounds/none.mp3")->empty());
+    EXPECT_EQ(engine->loadBlurredTexture(Folder::Resource, "../outside.txt", 4), nullptr);
+}
+
+// Callers that skip playing without a sound ask for null on a refused name; a file
+// that is only missing still gives the empty sound, as for every other caller.
+TEST_F(ResourceLoading, SoundLoadersSayWhatARefusedNameGives) {
+    struct Case {
+        const char* name;
+        RefusedName refused;
+        bool null;
+    };
+    for (const Case& c : {Case{"../outside.txt", RefusedName::Nothing, true},
+                          Case{"/etc/hostname", RefusedName::Nothing, true},
+                          Case{"../outside.txt", RefusedName::Silent, false},
+                          Case{"Resource/Sounds/none.mp3", RefusedName::Nothing, false}}) {
+        for (bool stream : {false, true}) {
+            auto sound = stream ? engine->loadStream(Folder::Resource, c.name, c.refused)
+                                : engine->loadSound(Folder::Resource, c.name, c.refused);
+            EXPECT_EQ(sound == nullptr, c.null) << c.name << (stream ? " as a stream" : " as a sound");
+            if (sound) {
+                EXPECT_TRUE(sound->empty()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(ResourceLoading, BlurredTexturesLoadByFolderAndName) {
+    auto blurred = engine->loadBlurredTexture(Folder::Resource, "Resource/Images/undo.png", 4);
+    ASSERT_NE(blurred, nullptr);
+    auto plain = engine->loadTexture(Folder::Resource, "Resource/Images/undo.png");
+    EXPECT_NE(blurred, plain) << "a blurred copy, not the plain one";
+    EXPECT_EQ(blurred->pixelWidth(), plain->pixelWidth());
 }
 
 }  // namespace
