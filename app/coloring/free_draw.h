@@ -55,6 +55,8 @@ public:
     void bakeUpTo(std::size_t count);
     /// Redraws the target from every child, after pieces have left.
     void rebake();
+    /// Takes `pieces` (children) out and redraws the target only where they lay.
+    void removePieces(const std::vector<engine::DisplayObject*>& pieces);
     std::size_t baked() const { return baked_; }
 
     void draw(engine::RenderContext& context, const engine::Affine& world, float parentAlpha) const override;

@@ -192,6 +192,38 @@ void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, st
     });
 }
 
+void RenderTarget::redrawChildrenWithin(PixelRect area, const Group& group, std::size_t from, std::size_t to,
+                                        const Affine& parentToPixels, float reach) {
+    ++contentVersion_;
+    const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
+    const int x1 = std::min(pixelWidth_, area.x + area.w), y1 = std::min(pixelHeight_, area.y + area.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    to = std::min(to, group.numChildren());
+    const Rect within{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+    drawBound(1, [&](RenderContext& context) {
+        SDL_Renderer& renderer = textures_.renderer();
+        const SDL_Rect cleared{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 0);
+        SDL_RenderFillRect(&renderer, &cleared);
+        // Each pixel is its own sum of the children over it, so drawing only those that
+        // reach the area, clipped to it, gives there what drawing them all gives.
+        context.pushClip(within, Affine{});
+        for (std::size_t i = from; i < to; ++i) {
+            const DisplayObject& c = group.child(i);
+            if (!c.visible || c.alpha <= 0) continue;
+            const Affine toPixels = parentToPixels * c.localTransform();
+            const Rect r = toPixels.apply(c.localBounds());
+            if (r.x1 + reach < within.x0 || r.x0 - reach > within.x1 || r.y1 + reach < within.y0 ||
+                r.y0 - reach > within.y1) {
+                continue;
+            }
+            c.draw(context, toPixels, 1);
+        }
+        context.popClip();
+    });
+}
+
 void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing) {
     if (!texture() || parentAlpha <= 0) return;
     if (alpha_ == Alpha::Straight) makePremultiplied();

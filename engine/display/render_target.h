@@ -54,6 +54,14 @@ public:
     void drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
                               float parentAlpha = 1);
 
+    /// Clears `area` (target pixels) and draws again, clipped to it, the children [from,
+    /// to) of `group` that can reach it, as drawChildrenInPixels would: the pixels there
+    /// become what drawing every one of those children into a clear target gives, and
+    /// every pixel outside stays as it is. `reach` is how far, in pixels, a child may
+    /// draw beyond its bounds (a soft rim).
+    void redrawChildrenWithin(PixelRect area, const Group& group, std::size_t from, std::size_t to,
+                              const Affine& parentToPixels, float reach);
+
     /// The pixels with straight (not premultiplied) alpha, ARGB8888; no image, with a warning, when they cannot be read.
     Pixels readPixels() const;
 
