@@ -198,14 +198,17 @@ int largestChannelDifference(const std::vector<std::uint32_t>& a, const std::vec
 }
 
 TEST_F(FreeDrawTest, UndoingAStrokeLeavesTheDrawingAsIfItHadNeverBeenDrawn) {
-    // Three soft strokes crossing one another in three sizes and colours; the last one
-    // is undone, and only where it lay is the baked drawing drawn again.
+    // Soft strokes crossing one another in three sizes and colours, two of them across
+    // every edge of the last one's bounds; the last one is undone, and only where it lay
+    // is the baked drawing drawn again.
     const std::vector<std::vector<Vec2>> strokes{{{60, 100}, {200, 130}, {330, 90}},
                                                  {{100, 60}, {180, 160}, {250, 230}},
+                                                 {{250, 20}, {251, 300}},
+                                                 {{20, 180}, {460, 181}},
                                                  {{70, 200}, {190, 120}, {310, 150}, {400, 260}}};
-    const engine::Color colours[] = {{1, 0, 0}, {0, 0.6f, 1}, {0.2f, 0.8f, 0.1f}};
+    const engine::Color colours[] = {{1, 0, 0}, {0, 0.6f, 1}, {0.9f, 0.5f, 0}, {0.5f, 0, 0.7f}, {0.2f, 0.8f, 0.1f}};
     for (std::size_t s = 0; s < strokes.size(); ++s) {
-        pickSize(s);
+        pickSize(s % 3);
         drawing->setColor(colours[s]);
         touch(TouchPhase::Began, strokes[s][0]);
         for (std::size_t i = 1; i < strokes[s].size(); ++i) touch(TouchPhase::Moved, strokes[s][i]);
