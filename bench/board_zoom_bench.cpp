@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,34 @@ BENCHMARK(BM_PinchFrame)
     ->Args({20000, 4})
     ->ArgNames({"pieces", "scale"})
     ->Unit(benchmark::kMillisecond);
+
+// A region's tint changed while the board is at 4x (a tap or the wand): the frame that
+// shows it, against a frame where nothing changed, in one run.
+void BM_TintAtFourTimes(benchmark::State& state) {
+    Host& h = host();
+    engine::Engine& e = h.engine();
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{.levelId = 2, .view = h.view()});
+    h.runMs(1000);
+    e.injectWheel(board->pictureBox().centre(), std::log(4.0f) / std::log(app::BoardZoom::kWheelStep) + 0.01f);
+    e.frame();
+    const bool tint = state.range(0) != 0;
+    const engine::Color colours[] = {{1, 0, 0}, {0, 0, 1}};
+    int step = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (tint) board->frame(5)->setFillColor(colours[++step % 2]);
+        e.frame();
+        engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    static double stillMs = 0;
+    if (!tint) stillMs = ms;
+    if (tint && stillMs > 0) state.counters["ratioToStill"] = ms / stillMs;
+    board.reset();
+    e.frame();
+}
+BENCHMARK(BM_TintAtFourTimes)->Arg(0)->Arg(1)->ArgNames({"tinted"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
