@@ -9,7 +9,8 @@
 //   frame that shows its new tint, drawing included, and how many frames that took
 //   (1 means the frame of the touch);
 // - frame time of the board on picture 2 at 1x and 4x with 0, 5,000 and 20,000
-//   drawing pieces, with the ratio to the empty drawing at 1x.
+//   drawing pieces, with the ratio to the empty drawing at 1x and, for 4x, to 1x with
+//   the same drawing.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/coloring/coloring_book.h"
@@ -215,6 +217,9 @@ void BM_BoardFrame(benchmark::State& state) {
     static double emptyMs = 0;
     if (pieces == 0 && scale == 1) emptyMs = ms;
     if (emptyMs > 0) state.counters["ratioTo1xEmpty"] = ms / emptyMs;
+    static std::map<int, double> atOne;
+    if (scale == 1) atOne[pieces] = ms;
+    if (scale != 1 && atOne.count(pieces)) state.counters["ratioTo1xSameDrawing"] = ms / atOne[pieces];
     board.reset();
     h.engine().frame();
 }

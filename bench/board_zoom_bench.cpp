@@ -2,7 +2,8 @@
 // renderer at 1136 × 640 pixels: the time of one frame (the fingers' moves, the
 // engine's frame and the drawing of the stage) on picture 2, at 1× with an empty
 // drawing and at 4× with 20,000 drawing pieces (baked into the drawing's render
-// target, which is then drawn magnified), with the ratio to the first row.
+// target, which is then drawn magnified), with the ratio to the first row and, for 4×,
+// to 1× with the same drawing.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/coloring/coloring_book.h"
@@ -70,6 +72,10 @@ void BM_PinchFrame(benchmark::State& state) {
     static double firstMs = 0;
     if (pieces == 0 && scale == 1) firstMs = ms;
     if (firstMs > 0) state.counters["ratioTo1xEmpty"] = ms / firstMs;
+    // And each zoomed row against 1x with the same drawing.
+    static std::map<int, double> atOne;
+    if (scale == 1) atOne[pieces] = ms;
+    if (scale != 1 && atOne.count(pieces)) state.counters["ratioTo1xSameDrawing"] = ms / atOne[pieces];
 
     e.injectTouch(engine::TouchPhase::Ended, centre, 0);
     e.injectTouch(engine::TouchPhase::Ended, centre, 1);
