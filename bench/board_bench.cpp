@@ -3,7 +3,7 @@
 // - opening a board whose saved drawing has 0, 20,000 and 80,000 pieces (the records
 //   restored and baked, as the board does when a picture opens), with the cost per
 //   piece and the ratio to the empty drawing;
-// - undoing a stroke of 40 points on a drawing of 0 and 20,000 pieces, to the end of
+// - undoing a stroke of 40 points on a drawing of 0, 20,000 and 80,000 pieces, to the end of
 //   the frame that shows it, with the ratio to the empty drawing;
 // - touch-to-tint: the time from a touch beginning on a region to the end of the
 //   frame that shows its new tint, drawing included, and how many frames that took
@@ -111,7 +111,7 @@ void BM_UndoStroke(benchmark::State& state) {
     board.reset();
     e.frame();
 }
-BENCHMARK(BM_UndoStroke)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoStroke)->Arg(0)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_BoardBuild(benchmark::State& state) {
     Host& h = host();
