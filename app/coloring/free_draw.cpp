@@ -73,8 +73,9 @@ void DrawingLayer::bakeUpTo(std::size_t count) {
     count = std::min(count, numChildren());
     if (count <= baked_ || !ensureTarget()) return;
     const float ppu = textures_.pixelsPerUnit();
-    target_->drawChildrenInPixels(*this, baked_, count,
-                                  Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin));
+    target_->addChildrenInPixels(*this, baked_, count,
+                                 Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin),
+                                 static_cast<float>(kSoftReach));
     baked_ = count;
     lastBaked_ = child(count - 1).ref();
 }

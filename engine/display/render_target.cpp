@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/errors.h"
@@ -192,6 +193,51 @@ void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, st
     });
 }
 
+namespace {
+
+// The whole pixels `children` [from, to) of `group` can colour, `reach` beyond their bounds.
+std::optional<PixelRect> pixelsReached(const Group& group, std::size_t from, std::size_t to,
+                                       const Affine& parentToPixels, float reach) {
+    std::optional<Rect> area;
+    for (std::size_t i = from; i < to; ++i) {
+        const DisplayObject& c = group.child(i);
+        if (!c.visible || c.alpha <= 0) continue;
+        const Rect r = (parentToPixels * c.localTransform()).apply(c.localBounds());
+        area = area ? Rect{std::min(area->x0, r.x0), std::min(area->y0, r.y0), std::max(area->x1, r.x1),
+                           std::max(area->y1, r.y1)}
+                    : r;
+    }
+    if (!area) return PixelRect{};
+    constexpr float kFarthest = static_cast<float>(RenderTarget::kMaxPixels);
+    for (float v : {area->x0, area->y0, area->x1, area->y1}) {
+        if (!std::isfinite(v) || std::abs(v) > kFarthest) return std::nullopt;
+    }
+    const int x0 = static_cast<int>(std::floor(area->x0 - reach)), y0 = static_cast<int>(std::floor(area->y0 - reach));
+    const int x1 = static_cast<int>(std::ceil(area->x1 + reach)), y1 = static_cast<int>(std::ceil(area->y1 + reach));
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void RenderTarget::addChildrenInPixels(const Group& group, std::size_t from, std::size_t to,
+                                       const Affine& parentToPixels, float reach) {
+    to = std::min(to, group.numChildren());
+    if (from >= to) return;
+    const std::optional<PixelRect> area = pixelsReached(group, from, to, parentToPixels, reach);
+    if (alpha_ != Alpha::Straight || !area) {
+        drawChildrenInPixels(group, from, to, parentToPixels);
+        return;
+    }
+    ++contentVersion_;
+    drawIntoStraightArea(*area, true, [&](RenderContext& context) {
+        for (std::size_t i = from; i < to; ++i) {
+            const DisplayObject& c = group.child(i);
+            if (!c.visible || c.alpha <= 0) continue;
+            c.draw(context, parentToPixels * c.localTransform(), 1);
+        }
+    });
+}
+
 void RenderTarget::redrawChildrenWithin(PixelRect area, const Group& group, std::size_t from, std::size_t to,
                                         const Affine& parentToPixels, float reach) {
     ++contentVersion_;
@@ -200,7 +246,7 @@ void RenderTarget::redrawChildrenWithin(PixelRect area, const Group& group, std:
     if (x1 <= x0 || y1 <= y0) return;
     to = std::min(to, group.numChildren());
     const Rect within{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
-    drawBound(1, [&](RenderContext& context) {
+    auto redraw = [&](RenderContext& context) {
         SDL_Renderer& renderer = textures_.renderer();
         const SDL_Rect cleared{x0, y0, x1 - x0, y1 - y0};
         SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
@@ -221,7 +267,43 @@ void RenderTarget::redrawChildrenWithin(PixelRect area, const Group& group, std:
             c.draw(context, toPixels, 1);
         }
         context.popClip();
-    });
+    };
+    if (alpha_ == Alpha::Straight) {
+        drawIntoStraightArea(PixelRect{x0, y0, x1 - x0, y1 - y0}, false, redraw);
+    } else {
+        drawBound(1, redraw);
+    }
+}
+
+void RenderTarget::drawIntoStraightArea(PixelRect area, bool keep, const std::function<void(RenderContext&)>& drawing) {
+    if (!texture()) return;
+    const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
+    const int x1 = std::min(pixelWidth_, area.x + area.w), y1 = std::min(pixelHeight_, area.y + area.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    const PixelRect rect{x0, y0, x1 - x0, y1 - y0};
+    if (keep) {
+        SurfacePtr under = readArea(textures_, texture().get(), rect);
+        if (!under) return;
+        forEachPartialPixel(*under, premultiplied);
+        if (!uploadArea(*texture(), rect, *under)) return;
+    }
+    {
+        SDL_Renderer& renderer = textures_.renderer();
+        Binding binding(renderer, texture()->sdl());
+        if (!binding.bound()) return;
+        RenderContext context(renderer, textures_.pixelsPerUnit());
+        context.textures = &textures_;
+        context.measureDrawnBounds = true;
+        context.pushClip(Rect{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)},
+                         Affine{});
+        drawing(context);
+        context.popClip();
+        if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
+    }
+    SurfacePtr drawn = readArea(textures_, texture().get(), rect);
+    if (!drawn) return;
+    forEachPartialPixel(*drawn, unpremultiplied);
+    uploadArea(*texture(), rect, *drawn);
 }
 
 void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing) {

@@ -54,6 +54,11 @@ public:
     void drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
                               float parentAlpha = 1);
 
+    /// As drawChildrenInPixels, for children that colour nothing more than `reach` pixels
+    /// beyond their bounds: once the target has been shown, only the pixels they can
+    /// reach are converted between straight and premultiplied alpha, not all it holds.
+    void addChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
+                             float reach);
     /// Clears `area` (target pixels) and draws again, clipped to it, the children [from,
     /// to) of `group` that can reach it, as drawChildrenInPixels would: the pixels there
     /// become what drawing every one of those children into a clear target gives, and
@@ -75,6 +80,10 @@ private:
     enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
     void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
+    /// Draws into a target that holds straight alpha, clipped to `area`, converting only
+    /// that area: made premultiplied first when `keep` (else it was cleared by `drawing`),
+    /// made straight again after. The target holds straight alpha all along.
+    void drawIntoStraightArea(PixelRect area, bool keep, const std::function<void(RenderContext&)>& drawing);
     void makeStraight() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);

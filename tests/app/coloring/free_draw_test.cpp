@@ -231,6 +231,30 @@ TEST_F(FreeDrawTest, UndoingAStrokeLeavesTheDrawingAsIfItHadNeverBeenDrawn) {
     EXPECT_LE(largestChannelDifference(undone, afresh), 2);
 }
 
+TEST_F(FreeDrawTest, StrokesAddedToAShownDrawingLookAsIfBakedTogether) {
+    // Each stroke lands on a drawing already on the screen, over soft rims of the ones
+    // before; only the pixels it reaches are converted for it.
+    const std::vector<std::vector<Vec2>> strokes{{{60, 100}, {200, 130}, {330, 90}},
+                                                 {{100, 60}, {180, 160}, {250, 230}},
+                                                 {{70, 200}, {190, 120}, {310, 150}, {400, 260}}};
+    const engine::Color colours[] = {{1, 0, 0}, {0, 0.6f, 1}, {0.2f, 0.8f, 0.1f}};
+    drawing->hidePickers();
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        drawing->setColor(colours[s]);
+        touch(TouchPhase::Began, strokes[s][0]);
+        for (std::size_t i = 1; i < strokes[s].size(); ++i) touch(TouchPhase::Moved, strokes[s][i]);
+        touch(TouchPhase::Ended, strokes[s].back());
+        screenPixels(host, "shown" + std::to_string(s));
+    }
+    for (int i = 0; i < 60; ++i) host.engine().frame();
+    const auto added = screenPixels(host, "added");
+    drawing->getDrawGroup().rebake();
+    host.engine().frame();
+    const auto together = screenPixels(host, "together");
+    ASSERT_FALSE(added.empty());
+    EXPECT_LE(largestChannelDifference(added, together), 2);
+}
+
 struct BadRecord {
     const char* name;
     DrawingRecord record;
