@@ -287,19 +287,8 @@ void RenderTarget::drawIntoStraightArea(PixelRect area, bool keep, const std::fu
         forEachPartialPixel(*under, premultiplied);
         if (!uploadArea(*texture(), rect, *under)) return;
     }
-    {
-        SDL_Renderer& renderer = textures_.renderer();
-        Binding binding(renderer, texture()->sdl());
-        if (!binding.bound()) return;
-        RenderContext context(renderer, textures_.pixelsPerUnit());
-        context.textures = &textures_;
-        context.measureDrawnBounds = true;
-        context.pushClip(Rect{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)},
-                         Affine{});
-        drawing(context);
-        context.popClip();
-        if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
-    }
+    const Rect clip{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+    if (drawBound(&clip, drawing) < 0) return;
     SurfacePtr drawn = readArea(textures_, texture().get(), rect);
     if (!drawn) return;
     forEachPartialPixel(*drawn, unpremultiplied);
@@ -309,15 +298,21 @@ void RenderTarget::drawIntoStraightArea(PixelRect area, bool keep, const std::fu
 void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing) {
     if (!texture() || parentAlpha <= 0) return;
     if (alpha_ == Alpha::Straight) makePremultiplied();
+    if (drawBound(nullptr, drawing) > 0) alpha_ = Alpha::Premultiplied;
+}
+
+int RenderTarget::drawBound(const Rect* clip, const std::function<void(RenderContext&)>& drawing) {
     SDL_Renderer& renderer = textures_.renderer();
     Binding binding(renderer, texture()->sdl());
-    if (!binding.bound()) return;
+    if (!binding.bound()) return -1;
     RenderContext context(renderer, textures_.pixelsPerUnit());
     context.textures = &textures_;
     context.measureDrawnBounds = true;
+    if (clip) context.pushClip(*clip, Affine{});
     drawing(context);
-    if (context.translucentDraws() > 0) alpha_ = Alpha::Premultiplied;
+    if (clip) context.popClip();
     if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
+    return static_cast<int>(std::min<std::size_t>(context.translucentDraws(), 1));
 }
 
 void RenderTarget::addDrawn(Rect pixels) {

@@ -80,6 +80,10 @@ private:
     enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
     void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
+    /// Binds the target and draws, clipped to `clip` (target pixels) when given: -1 when
+    /// the target cannot be bound, else 1 when partly transparent pixels may have been
+    /// drawn and 0 when not. Leaves the alpha bookkeeping to the caller.
+    int drawBound(const Rect* clip, const std::function<void(RenderContext&)>& drawing);
     /// Draws into a target that holds straight alpha, clipped to `area`, converting only
     /// that area: made premultiplied first when `keep` (else it was cleared by `drawing`),
     /// made straight again after. The target holds straight alpha all along.
