@@ -130,11 +130,15 @@ private:
 // magnifying the frames would move the bodies without growing them. Keeping every
 // object at its 1× place and magnifying only at the moment of drawing leaves bodies,
 // records and thumbnails (captured from the objects' own transforms) at 1×, and the
-// board maps each touch point back once.
+// board maps each touch point back once. Magnified one by one, the frames cost as
+// many screens of pixels as overlap on screen (some 28 at 4×); composed at the sheet's
+// resolution, which changes only with a fill, they cost one, and no frame's trimmed
+// edge is smeared over its neighbour.
 //
 //     auto& board = view.add<app::ZoomingGroup>();
 //     board.zoom() = app::BoardZoom(box, picture);
 //     board.zoomWith(frameImage);
+//     board.composeWhileZoomed(engine.textures(), {&frame1, &frame2, &lineArt});
 //     board.zoom().beginPinch(a, b);
 //     board.zoom().movePinch(a2, b2);                 // drawn larger from the next frame
 //     engine::Vec2 p = board.zoom().toPicture(touch);  // where the probe goes

@@ -229,7 +229,7 @@ void RenderTarget::addChildrenInPixels(const Group& group, std::size_t from, std
         return;
     }
     ++contentVersion_;
-    drawIntoStraightArea(*area, true, [&](RenderContext& context) {
+    drawIntoStraightArea(*area, Underneath::Kept, [&](RenderContext& context) {
         for (std::size_t i = from; i < to; ++i) {
             const DisplayObject& c = group.child(i);
             if (!c.visible || c.alpha <= 0) continue;
@@ -269,19 +269,20 @@ void RenderTarget::redrawChildrenWithin(PixelRect area, const Group& group, std:
         context.popClip();
     };
     if (alpha_ == Alpha::Straight) {
-        drawIntoStraightArea(PixelRect{x0, y0, x1 - x0, y1 - y0}, false, redraw);
+        drawIntoStraightArea(PixelRect{x0, y0, x1 - x0, y1 - y0}, Underneath::Cleared, redraw);
     } else {
         drawBound(1, redraw);
     }
 }
 
-void RenderTarget::drawIntoStraightArea(PixelRect area, bool keep, const std::function<void(RenderContext&)>& drawing) {
+void RenderTarget::drawIntoStraightArea(PixelRect area, Underneath underneath,
+                                        const std::function<void(RenderContext&)>& drawing) {
     if (!texture()) return;
     const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
     const int x1 = std::min(pixelWidth_, area.x + area.w), y1 = std::min(pixelHeight_, area.y + area.h);
     if (x1 <= x0 || y1 <= y0) return;
     const PixelRect rect{x0, y0, x1 - x0, y1 - y0};
-    if (keep) {
+    if (underneath == Underneath::Kept) {
         SurfacePtr under = readArea(textures_, texture().get(), rect);
         if (!under) return;
         forEachPartialPixel(*under, premultiplied);

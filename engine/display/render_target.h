@@ -84,10 +84,12 @@ private:
     /// the target cannot be bound, else 1 when partly transparent pixels may have been
     /// drawn and 0 when not. Leaves the alpha bookkeeping to the caller.
     int drawBound(const Rect* clip, const std::function<void(RenderContext&)>& drawing);
+    /// What a draw into an area finds there.
+    enum class Underneath { Kept, Cleared };
     /// Draws into a target that holds straight alpha, clipped to `area`, converting only
-    /// that area: made premultiplied first when `keep` (else it was cleared by `drawing`),
-    /// made straight again after. The target holds straight alpha all along.
-    void drawIntoStraightArea(PixelRect area, bool keep, const std::function<void(RenderContext&)>& drawing);
+    /// that area: made premultiplied first when what is there is kept, made straight
+    /// again after. The target holds straight alpha all along.
+    void drawIntoStraightArea(PixelRect area, Underneath underneath, const std::function<void(RenderContext&)>& drawing);
     void makeStraight() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);
