@@ -194,12 +194,25 @@ int largestDifference(const std::vector<Pixel>& a, const std::vector<Pixel>& b) 
     return largest;
 }
 
-TEST(RenderTargetTest, RedrawingWhereAChildLayGivesWhatBakingTheRestAfreshGives) {
-    Canvas canvas(64, 48, 2, kAppCanvasFormat);
-    auto& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 64, .height = 48});
-    baked.setAnchor(0, 0);
+// A target baking soft dots on a canvas twice its content size.
+class SoftDotsTarget : public ::testing::Test {
+protected:
+    /// The dots left in the group, baked afresh into the cleared target, as shown.
+    std::vector<Pixel> bakedAfresh() {
+        baked.clear();
+        baked.drawChildrenInPixels(dots, 0, dots.numChildren(), toPixels);
+        canvas.render();
+        return canvas.pixels();
+    }
+
+    Canvas canvas{64, 48, 2, kAppCanvasFormat};
+    RenderTarget& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 64, .height = 48});
     Group& dots = softDots(canvas.root(), 8);
     const Affine toPixels = Affine::scaling(2, 2);
+};
+
+TEST_F(SoftDotsTarget, RedrawingWhereAChildLayGivesWhatBakingTheRestAfreshGives) {
+    baked.setAnchor(0, 0);
     baked.drawChildrenInPixels(dots, 0, dots.numChildren(), toPixels);
     canvas.render();  // shown: the target now holds straight alpha
     const std::vector<Pixel> before = canvas.pixels();
@@ -211,29 +224,19 @@ TEST(RenderTargetTest, RedrawingWhereAChildLayGivesWhatBakingTheRestAfreshGives)
     baked.redrawChildrenWithin(PixelRect{x0, y0, x1 - x0, y1 - y0}, dots, 0, dots.numChildren(), toPixels, 3);
     canvas.render();
     const std::vector<Pixel> redrawn = canvas.pixels();
-    baked.clear();
-    baked.drawChildrenInPixels(dots, 0, dots.numChildren(), toPixels);
-    canvas.render();
     EXPECT_GT(largestDifference(before, redrawn), 100) << "the dot did not leave";
-    EXPECT_LE(largestDifference(redrawn, canvas.pixels()), 2);
+    EXPECT_LE(largestDifference(redrawn, bakedAfresh()), 2);
 }
 
-TEST(RenderTargetTest, ChildrenAddedAfterBeingShownLookAsIfBakedTogether) {
-    Canvas canvas(64, 48, 2, kAppCanvasFormat);
-    auto& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 64, .height = 48});
+TEST_F(SoftDotsTarget, ChildrenAddedAfterBeingShownLookAsIfBakedTogether) {
     baked.setAnchor(0, 0);
-    Group& dots = softDots(canvas.root(), 8);
-    const Affine toPixels = Affine::scaling(2, 2);
     // One at a time, each over the rim of the one before, shown in between.
     for (std::size_t i = 0; i < dots.numChildren(); ++i) {
         baked.addChildrenInPixels(dots, i, i + 1, toPixels, 3);
         canvas.render();
     }
     const std::vector<Pixel> added = canvas.pixels();
-    baked.clear();
-    baked.drawChildrenInPixels(dots, 0, dots.numChildren(), toPixels);
-    canvas.render();
-    EXPECT_LE(largestDifference(added, canvas.pixels()), 2);
+    EXPECT_LE(largestDifference(added, bakedAfresh()), 2);
 }
 
 TEST(RenderTargetTest, ClearEmptiesItForARedraw) {
