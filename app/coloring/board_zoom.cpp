@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "engine/display/frame_fingerprint.h"
@@ -20,12 +19,12 @@ namespace {
 // Fingers closer than this at the beginning of a pinch give no usable ratio.
 constexpr float kShortestPinch = 1;
 
-// The pan on one axis: a picture no wider than the box stays at its 1× place, a wider
-// one covers the box from edge to edge.
 bool sameTransform(const Affine& x, const Affine& y) {
     return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
 }
 
+// The pan on one axis: a picture no wider than the box stays at its 1× place, a wider
+// one covers the box from edge to edge.
 float clampAxis(float pan, float halfShown, float centre, float lo, float hi) {
     if (2 * halfShown <= hi - lo) return 0;
     return std::clamp(pan, hi - centre - halfShown, lo - centre + halfShown);
@@ -197,7 +196,7 @@ void ZoomingGroup::draw(engine::RenderContext& context, const Affine& world, flo
         const engine::DisplayObject& c = child(i);
         together = isFrame(c) || !c.visible || c.alpha <= 0;
     }
-    bool framesDrawn = !together;
+    bool framesDrawn = false;
     for (std::size_t i = 0; i < numChildren(); ++i) {
         const engine::DisplayObject& c = child(i);
         if (together && i >= firstFrame && i <= lastFrame) {

@@ -107,7 +107,9 @@ void DrawingLayer::removePieces(const std::vector<DisplayObject*>& pieces) {
                     : r;
     }
     const bool intact = baked_ > 0 && baked_ <= numChildren() && lastBaked_.get() == &child(baked_ - 1);
-    for (DisplayObject* piece : pieces) removeChild(*piece);
+    for (DisplayObject* piece : pieces) {
+        if (piece->parent() == this) removeChild(*piece);  // once, even when named twice
+    }
     if (!target_ || bakedLeaving == 0) return;
     const bool finite = std::isfinite(area->x0) && std::isfinite(area->y0) && std::isfinite(area->x1) &&
                         std::isfinite(area->y1) && std::abs(area->x0) < RenderTarget::kMaxPixels &&
