@@ -1,12 +1,16 @@
 // The colouring board, headless on the software renderer at 1136 × 640 pixels:
 // - board build time for a few pictures (the model read, bodies made, images placed);
-// - board build with a saved drawing of 0, 20,000 and 80,000 pieces (the records
-//   restored and baked), with the cost per piece against the empty drawing;
+// - opening a board whose saved drawing has 0, 20,000 and 80,000 pieces (the records
+//   restored and baked, as the board does when a picture opens), with the cost per
+//   piece and the ratio to the empty drawing;
+// - undoing a stroke of 40 points on a drawing of 0, 20,000 and 80,000 pieces, to the end of
+//   the frame that shows it, with the ratio to the empty drawing;
 // - touch-to-tint: the time from a touch beginning on a region to the end of the
 //   frame that shows its new tint, drawing included, and how many frames that took
 //   (1 means the frame of the touch);
 // - frame time of the board on picture 2 at 1x and 4x with 0, 5,000 and 20,000
-//   drawing pieces, with the ratio to the empty drawing at 1x.
+//   drawing pieces, with the ratio to the empty drawing at 1x and, for 4x, to 1x with
+//   the same drawing.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/coloring/coloring_book.h"
@@ -42,26 +47,71 @@ Host& host() {
 
 void BM_BoardOpenWithDrawing(benchmark::State& state) {
     Host& h = host();
-    h.app().state().levelId = 2;
     const int pieces = static_cast<int>(state.range(0));
-    const std::vector<app::DrawingRecord> records = bench::strokePieces(pieces);
-    auto start = std::chrono::steady_clock::now();
+    h.app().state().drawData[2] = bench::strokePieces(pieces);
+    const app::BoardParams params{.levelId = 2, .view = h.view()};
+    double ms = 0;
     for (auto _ : state) {
-        auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{});
-        board->drawing().loadDrawing(records);
+        auto start = std::chrono::steady_clock::now();
+        auto board = std::make_unique<app::ColoringBook>(h.app(), params);
+        // The frame that first shows it: the baked drawing is settled there.
+        engine::renderStage(h.engine().stage(), h.engine().textures(), engine::Color::black(), 0);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         board.reset();
         h.engine().frame();
         state.ResumeTiming();
     }
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    h.app().state().drawData.erase(2);
+    ms /= static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     // The empty drawing runs first; later rows print what each piece adds.
     static double emptyMs = 0;
     if (pieces == 0) emptyMs = ms;
-    if (pieces > 0 && emptyMs > 0) state.counters["usPerPiece"] = (ms - emptyMs) * 1000 / pieces;
+    if (pieces > 0 && emptyMs > 0) {
+        state.counters["usPerPiece"] = (ms - emptyMs) * 1000 / pieces;
+        state.counters["ratioToEmpty"] = ms / emptyMs;
+    }
 }
 BENCHMARK(BM_BoardOpenWithDrawing)->Arg(0)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_UndoStroke(benchmark::State& state) {
+    Host& h = host();
+    engine::Engine& e = h.engine();
+    const int pieces = static_cast<int>(state.range(0));
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{.levelId = 2, .view = h.view()});
+    h.runMs(1000);
+    board->drawing().loadDrawing(bench::strokePieces(pieces));
+    board->pressModeSwitch();
+    h.runMs(600);
+    const engine::Vec2 centre = board->pictureBox().centre();
+    double ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A stroke of 40 points across the middle of the picture, as a finger draws it.
+        e.injectTouch(engine::TouchPhase::Began, centre - engine::Vec2{60, 20});
+        for (int i = 1; i < 40; ++i) {
+            e.injectTouch(engine::TouchPhase::Moved, centre + engine::Vec2{3.0f * static_cast<float>(i) - 60,
+                                                                             std::sin(static_cast<float>(i) / 4) * 20});
+        }
+        e.injectTouch(engine::TouchPhase::Ended, centre + engine::Vec2{60, 0});
+        e.frame();
+        engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        board->pressUndo();
+        e.frame();
+        engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    ms /= static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    static double emptyMs = 0;
+    if (pieces == 0) emptyMs = ms;
+    state.counters["ms"] = ms;
+    if (pieces > 0 && emptyMs > 0) state.counters["ratioToEmpty"] = ms / emptyMs;
+    board.reset();
+    e.frame();
+}
+BENCHMARK(BM_UndoStroke)->Arg(0)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_BoardBuild(benchmark::State& state) {
     Host& h = host();
@@ -167,6 +217,9 @@ void BM_BoardFrame(benchmark::State& state) {
     static double emptyMs = 0;
     if (pieces == 0 && scale == 1) emptyMs = ms;
     if (emptyMs > 0) state.counters["ratioTo1xEmpty"] = ms / emptyMs;
+    static std::map<int, double> atOne;
+    if (scale == 1) atOne[pieces] = ms;
+    if (scale != 1 && atOne.count(pieces)) state.counters["ratioTo1xSameDrawing"] = ms / atOne[pieces];
     board.reset();
     h.engine().frame();
 }

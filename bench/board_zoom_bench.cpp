@@ -2,13 +2,16 @@
 // renderer at 1136 × 640 pixels: the time of one frame (the fingers' moves, the
 // engine's frame and the drawing of the stage) on picture 2, at 1× with an empty
 // drawing and at 4× with 20,000 drawing pieces (baked into the drawing's render
-// target, which is then drawn magnified), with the ratio to the first row.
+// target, which is then drawn magnified), with the ratio to the first row and, for 4×,
+// to 1× with the same drawing.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/coloring/coloring_book.h"
@@ -69,6 +72,10 @@ void BM_PinchFrame(benchmark::State& state) {
     static double firstMs = 0;
     if (pieces == 0 && scale == 1) firstMs = ms;
     if (firstMs > 0) state.counters["ratioTo1xEmpty"] = ms / firstMs;
+    // And each zoomed row against 1x with the same drawing.
+    static std::map<int, double> atOne;
+    if (scale == 1) atOne[pieces] = ms;
+    if (scale != 1 && atOne.count(pieces)) state.counters["ratioTo1xSameDrawing"] = ms / atOne[pieces];
 
     e.injectTouch(engine::TouchPhase::Ended, centre, 0);
     e.injectTouch(engine::TouchPhase::Ended, centre, 1);
@@ -82,6 +89,34 @@ BENCHMARK(BM_PinchFrame)
     ->Args({20000, 4})
     ->ArgNames({"pieces", "scale"})
     ->Unit(benchmark::kMillisecond);
+
+// A region's tint changed while the board is at 4x (a tap or the wand): the frame that
+// shows it, against a frame where nothing changed, in one run.
+void BM_TintAtFourTimes(benchmark::State& state) {
+    Host& h = host();
+    engine::Engine& e = h.engine();
+    auto board = std::make_unique<app::ColoringBook>(h.app(), app::BoardParams{.levelId = 2, .view = h.view()});
+    h.runMs(1000);
+    e.injectWheel(board->pictureBox().centre(), std::log(4.0f) / std::log(app::BoardZoom::kWheelStep) + 0.01f);
+    e.frame();
+    const bool tint = state.range(0) != 0;
+    const engine::Color colours[] = {{1, 0, 0}, {0, 0, 1}};
+    int step = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (tint) board->frame(5)->setFillColor(colours[++step % 2]);
+        e.frame();
+        engine::renderStage(e.stage(), e.textures(), engine::Color::black(), e.clock().nowMs());
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    static double stillMs = 0;
+    if (!tint) stillMs = ms;
+    if (tint && stillMs > 0) state.counters["ratioToStill"] = ms / stillMs;
+    board.reset();
+    e.frame();
+}
+BENCHMARK(BM_TintAtFourTimes)->Arg(0)->Arg(1)->ArgNames({"tinted"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

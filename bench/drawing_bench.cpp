@@ -9,7 +9,10 @@
 // milliseconds per frame and the ratio to the empty stage of the same kind: without
 // a picture (nothing but the background) and with a picture (a full-screen tinted
 // image beneath the drawing, as the colouring board has). Baking runs once per
-// configuration and is printed apart, as is redrawing a whole target after an undo.
+// configuration and is printed apart. A last table holds the soft-edged pieces against
+// hard-edged ones (the yardstick), 20,000 and 80,000 of them: baking them, redrawing a
+// whole target (as an undo did) and redrawing only where the last stroke lay (as an
+// undo does now).
 // The "blended" rows draw live with opaque geometry blended like translucent
 // geometry, the way it was drawn before it overwrote its pixels.
 //
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,7 +90,7 @@ std::filesystem::path writePicturePng(const std::filesystem::path& folder) {
 
 class Board {
 public:
-    Board(int pieces, Mode mode, bool picture)
+    Board(int pieces, Mode mode, bool picture, bool soft = true)
         : mode_(mode),
           canvas_("drawing-bench", SDL_PIXELFORMAT_ARGB8888) {
         Group& root = canvas_.stage.root();
@@ -98,7 +102,7 @@ public:
         }
         drawing_ = &root.add<Group>();
         pieces_ = &drawing_->add<Group>();
-        addStrokes(*pieces_, pieces);
+        addStrokes(*pieces_, pieces, soft);
         if (mode == Mode::Baked) {
             baked_ = &drawing_->add<RenderTarget>(canvas_.textures,
                                                   RenderTargetDef{.width = kContentWidth, .height = kContentHeight});
@@ -132,15 +136,37 @@ public:
         frame();  // the frame that shows it settles what is left to do
         return msSince(start);
     }
+    /// Redraws only where the last stroke's pieces lie, as an undo of it does; milliseconds.
+    double redrawLastStroke() {
+        auto start = Clock::now();
+        const std::size_t n = pieces_->numChildren(), from = n - std::min<std::size_t>(n, 2 * kPointsPerStroke - 1);
+        const Affine toPixels = pixels();
+        std::optional<Rect> area;
+        for (std::size_t i = from; i < n; ++i) {
+            const DisplayObject& c = pieces_->child(i);
+            const Rect r = (toPixels * c.localTransform()).apply(c.localBounds());
+            area = area ? Rect{std::min(area->x0, r.x0), std::min(area->y0, r.y0), std::max(area->x1, r.x1),
+                               std::max(area->y1, r.y1)}
+                        : r;
+        }
+        const int x0 = static_cast<int>(area->x0) - 3, y0 = static_cast<int>(area->y0) - 3;
+        const int x1 = static_cast<int>(area->x1) + 4, y1 = static_cast<int>(area->y1) + 4;
+        baked_->redrawChildrenWithin(PixelRect{x0, y0, x1 - x0, y1 - y0}, *pieces_, 0, from, toPixels, 3);
+        frame();
+        return msSince(start);
+    }
     double bakeMs() const { return bakeMs_; }
 
 private:
-    void bake() {
-        for (std::size_t i = 0; i < pieces_->numChildren(); ++i) baked_->draw(pieces_->child(i));
+    Affine pixels() const {
+        const float ppu = canvas_.textures.pixelsPerUnit();
+        return Affine::scaling(ppu, ppu);
     }
+    // In one binding of the target, as the drawing bakes its pieces.
+    void bake() { baked_->drawChildrenInPixels(*pieces_, 0, pieces_->numChildren(), pixels()); }
 
     // Strokes of random walks in the three brush sizes and a few colours.
-    static void addStrokes(Group& group, int pieces) {
+    static void addStrokes(Group& group, int pieces, bool soft) {
         std::mt19937 random(7);
         std::uniform_real_distribution<float> across(0, kContentWidth), down(0, kContentHeight), step(-6, 6);
         const float sizes[] = {4, 10, 16};
@@ -151,7 +177,7 @@ private:
             Vec2 point{across(random), down(random)};
             auto dot = [&](Vec2 at) {
                 auto& c = group.add<Circle>(size / 2);
-                c.smooth = true;  // soft-edged, as the free drawing's pieces are
+                c.smooth = soft;  // soft-edged, as the free drawing's pieces are
                 c.setPosition(at);
                 c.setFillColor(colour);
                 ++made;
@@ -161,7 +187,7 @@ private:
                 Vec2 next{std::clamp(point.x + step(random), 0.0f, kContentWidth),
                           std::clamp(point.y + step(random), 0.0f, kContentHeight)};
                 auto& line = group.add<Line>(point, next);
-                line.smooth = true;
+                line.smooth = soft;
                 line.setStrokeWidth(size);
                 line.setStrokeColor(colour);
                 ++made;
@@ -214,12 +240,21 @@ int main(int argc, char** argv) {
             }
         }
     }
-    {
-        Board board(20000, Mode::Baked, true);
-        double total = 0;
-        constexpr int kRounds = 5;
-        for (int i = 0; i < kRounds; ++i) total += board.rebake();
-        std::printf("redrawing a target of 20000 pieces after an undo: %.2f ms\n", total / kRounds);
+    std::printf("\n%-6s %8s %10s %8s %14s %8s %14s %8s\n", "edges", "pieces", "bake ms", "x hard", "redraw all ms",
+                "x hard", "redraw area ms", "x hard");
+    for (int pieces : {20000, 80000}) {
+        double hard[3] = {0, 0, 0};
+        for (bool soft : {false, true}) {
+            Board board(pieces, Mode::Baked, true, soft);
+            constexpr int kRounds = 5;
+            double all = 0, area = 0;
+            for (int i = 0; i < kRounds; ++i) all += board.rebake();
+            for (int i = 0; i < kRounds; ++i) area += board.redrawLastStroke();
+            const double figures[3] = {board.bakeMs(), all / kRounds, area / kRounds};
+            if (!soft) std::copy(figures, figures + 3, hard);
+            std::printf("%-6s %8d %10.2f %8.2f %14.2f %8.2f %14.2f %8.2f\n", soft ? "soft" : "hard", pieces, figures[0],
+                        figures[0] / hard[0], figures[1], figures[1] / hard[1], figures[2], figures[2] / hard[2]);
+        }
     }
     return 0;
 }

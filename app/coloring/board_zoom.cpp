@@ -4,6 +4,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/display/frame_fingerprint.h"
+#include "engine/display/image.h"
+#include "engine/display/render.h"
+#include "engine/display/render_target.h"
+
 namespace app {
 
 using engine::Affine;
@@ -13,6 +18,10 @@ namespace {
 
 // Fingers closer than this at the beginning of a pinch give no usable ratio.
 constexpr float kShortestPinch = 1;
+
+bool sameTransform(const Affine& x, const Affine& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
 
 // The pan on one axis: a picture no wider than the box stays at its 1× place, a wider
 // one covers the box from edge to edge.
@@ -72,6 +81,82 @@ void BoardZoom::reset() {
 
 void BoardZoom::describe(nlohmann::json& out) const { out = {{"scale", scale_}, {"pan", {pan_.x, pan_.y}}}; }
 
+ZoomingGroup::ZoomingGroup() = default;
+ZoomingGroup::~ZoomingGroup() = default;
+
+void ZoomingGroup::composeWhileZoomed(engine::TextureCache& textures, const std::vector<const engine::Image*>& frames) {
+    textures_ = &textures;
+    frames_.clear();
+    for (const engine::Image* f : frames) frames_.push_back(f->ref());
+    composed_.reset();
+}
+
+std::uint64_t ZoomingGroup::framesState() const {
+    engine::FrameFingerprint state;
+    auto add = [&](const auto& value) { state.add(&value, sizeof value); };
+    for (const engine::ObjectRef& r : frames_) {
+        const engine::DisplayObject* o = r.get();
+        add(o);
+        if (!o) continue;
+        add(o->visible);
+        add(o->alpha);
+        const engine::Color fill = o->fillColor();
+        add(fill);
+        const Affine m = o->localTransform();
+        add(m);
+        const engine::Rect b = o->localBounds();
+        add(b);
+    }
+    return state.value();
+}
+
+bool ZoomingGroup::drawComposed(engine::RenderContext& context, const Affine& zoomed, float fade, std::size_t from,
+                                std::size_t to) const {
+    // A fingerprint must see each frame's own change; a faded group would fade the
+    // frames' overlaps once instead of each frame on its own.
+    if (!textures_ || frames_.empty() || context.fingerprinting() || fade != 1) return false;
+    const engine::Image* first = nullptr;
+    for (const engine::ObjectRef& r : frames_) {
+        const auto* image = dynamic_cast<const engine::Image*>(r.get());
+        if (!image || !image->sheet() || !image->texture()) return false;
+        if (!first) first = image;
+        // One canvas, one place: composed, the frames keep their places to the texel.
+        if (image->sheet() != first->sheet() || !sameTransform(image->localTransform(), first->localTransform()) ||
+            !(image->localBounds() == first->localBounds()) || (image->visible && image->alpha != 1 && image->alpha > 0)) {
+            return false;
+        }
+    }
+    const engine::Rect bounds = first->localBounds();
+    const Vec2 perUnit = first->sheet()->pixelsPerUnit();
+    const int width = static_cast<int>(std::lround(bounds.width() * perUnit.x));
+    const int height = static_cast<int>(std::lround(bounds.height() * perUnit.y));
+    if (width <= 0 || height <= 0 || width > engine::RenderTarget::kMaxPixels ||
+        height > engine::RenderTarget::kMaxPixels) {
+        return false;
+    }
+    const std::uint64_t state = framesState();
+    if (!composed_ || composedState_ != state) {
+        if (!composed_ || composed_->pixelWidth() != width || composed_->pixelHeight() != height) {
+            composed_ = std::make_unique<engine::RenderTarget>(
+                *textures_, engine::RenderTargetDef{.width = bounds.width(), .height = bounds.height(),
+                                                    .pixelWidth = width, .pixelHeight = height});
+            composed_->setAnchor(0, 0);
+        }
+        if (!composed_->loaded()) return false;
+        composed_->clear();
+        // Each frame's texels land on the composition's one to one: copied, not resampled.
+        const Affine toTexels = Affine::scaling(static_cast<float>(width) / bounds.width(),
+                                                static_cast<float>(height) / bounds.height()) *
+                                Affine::translation(-bounds.x0, -bounds.y0);
+        // In the group's order; anything else in [from, to] is hidden (see draw()).
+        for (std::size_t i = from; i <= to; ++i) composed_->drawInPixels(child(i), toTexels);
+        composedState_ = state;
+        ++compositions_;
+    }
+    composed_->draw(context, zoomed * first->localTransform() * Affine::translation(bounds.x0, bounds.y0), 1);
+    return true;
+}
+
 bool ZoomingGroup::zooms(const engine::DisplayObject& child) const {
     return std::any_of(zoomed_.begin(), zoomed_.end(), [&](const engine::ObjectRef& r) { return r.get() == &child; });
 }
@@ -86,12 +171,38 @@ void ZoomingGroup::draw(engine::RenderContext& context, const Affine& world, flo
     const Vec2 offset = childOffset();
     const Affine base = world * Affine::translation(offset.x, offset.y);
     const Affine zoomed = base * zoom_.toScreen();
-    std::vector<const engine::DisplayObject*> magnified;
+    std::vector<const engine::DisplayObject*> magnified, composed;
     for (const engine::ObjectRef& r : zoomed_) {
         if (const engine::DisplayObject* o = r.get()) magnified.push_back(o);
     }
+    if (composing) {
+        for (const engine::ObjectRef& r : frames_) {
+            if (const engine::DisplayObject* o = r.get()) composed.push_back(o);
+        }
+    }
+    // The composed frames stand in for the frames where the first of them is drawn, so
+    // they must follow one another: anything drawn between them keeps them apart.
+    auto isFrame = [&](const engine::DisplayObject& c) {
+        return std::find(composed.begin(), composed.end(), &c) != composed.end();
+    };
+    std::size_t firstFrame = numChildren(), lastFrame = 0;
+    for (std::size_t i = 0; i < numChildren(); ++i) {
+        if (!isFrame(child(i))) continue;
+        firstFrame = std::min(firstFrame, i);
+        lastFrame = i;
+    }
+    bool together = firstFrame < numChildren() && composed.size() == frames_.size();
+    for (std::size_t i = firstFrame; together && i <= lastFrame; ++i) {
+        const engine::DisplayObject& c = child(i);
+        together = isFrame(c) || !c.visible || c.alpha <= 0;
+    }
+    bool framesDrawn = false;
     for (std::size_t i = 0; i < numChildren(); ++i) {
         const engine::DisplayObject& c = child(i);
+        if (together && i >= firstFrame && i <= lastFrame) {
+            if (i == firstFrame) framesDrawn = drawComposed(context, zoomed, a, firstFrame, lastFrame);
+            if (framesDrawn) continue;
+        }
         if (!c.visible || c.alpha <= 0) continue;
         bool inZoom = std::find(magnified.begin(), magnified.end(), &c) != magnified.end();
         c.draw(context, (inZoom ? zoomed : base) * c.localTransform(), a);

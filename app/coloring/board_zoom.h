@@ -6,6 +6,8 @@
 // What is drawn passes through toScreen(); a touch point comes back through
 // toPicture() before the board uses it.
 
+#include <cstdint>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
@@ -13,6 +15,12 @@
 #include "engine/core/types.h"
 #include "engine/display/affine.h"
 #include "engine/display/object.h"
+
+namespace engine {
+class Image;
+class RenderTarget;
+class TextureCache;
+}  // namespace engine
 
 namespace app {
 
@@ -82,13 +90,37 @@ public:
     const BoardZoom& zoom() const { return zoom_; }
     void zoomWith(const engine::DisplayObject& child) { zoomed_.push_back(child.ref()); }
     bool zooms(const engine::DisplayObject& child) const;
+    /// While zoomed, `frames` (zoomed children showing frames of one sheet, in drawing
+    /// order) are shown as one image: composed at the sheet's own resolution whenever
+    /// one of them changes, and magnified once a frame instead of each of them over
+    /// the others. `textures` must outlive the group.
+    void composeWhileZoomed(engine::TextureCache& textures, const std::vector<const engine::Image*>& frames);
+    /// Times the composed image was drawn again, for tests and benchmarks.
+    std::uint64_t compositions() const { return compositions_; }
+    /// Off: every frame is magnified on its own, as before (tests compare the two).
+    bool composing = true;
+
+    ZoomingGroup();
+    ~ZoomingGroup() override;
 
     void draw(engine::RenderContext& context, const engine::Affine& world, float parentAlpha) const override;
     void describe(nlohmann::json& out) const override;
 
 private:
+    /// Draws the composed frames, children [from, to], at the first of them; false when they must be drawn
+    /// one by one (faded, moving apart, fingerprinted, or no target to be had).
+    bool drawComposed(engine::RenderContext& context, const engine::Affine& zoomed, float fade, std::size_t from,
+                      std::size_t to) const;
+    std::uint64_t framesState() const;
+
     BoardZoom zoom_;
     std::vector<engine::ObjectRef> zoomed_;
+    engine::TextureCache* textures_ = nullptr;
+    std::vector<engine::ObjectRef> frames_;
+    // What is drawn is the drawing's own business: the composition is a cache of it.
+    mutable std::unique_ptr<engine::RenderTarget> composed_;
+    mutable std::uint64_t composedState_ = 0;
+    mutable std::uint64_t compositions_ = 0;
 };
 
 }  // namespace app
@@ -98,11 +130,15 @@ private:
 // magnifying the frames would move the bodies without growing them. Keeping every
 // object at its 1× place and magnifying only at the moment of drawing leaves bodies,
 // records and thumbnails (captured from the objects' own transforms) at 1×, and the
-// board maps each touch point back once.
+// board maps each touch point back once. Magnified one by one, the frames cost as
+// many screens of pixels as overlap on screen (some 28 at 4×); composed at the sheet's
+// resolution, which changes only with a fill, they cost one, and no frame's trimmed
+// edge is smeared over its neighbour.
 //
 //     auto& board = view.add<app::ZoomingGroup>();
 //     board.zoom() = app::BoardZoom(box, picture);
 //     board.zoomWith(frameImage);
+//     board.composeWhileZoomed(engine.textures(), {&frame1, &frame2, &lineArt});
 //     board.zoom().beginPinch(a, b);
 //     board.zoom().movePinch(a2, b2);                 // drawn larger from the next frame
 //     engine::Vec2 p = board.zoom().toPicture(touch);  // where the probe goes

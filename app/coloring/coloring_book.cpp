@@ -111,6 +111,7 @@ ColoringBook::ColoringBook(App& app, BoardParams params)
     board_->zoom() = BoardZoom(box_, picture);
     board_->zoomWith(box);
     for (FrameImage* image : frames_) board_->zoomWith(*image);
+    board_->composeWhileZoomed(engine_.textures(), {frames_.begin(), frames_.end()});
 
     auto& catcher = board_->add<RectShape>(area.width, area.height);
     catcher.setAnchor(0, 0);

@@ -1,6 +1,9 @@
 #include "app/coloring/free_draw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_set>
 
 #include "app/coloring/action_handler.h"
 #include "engine/anim/easing.h"
@@ -43,6 +46,9 @@ bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::abs(
 // The baked area reaches this far beyond the content area, so that the widest
 // brush's dots on the screen's edge keep their outer halves.
 constexpr float kBakedMargin = 16;
+// Pixels a soft-edged piece may colour beyond its bounds: its rim and the whole-pixel
+// placement of its texture.
+constexpr int kSoftReach = 3;
 // A stroke this many pieces long starts baking its older pieces while it runs.
 constexpr std::size_t kMostLivePieces = 256;
 
@@ -67,8 +73,9 @@ void DrawingLayer::bakeUpTo(std::size_t count) {
     count = std::min(count, numChildren());
     if (count <= baked_ || !ensureTarget()) return;
     const float ppu = textures_.pixelsPerUnit();
-    target_->drawChildrenInPixels(*this, baked_, count,
-                                  Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin));
+    target_->addChildrenInPixels(*this, baked_, count,
+                                 Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin),
+                                 static_cast<float>(kSoftReach));
     baked_ = count;
     lastBaked_ = child(count - 1).ref();
 }
@@ -79,6 +86,47 @@ void DrawingLayer::rebake() {
     baked_ = 0;
     lastBaked_ = {};
     bakeUpTo(numChildren());
+}
+
+void DrawingLayer::removePieces(const std::vector<DisplayObject*>& pieces) {
+    if (pieces.empty()) return;
+    const std::unordered_set<const DisplayObject*> leaving(pieces.begin(), pieces.end());
+    const float ppu = textures_.pixelsPerUnit();
+    const Affine toPixels = Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin);
+    // Where the baked ones among them lay, in the target's pixels, and how many of the
+    // baked children go.
+    std::optional<Rect> area;
+    std::size_t bakedLeaving = 0;
+    for (std::size_t i = 0; i < std::min(baked_, numChildren()); ++i) {
+        const DisplayObject& c = child(i);
+        if (!leaving.count(&c)) continue;
+        ++bakedLeaving;
+        const Rect r = (toPixels * c.localTransform()).apply(c.localBounds());
+        area = area ? Rect{std::min(area->x0, r.x0), std::min(area->y0, r.y0), std::max(area->x1, r.x1),
+                           std::max(area->y1, r.y1)}
+                    : r;
+    }
+    const bool intact = baked_ > 0 && baked_ <= numChildren() && lastBaked_.get() == &child(baked_ - 1);
+    for (DisplayObject* piece : pieces) {
+        if (piece->parent() == this) removeChild(*piece);  // once, even when named twice
+    }
+    if (!target_ || bakedLeaving == 0) return;
+    const bool finite = std::isfinite(area->x0) && std::isfinite(area->y0) && std::isfinite(area->x1) &&
+                        std::isfinite(area->y1) && std::abs(area->x0) < RenderTarget::kMaxPixels &&
+                        std::abs(area->y0) < RenderTarget::kMaxPixels && std::abs(area->x1) < RenderTarget::kMaxPixels &&
+                        std::abs(area->y1) < RenderTarget::kMaxPixels;
+    if (!intact || !finite) {
+        rebake();
+        return;
+    }
+    baked_ -= bakedLeaving;
+    lastBaked_ = baked_ > 0 ? child(baked_ - 1).ref() : ObjectRef{};
+    // A soft piece's rim reaches a pixel past its bounds; whole pixels and one more
+    // keep the sub-pixel placement of its texture inside.
+    const int x0 = static_cast<int>(std::floor(area->x0)) - kSoftReach, y0 = static_cast<int>(std::floor(area->y0)) - kSoftReach;
+    const int x1 = static_cast<int>(std::ceil(area->x1)) + kSoftReach, y1 = static_cast<int>(std::ceil(area->y1)) + kSoftReach;
+    target_->redrawChildrenWithin(PixelRect{x0, y0, x1 - x0, y1 - y0}, *this, 0, baked_, toPixels,
+                                  static_cast<float>(kSoftReach));
 }
 
 void DrawingLayer::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
@@ -280,15 +328,13 @@ void FreeDraw::abandonStroke() {
 }
 
 void FreeDraw::erase(const std::vector<ObjectRef>& pieces) {
-    bool removed = false;
+    std::vector<DisplayObject*> leaving;
     for (const ObjectRef& ref : pieces) {
-        if (DisplayObject* piece = ref.get(); piece && piece->parent() == drawGroup_) {
-            drawGroup_->removeChild(*piece);
-            removed = true;
-        }
+        if (DisplayObject* piece = ref.get(); piece && piece->parent() == drawGroup_) leaving.push_back(piece);
     }
-    // Baked pixels cannot be taken out one stroke at a time: draw what remains again.
-    if (removed) drawGroup_->rebake();
+    // Baked pixels cannot be taken out one by one: where the stroke lay is drawn again
+    // from the pieces that remain.
+    drawGroup_->removePieces(leaving);
 }
 
 std::vector<DrawingRecord> FreeDraw::getDrawGroupInfo() const {

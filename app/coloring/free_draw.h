@@ -55,6 +55,8 @@ public:
     void bakeUpTo(std::size_t count);
     /// Redraws the target from every child, after pieces have left.
     void rebake();
+    /// Takes `pieces` (children) out and redraws the target only where they lay.
+    void removePieces(const std::vector<engine::DisplayObject*>& pieces);
     std::size_t baked() const { return baked_; }
 
     void draw(engine::RenderContext& context, const engine::Affine& world, float parentAlpha) const override;
@@ -148,7 +150,8 @@ bool plausibleRecord(const DrawingRecord& record);
 // piece and the saved drawing is read back from what is on screen, so a piece and its
 // record can never disagree. Strokes end in finishStroke() and leave in erase(), one
 // place each, where the baked layer of finished strokes is kept in step: a finished
-// stroke is drawn into it once, an erase redraws it from the pieces that remain.
+// stroke is drawn into it once, an erase draws again only where the stroke lay, from
+// the pieces that reach there.
 // Drawing every piece every frame cost 29 ms at 20,000 pieces on the software
 // renderer; the baked layer costs one texture.
 //

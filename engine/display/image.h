@@ -42,6 +42,8 @@ public:
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     /// Texture pixel rectangle of a frame.
     PixelRect pixelRect(std::size_t index) const;
+    /// Texture pixels per sheet unit, across and down.
+    Vec2 pixelsPerUnit() const { return {pixelsPerSheetUnitX_, pixelsPerSheetUnitY_}; }
 
 private:
     std::shared_ptr<Texture> texture_;
@@ -62,6 +64,8 @@ public:
     bool loaded() const { return texture_ != nullptr; }
     void setSize(float width, float height) { width_ = width; height_ = height; }
     const std::shared_ptr<Texture>& texture() const { return texture_; }
+    /// The sheet it shows a frame of; null for a whole texture.
+    const std::shared_ptr<const ImageSheet>& sheet() const { return sheet_; }
 
     Rect localBounds() const override { return anchoredRect(width_, height_, anchorX, anchorY); }
     void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;

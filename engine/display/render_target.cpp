@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/errors.h"
@@ -192,18 +193,127 @@ void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, st
     });
 }
 
+namespace {
+
+// The whole pixels `children` [from, to) of `group` can colour, `reach` beyond their bounds.
+std::optional<PixelRect> pixelsReached(const Group& group, std::size_t from, std::size_t to,
+                                       const Affine& parentToPixels, float reach) {
+    std::optional<Rect> area;
+    for (std::size_t i = from; i < to; ++i) {
+        const DisplayObject& c = group.child(i);
+        if (!c.visible || c.alpha <= 0) continue;
+        const Rect r = (parentToPixels * c.localTransform()).apply(c.localBounds());
+        area = area ? Rect{std::min(area->x0, r.x0), std::min(area->y0, r.y0), std::max(area->x1, r.x1),
+                           std::max(area->y1, r.y1)}
+                    : r;
+    }
+    if (!area) return PixelRect{};
+    constexpr float kFarthest = static_cast<float>(RenderTarget::kMaxPixels);
+    for (float v : {area->x0, area->y0, area->x1, area->y1}) {
+        if (!std::isfinite(v) || std::abs(v) > kFarthest) return std::nullopt;
+    }
+    const int x0 = static_cast<int>(std::floor(area->x0 - reach)), y0 = static_cast<int>(std::floor(area->y0 - reach));
+    const int x1 = static_cast<int>(std::ceil(area->x1 + reach)), y1 = static_cast<int>(std::ceil(area->y1 + reach));
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void RenderTarget::addChildrenInPixels(const Group& group, std::size_t from, std::size_t to,
+                                       const Affine& parentToPixels, float reach) {
+    to = std::min(to, group.numChildren());
+    if (from >= to) return;
+    const std::optional<PixelRect> area = pixelsReached(group, from, to, parentToPixels, reach);
+    if (alpha_ != Alpha::Straight || !area) {
+        drawChildrenInPixels(group, from, to, parentToPixels);
+        return;
+    }
+    ++contentVersion_;
+    drawIntoStraightArea(*area, Underneath::Kept, [&](RenderContext& context) {
+        for (std::size_t i = from; i < to; ++i) {
+            const DisplayObject& c = group.child(i);
+            if (!c.visible || c.alpha <= 0) continue;
+            c.draw(context, parentToPixels * c.localTransform(), 1);
+        }
+    });
+}
+
+void RenderTarget::redrawChildrenWithin(PixelRect area, const Group& group, std::size_t from, std::size_t to,
+                                        const Affine& parentToPixels, float reach) {
+    ++contentVersion_;
+    const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
+    const int x1 = std::min(pixelWidth_, area.x + area.w), y1 = std::min(pixelHeight_, area.y + area.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    to = std::min(to, group.numChildren());
+    const Rect within{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+    auto redraw = [&](RenderContext& context) {
+        SDL_Renderer& renderer = *sdl(textures_.renderer());
+        const SDL_Rect cleared{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 0);
+        SDL_RenderFillRect(&renderer, &cleared);
+        // Each pixel is its own sum of the children over it, so drawing only those that
+        // reach the area, clipped to it, gives there what drawing them all gives.
+        context.pushClip(within, Affine{});
+        for (std::size_t i = from; i < to; ++i) {
+            const DisplayObject& c = group.child(i);
+            if (!c.visible || c.alpha <= 0) continue;
+            const Affine toPixels = parentToPixels * c.localTransform();
+            const Rect r = toPixels.apply(c.localBounds());
+            if (r.x1 + reach < within.x0 || r.x0 - reach > within.x1 || r.y1 + reach < within.y0 ||
+                r.y0 - reach > within.y1) {
+                continue;
+            }
+            c.draw(context, toPixels, 1);
+        }
+        context.popClip();
+    };
+    if (alpha_ == Alpha::Straight) {
+        drawIntoStraightArea(PixelRect{x0, y0, x1 - x0, y1 - y0}, Underneath::Cleared, redraw);
+    } else {
+        drawBound(1, redraw);
+    }
+}
+
+void RenderTarget::drawIntoStraightArea(PixelRect area, Underneath underneath,
+                                        const std::function<void(RenderContext&)>& drawing) {
+    if (!texture()) return;
+    const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
+    const int x1 = std::min(pixelWidth_, area.x + area.w), y1 = std::min(pixelHeight_, area.y + area.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    const PixelRect rect{x0, y0, x1 - x0, y1 - y0};
+    if (underneath == Underneath::Kept) {
+        SurfacePtr under = readArea(textures_, texture().get(), rect);
+        if (!under) return;
+        forEachPartialPixel(*under, premultiplied);
+        if (!uploadArea(*texture(), rect, *under)) return;
+    }
+    const Rect clip{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+    if (drawBound(&clip, drawing) < 0) return;
+    SurfacePtr drawn = readArea(textures_, texture().get(), rect);
+    if (!drawn) return;
+    forEachPartialPixel(*drawn, unpremultiplied);
+    uploadArea(*texture(), rect, *drawn);
+}
+
 void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing) {
     if (!texture() || parentAlpha <= 0) return;
     if (alpha_ == Alpha::Straight) makePremultiplied();
+    if (drawBound(nullptr, drawing) > 0) alpha_ = Alpha::Premultiplied;
+}
+
+int RenderTarget::drawBound(const Rect* clip, const std::function<void(RenderContext&)>& drawing) {
     SDL_Renderer& renderer = *sdl(textures_.renderer());
     Binding binding(renderer, sdl(texture()->native()));
-    if (!binding.bound()) return;
+    if (!binding.bound()) return -1;
     RenderContext context(textures_.renderer(), textures_.pixelsPerUnit());
     context.textures = &textures_;
     context.measureDrawnBounds = true;
+    if (clip) context.pushClip(*clip, Affine{});
     drawing(context);
-    if (context.translucentDraws() > 0) alpha_ = Alpha::Premultiplied;
+    if (clip) context.popClip();
     if (auto bounds = context.drawnBounds()) addDrawn(*bounds);
+    return static_cast<int>(std::min<std::size_t>(context.translucentDraws(), 1));
 }
 
 void RenderTarget::addDrawn(Rect pixels) {

@@ -54,6 +54,19 @@ public:
     void drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
                               float parentAlpha = 1);
 
+    /// As drawChildrenInPixels, for children that colour nothing more than `reach` pixels
+    /// beyond their bounds: once the target has been shown, only the pixels they can
+    /// reach are converted between straight and premultiplied alpha, not all it holds.
+    void addChildrenInPixels(const Group& group, std::size_t from, std::size_t to, const Affine& parentToPixels,
+                             float reach);
+    /// Clears `area` (target pixels) and draws again, clipped to it, the children [from,
+    /// to) of `group` that can reach it, as drawChildrenInPixels would: the pixels there
+    /// become what drawing every one of those children into a clear target gives, and
+    /// every pixel outside stays as it is. `reach` is how far, in pixels, a child may
+    /// draw beyond its bounds (a soft rim).
+    void redrawChildrenWithin(PixelRect area, const Group& group, std::size_t from, std::size_t to,
+                              const Affine& parentToPixels, float reach);
+
     /// The pixels with straight (not premultiplied) alpha, ARGB8888; no image, with a warning, when they cannot be read.
     Pixels readPixels() const;
 
@@ -67,6 +80,16 @@ private:
     enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
     void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
+    /// Binds the target and draws, clipped to `clip` (target pixels) when given: -1 when
+    /// the target cannot be bound, else 1 when partly transparent pixels may have been
+    /// drawn and 0 when not. Leaves the alpha bookkeeping to the caller.
+    int drawBound(const Rect* clip, const std::function<void(RenderContext&)>& drawing);
+    /// What a draw into an area finds there.
+    enum class Underneath { Kept, Cleared };
+    /// Draws into a target that holds straight alpha, clipped to `area`, converting only
+    /// that area: made premultiplied first when what is there is kept, made straight
+    /// again after. The target holds straight alpha all along.
+    void drawIntoStraightArea(PixelRect area, Underneath underneath, const std::function<void(RenderContext&)>& drawing);
     void makeStraight() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);

@@ -170,6 +170,91 @@ TEST_F(FreeDrawTest, ThickStrokesLeaveNoGapAtTheirJointsWhateverTheAngle) {
     SDL_FreeSurface(shot);
 }
 
+// The screen as ARGB pixels.
+std::vector<std::uint32_t> screenPixels(test::HeadlessApp& host, const std::string& name) {
+    auto file = host.dir() / (name + ".png");
+    EXPECT_TRUE(host.engine().saveScreenshot(file));
+    std::vector<std::uint32_t> out;
+    SDL_Surface* shot = IMG_Load(file.c_str());
+    if (!shot) return out;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
+        out.insert(out.end(), row, row + argb->w);
+    }
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(shot);
+    return out;
+}
+
+int largestChannelDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int largest = a.size() == b.size() ? 0 : 256;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        for (int shift : {0, 8, 16, 24}) {
+            largest = std::max(largest, std::abs(static_cast<int>((a[i] >> shift) & 0xff) - static_cast<int>((b[i] >> shift) & 0xff)));
+        }
+    }
+    return largest;
+}
+
+TEST_F(FreeDrawTest, UndoingAStrokeLeavesTheDrawingAsIfItHadNeverBeenDrawn) {
+    // Soft strokes crossing one another in three sizes and colours, two of them across
+    // every edge of the last one's bounds; the last one is undone, and only where it lay
+    // is the baked drawing drawn again.
+    const std::vector<std::vector<Vec2>> strokes{{{60, 100}, {200, 130}, {330, 90}},
+                                                 {{100, 60}, {180, 160}, {250, 230}},
+                                                 {{250, 20}, {251, 300}},
+                                                 {{20, 180}, {460, 181}},
+                                                 {{70, 200}, {190, 120}, {310, 150}, {400, 260}}};
+    const engine::Color colours[] = {{1, 0, 0}, {0, 0.6f, 1}, {0.9f, 0.5f, 0}, {0.5f, 0, 0.7f}, {0.2f, 0.8f, 0.1f}};
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        pickSize(s % 3);
+        drawing->setColor(colours[s]);
+        touch(TouchPhase::Began, strokes[s][0]);
+        for (std::size_t i = 1; i < strokes[s].size(); ++i) touch(TouchPhase::Moved, strokes[s][i]);
+        touch(TouchPhase::Ended, strokes[s].back());
+    }
+    drawing->hidePickers();
+    for (int i = 0; i < 60; ++i) host.engine().frame();
+    const auto drawn = screenPixels(host, "drawn");
+    undoLog.undo();
+    host.engine().frame();
+    const auto undone = screenPixels(host, "undone");
+    // The same pieces baked afresh into a clear target.
+    drawing->getDrawGroup().rebake();
+    host.engine().frame();
+    const auto afresh = screenPixels(host, "afresh");
+    ASSERT_FALSE(undone.empty());
+    EXPECT_GT(largestChannelDifference(drawn, undone), 200) << "the undo changed nothing on the screen";
+    // Baking is done in premultiplied 8 bits and shown straight, which may move a
+    // soft rim's pixel by a step; a remnant of the stroke or a hole in another is far more.
+    EXPECT_LE(largestChannelDifference(undone, afresh), 2);
+}
+
+TEST_F(FreeDrawTest, StrokesAddedToAShownDrawingLookAsIfBakedTogether) {
+    // Each stroke lands on a drawing already on the screen, over soft rims of the ones
+    // before; only the pixels it reaches are converted for it.
+    const std::vector<std::vector<Vec2>> strokes{{{60, 100}, {200, 130}, {330, 90}},
+                                                 {{100, 60}, {180, 160}, {250, 230}},
+                                                 {{70, 200}, {190, 120}, {310, 150}, {400, 260}}};
+    const engine::Color colours[] = {{1, 0, 0}, {0, 0.6f, 1}, {0.2f, 0.8f, 0.1f}};
+    drawing->hidePickers();
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        drawing->setColor(colours[s]);
+        touch(TouchPhase::Began, strokes[s][0]);
+        for (std::size_t i = 1; i < strokes[s].size(); ++i) touch(TouchPhase::Moved, strokes[s][i]);
+        touch(TouchPhase::Ended, strokes[s].back());
+        screenPixels(host, "shown" + std::to_string(s));
+    }
+    for (int i = 0; i < 60; ++i) host.engine().frame();
+    const auto added = screenPixels(host, "added");
+    drawing->getDrawGroup().rebake();
+    host.engine().frame();
+    const auto together = screenPixels(host, "together");
+    ASSERT_FALSE(added.empty());
+    EXPECT_LE(largestChannelDifference(added, together), 2);
+}
+
 struct BadRecord {
     const char* name;
     DrawingRecord record;

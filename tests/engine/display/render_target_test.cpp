@@ -172,6 +172,73 @@ TEST(RenderTargetTest, DrawingAgainAfterBeingShownBlendsAsDrawnLive) {
     EXPECT_TRUE(near(redBaked, canvas.at(18, 24))) << "baked " << redBaked << ", live " << canvas.at(18, 24);
 }
 
+// Soft dots in a row, each over the rim of the one before, in a group the target bakes.
+Group& softDots(Group& parent, int count) {
+    auto& dots = parent.add<Group>();
+    dots.visible = false;  // shown through the target only
+    for (int i = 0; i < count; ++i) {
+        auto& dot = dots.add<Circle>(5.5f);
+        dot.smooth = true;
+        dot.setPosition({8.3f + 6.1f * static_cast<float>(i), 20.6f + 3.2f * static_cast<float>(i % 3)});
+        dot.setFillColor({0.2f * static_cast<float>(i % 5), 0.9f - 0.1f * static_cast<float>(i), 0.4f, 1});
+    }
+    return dots;
+}
+
+int largestDifference(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        largest = std::max({largest, std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b),
+                            std::abs(a[i].a - b[i].a)});
+    }
+    return largest;
+}
+
+// A target baking soft dots on a canvas twice its content size.
+class SoftDotsTarget : public ::testing::Test {
+protected:
+    /// The dots left in the group, baked afresh into the cleared target, as shown.
+    std::vector<Pixel> bakedAfresh() {
+        baked.clear();
+        baked.drawChildrenInPixels(dots, 0, dots.numChildren(), toPixels);
+        canvas.render();
+        return canvas.pixels();
+    }
+
+    Canvas canvas{64, 48, 2, kAppCanvasFormat};
+    RenderTarget& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 64, .height = 48});
+    Group& dots = softDots(canvas.root(), 8);
+    const Affine toPixels = Affine::scaling(2, 2);
+};
+
+TEST_F(SoftDotsTarget, RedrawingWhereAChildLayGivesWhatBakingTheRestAfreshGives) {
+    baked.setAnchor(0, 0);
+    baked.drawChildrenInPixels(dots, 0, dots.numChildren(), toPixels);
+    canvas.render();  // shown: the target now holds straight alpha
+    const std::vector<Pixel> before = canvas.pixels();
+    // The fourth dot leaves; where it lay (and its rim) is drawn again from the rest.
+    const Rect lay = (toPixels * dots.child(3).localTransform()).apply(dots.child(3).localBounds());
+    dots.removeChild(dots.child(3));
+    const int x0 = static_cast<int>(std::floor(lay.x0)) - 3, y0 = static_cast<int>(std::floor(lay.y0)) - 3;
+    const int x1 = static_cast<int>(std::ceil(lay.x1)) + 3, y1 = static_cast<int>(std::ceil(lay.y1)) + 3;
+    baked.redrawChildrenWithin(PixelRect{x0, y0, x1 - x0, y1 - y0}, dots, 0, dots.numChildren(), toPixels, 3);
+    canvas.render();
+    const std::vector<Pixel> redrawn = canvas.pixels();
+    EXPECT_GT(largestDifference(before, redrawn), 100) << "the dot did not leave";
+    EXPECT_LE(largestDifference(redrawn, bakedAfresh()), 2);
+}
+
+TEST_F(SoftDotsTarget, ChildrenAddedAfterBeingShownLookAsIfBakedTogether) {
+    baked.setAnchor(0, 0);
+    // One at a time, each over the rim of the one before, shown in between.
+    for (std::size_t i = 0; i < dots.numChildren(); ++i) {
+        baked.addChildrenInPixels(dots, i, i + 1, toPixels, 3);
+        canvas.render();
+    }
+    const std::vector<Pixel> added = canvas.pixels();
+    EXPECT_LE(largestDifference(added, bakedAfresh()), 2);
+}
+
 TEST(RenderTargetTest, ClearEmptiesItForARedraw) {
     Canvas canvas(64, 48, 2, kAppCanvasFormat);
     auto& baked = canvas.root().add<RenderTarget>(canvas.textures(), RenderTargetDef{.width = 32, .height = 24});
