@@ -262,14 +262,8 @@ describe("the network through the browser's fetch", () => {
       received.length = 0;
       const context = await browser.createBrowserContext();
       const log = [];
-      // The promo document is fetched when the cached one is a day old: the page's
-      // clock says the 15th (a fresh start counts its last fetch as the 1st).
-      const page = await web.openApp(context, served.address, log, () => {
-        const now = new Date();
-        const shift = new Date(now.getFullYear(), now.getMonth(), 15, 12).getTime() - now.getTime();
-        const realNow = Date.now;
-        Date.now = () => realNow() + shift;
-      });
+      // The promo document is fetched again when the cached one is a day old.
+      const page = await web.openApp(context, served.address, log, web.clockOnThe15th);
       const until = Date.now() + 20000;
       const cached = () => page.evaluate(() => {
         try {

@@ -58,9 +58,9 @@ async function openApp(context, address, log = [], prepare = null) {
   return page;
 }
 
-// The colours at content points of a PNG (base64), as [r, g, b]; decoded in `page`.
-function decodeAt(page, png, points) {
-  return page.evaluate(async (data, at, scale) => {
+// A PNG (base64) decoded in `page`: a handle to a 2D canvas context holding it.
+function decodedImage(page, png) {
+  return page.evaluateHandle(async (data) => {
     const image = new Image();
     image.src = "data:image/png;base64," + data;
     await image.decode();
@@ -69,8 +69,26 @@ function decodeAt(page, png, points) {
     canvas.height = image.height;
     const context = canvas.getContext("2d");
     context.drawImage(image, 0, 0);
-    return at.map(([x, y]) => Array.from(context.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data.slice(0, 3)));
-  }, png, points, unit);
+    return context;
+  }, png);
+}
+
+// The colours at content points of a PNG (base64), as [r, g, b]; decoded in `page`.
+async function decodeAt(page, png, points) {
+  const image = await decodedImage(page, png);
+  return image.evaluate((context, at, scale) =>
+    at.map(([x, y]) => Array.from(context.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data.slice(0, 3))),
+    points, unit);
+}
+
+// Run in a page before the app starts: its clock says the 15th of this month, so the
+// cached promo document is a day old and fetched again (a fresh start counts its last
+// fetch as the 1st).
+function clockOnThe15th() {
+  const now = new Date();
+  const shift = new Date(now.getFullYear(), now.getMonth(), 15, 12).getTime() - now.getTime();
+  const realNow = Date.now;
+  Date.now = () => realNow() + shift;
 }
 
 // The colours at content points of what the page shows now.
@@ -245,5 +263,5 @@ async function keepShot(page, name) {
   await page.screenshot({ path: path.join(process.env.WEB_TEST_SHOTS, name + ".png") });
 }
 
-module.exports = { launch, startServer, openApp, pixels, waitForPixels, tap, pinch, runDesktop, pngPixels, close, viewport,
+module.exports = { launch, startServer, openApp, decodedImage, clockOnThe15th, pixels, waitForPixels, tap, pinch, runDesktop, pngPixels, close, viewport,
                    webBuild, quietly, state, waitForNoActivation, objectsNamed, centreOf, waitForState, tapObject, gateSum, answerGate, keepShot };

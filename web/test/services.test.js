@@ -154,24 +154,18 @@ describe("the browser's device services", () => {
     if (process.env.WEB_TEST_SHOTS) fs.writeFileSync(path.join(process.env.WEB_TEST_SHOTS, "downloaded-" + pngs()[0]), png);
     assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "a PNG file");
     // The picture as coloured: its red balloon is in it, and it is mostly paper.
-    const counts = await page.evaluate(async (data) => {
-      const image = new Image();
-      image.src = "data:image/png;base64," + data;
-      await image.decode();
-      const canvas = document.createElement("canvas");
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context2d = canvas.getContext("2d");
-      context2d.drawImage(image, 0, 0);
-      const pixels = context2d.getImageData(0, 0, image.width, image.height).data;
+    const image = await web.decodedImage(page, png.toString("base64"));
+    const counts = await image.evaluate((context) => {
+      const { width, height } = context.canvas;
+      const pixels = context.getImageData(0, 0, width, height).data;
       let redPixels = 0;
       let white = 0;
       for (let i = 0; i < pixels.length; i += 4) {
         if (pixels[i] > 200 && pixels[i + 1] < 60 && pixels[i + 2] < 60) redPixels += 1;
         if (pixels[i] > 230 && pixels[i + 1] > 230 && pixels[i + 2] > 230) white += 1;
       }
-      return { width: image.width, height: image.height, red: redPixels, white, all: pixels.length / 4 };
-    }, png.toString("base64"));
+      return { width, height, red: redPixels, white, all: pixels.length / 4 };
+    });
     assert.ok(counts.width >= 200 && counts.height >= 200, `a picture, not a thumbnail: ${JSON.stringify(counts)}`);
     assert.ok(counts.red > counts.all * 0.002, `the red balloon is in the saved picture: ${JSON.stringify(counts)}`);
     assert.ok(counts.white > counts.all * 0.3, `the rest is mostly paper: ${JSON.stringify(counts)}`);

@@ -53,14 +53,8 @@ describe("a server that never answers", () => {
   test("the promo request gives up after its idle timeout, and the app goes on", async () => {
     const context = await browser.createBrowserContext();
     const log = [];
-    // The promo document is fetched when the cached one is a day old: the page's clock
-    // says the 15th (a fresh start counts its last fetch as the 1st).
-    const page = await web.openApp(context, served.address, log, () => {
-      const now = new Date();
-      const shift = new Date(now.getFullYear(), now.getMonth(), 15, 12).getTime() - now.getTime();
-      const realNow = Date.now;
-      Date.now = () => realNow() + shift;
-    });
+    // The promo document is fetched again when the cached one is a day old.
+    const page = await web.openApp(context, served.address, log, web.clockOnThe15th);
     const promo = () => requests.find((r) => r.method === "GET" && r.url.startsWith("/xp/index.php?m="));
     await web.waitForState(page, () => promo(), "the promo request at the server");
     const asked = Date.now();
