@@ -377,7 +377,6 @@ private:
 
     void onPromo() {
         pulsing_ = false;
-        GlobalState& state = app_.state();
         if (app_.promoInfo().settings().showMoreGamesScene) {
             playOnFreeChannel(navigationSound_);
             if (!engine_.scenes().isRegistered(kMoreGamesSceneName)) {

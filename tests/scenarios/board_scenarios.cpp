@@ -398,12 +398,12 @@ TEST_F(BoardScenario, TheChosenColorAndBrushAreDrawnLargerInTheirPlaces) {
     findRegions(2, "2_14");
     run("board_selection", 2);
     auto size = [](const json& o) {
-        const json& b = o["bounds"];
-        return Vec2{b[2].get<float>() - b[0].get<float>(), b[3].get<float>() - b[1].get<float>()};
+        const json& box = o["bounds"];
+        return Vec2{box[2].get<float>() - box[0].get<float>(), box[3].get<float>() - box[1].get<float>()};
     };
     auto centre = [](const json& o) {
-        const json& b = o["bounds"];
-        return Vec2{(b[0].get<float>() + b[2].get<float>()) / 2, (b[1].get<float>() + b[3].get<float>()) / 2};
+        const json& box = o["bounds"];
+        return Vec2{(box[0].get<float>() + box[2].get<float>()) / 2, (box[1].get<float>() + box[3].get<float>()) / 2};
     };
     json start = state("start.json"), picked = state("picked.json");
     const float plain = size(object(start, "paletteTile1")).y;
