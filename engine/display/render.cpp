@@ -88,9 +88,13 @@ void RenderContext::fillSmoothCircle(Vec2 centre, float radius, const Affine& wo
         return;
     }
     // One tinted copy of a soft disc: rims of blended triangles cost several times more.
-    const float half = static_cast<float>(disc->pixelWidth()) / 2;
-    const float x0 = fx - half, y0 = fy - half;
-    drawTexture(*disc, PixelRect{0, 0, disc->pixelWidth(), disc->pixelHeight()}, Rect{x0, y0, x0 + 2 * half, y0 + 2 * half},
+    // The texture's outermost texels are clear (it has a pixel of room all round), and
+    // the software renderer blends every texel it is given: those are left out.
+    const int side = disc->pixelWidth();
+    const int margin = softCopy == SoftCopy::Trimmed && side > 2 ? 1 : 0;
+    const float x0 = fx - static_cast<float>(side / 2 - margin), y0 = fy - static_cast<float>(side / 2 - margin);
+    const float shown = static_cast<float>(side - 2 * margin);
+    drawTexture(*disc, PixelRect{margin, margin, side - 2 * margin, side - 2 * margin}, Rect{x0, y0, x0 + shown, y0 + shown},
                 Affine{}, color);
 }
 

@@ -26,6 +26,12 @@ enum class OpaqueGeometry {
     Blend,      ///< blended like translucent geometry; gives the same pixels, slower
 };
 
+/// How soft discs and bands reach the target.
+enum class SoftCopy {
+    Trimmed,  ///< discs copied without the clear margin round their texture
+    Whole,    ///< every texel copied; gives the same pixels, slower
+};
+
 class RenderContext {
 public:
     /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
@@ -41,6 +47,7 @@ public:
     double nowMs = 0;
     float pixelsPerUnit() const { return pixelsPerUnit_; }
     OpaqueGeometry opaqueGeometry = OpaqueGeometry::Overwrite;
+    SoftCopy softCopy = SoftCopy::Trimmed;
     /// Draws so far that may have left partly transparent pixels (textured or translucent).
     std::size_t translucentDraws() const { return translucentDraws_; }
     /// When set, drawnBounds() collects the device-pixel bounds of every triangle drawn.

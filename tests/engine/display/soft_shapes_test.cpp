@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "engine/display/render.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
 #include "tests/engine/display/canvas.h"
@@ -103,6 +105,82 @@ INSTANTIATE_TEST_SUITE_P(Bands, SoftBandTest,
                                            BandCase{"Flat", {8.5f, 30.3f}, {56.5f, 30.3f}, 16},
                                            BandCase{"Plumb", {30.6f, 56}, {30.6f, 8}, 3}),
                          caseName<BandCase>);
+
+// Strokes as a finger leaves them (a dot, then a band and a dot per point) drawn with
+// the shapes copied whole and tinted, then trimmed and made in their colour: the
+// second way is only faster, so every pixel, alpha included, is the same.
+struct CopyCase {
+    const char* name;
+    float pixelsPerUnit;
+    float alpha;      ///< the drawing's opacity
+    Pixel background;
+};
+
+class SoftCopyTest : public ::testing::TestWithParam<CopyCase> {};
+
+std::vector<Pixel> strokesDrawn(const CopyCase& c, SoftCopy copy) {
+    Canvas canvas(160, 120, c.pixelsPerUnit, kAppCanvasFormat);
+    std::mt19937 random(11);
+    const float w = 160 / c.pixelsPerUnit, h = 120 / c.pixelsPerUnit;
+    std::uniform_real_distribution<float> across(0, w), down(0, h), step(-5, 5);
+    const float sizes[] = {2.5f, 5, 9.3f};
+    const Color colours[] = {{1, 0.2f, 0.1f, 1}, {0.13f, 0.6f, 0.97f, 1}, {0.5f, 0.5f, 0.5f, 0.7f}, {0.02f, 0.9f, 0.33f, 1}};
+    for (int stroke = 0; stroke < 12; ++stroke) {
+        const float size = sizes[stroke % 3];
+        const Color colour = colours[stroke % 4];
+        Vec2 point{across(random), down(random)};
+        auto dot = [&](Vec2 at) {
+            auto& d = canvas.root().add<Circle>(size / 2);
+            d.smooth = true;
+            d.setPosition(at);
+            d.setFillColor(colour);
+        };
+        dot(point);
+        for (int i = 0; i < 25; ++i) {
+            // Every few points the stroke runs level or plumb, as a steady hand does.
+            Vec2 next{std::clamp(point.x + (i % 7 == 3 ? 0 : step(random)), 0.0f, w),
+                      std::clamp(point.y + (i % 7 == 5 ? 0 : step(random)), 0.0f, h)};
+            auto& band = canvas.root().add<Line>(point, next);
+            band.smooth = true;
+            band.setStrokeWidth(size);
+            band.setStrokeColor(colour);
+            dot(next);
+            point = next;
+        }
+    }
+    SDL_Renderer& renderer = canvas.renderer();
+    SDL_SetRenderDrawColor(&renderer, static_cast<Uint8>(c.background.r), static_cast<Uint8>(c.background.g),
+                           static_cast<Uint8>(c.background.b), static_cast<Uint8>(c.background.a));
+    SDL_RenderClear(&renderer);
+    RenderContext context(RendererHandle(&renderer), canvas.stage().pixelsPerUnit());
+    context.textures = &canvas.textures();
+    context.softCopy = copy;
+    canvas.root().draw(context, canvas.stage().contentToPixels(), c.alpha);
+    SDL_RenderPresent(&renderer);
+    return canvas.pixels();
+}
+
+TEST_P(SoftCopyTest, TrimmedCopiesGiveThePixelsOfWholeTintedOnes) {
+    const CopyCase& c = GetParam();
+    const std::vector<Pixel> whole = strokesDrawn(c, SoftCopy::Whole), trimmed = strokesDrawn(c, SoftCopy::Trimmed);
+    ASSERT_EQ(whole.size(), trimmed.size());
+    int inked = 0, differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        inked += whole[i] != c.background;
+        if (whole[i] != trimmed[i] && differing++ == 0) first = i;
+    }
+    EXPECT_GT(inked, 2000) << "the strokes were drawn";
+    EXPECT_EQ(differing, 0) << "first at (" << first % 160 << ", " << first / 160 << "): whole " << whole[first]
+                            << ", trimmed " << trimmed[first];
+}
+
+INSTANTIATE_TEST_SUITE_P(Strokes, SoftCopyTest,
+                         ::testing::Values(CopyCase{"IntoAClearTarget", 2, 1, {0, 0, 0, 0}},
+                                           CopyCase{"OnPaper", 1, 1, {250, 240, 200, 255}},
+                                           CopyCase{"Translucent", 2, 0.6f, {0, 0, 0, 0}},
+                                           CopyCase{"ZoomedIn", 4, 1, {30, 60, 90, 255}}),
+                         caseName<CopyCase>);
 
 }  // namespace
 }  // namespace engine::displaytest
