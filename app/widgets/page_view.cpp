@@ -78,6 +78,7 @@ void PageView::create(engine::Group& parentGroup, PageViewDef def) {
     auto& background = parentGroup.add<engine::Image>(resourceTexture(app_, state.backgroundImageLevel), area.width,
                                                       area.height);
     background.setAnchor(0, 0);
+    if (parentGroup.numChildren() == 1) parentGroup.cacheBottomChildren(engine.textures(), 1);
 
     const float slotW = static_cast<float>(state.iconImage.width);
     const float slotH = static_cast<float>(state.iconImage.height);

@@ -19,6 +19,8 @@ constexpr double kLongestFrameGapMs = 100;
 
 Affine linearPart(const Affine& m) { return {m.a, m.b, m.c, m.d, 0, 0}; }
 
+bool wholePixel(float v) { return std::abs(v - std::round(v)) < 1e-3f; }
+
 bool sameLinear(const Affine& x, const Affine& y) { return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d; }
 
 std::uint64_t bits(float v) {
@@ -93,9 +95,13 @@ bool LayerCache::redrawTarget(const Group& group, const Affine& toTarget, std::u
         }
     }
     if (!bounds) bounds = Rect{0, 0, 1, 1};  // nothing to show: a clear pixel
-    // A pixel of margin: the rasteriser decides coverage by pixel centres.
-    const double x0 = std::floor(bounds->x0) - 1, y0 = std::floor(bounds->y0) - 1;
-    const double w = std::ceil(bounds->x1) + 1 - x0, h = std::ceil(bounds->y1) + 1 - y0;
+    // A pixel of margin where an edge falls inside a pixel: the rasteriser decides
+    // coverage by pixel centres. Edges on whole pixels need none, so a layer that fills
+    // the screen gets a target of the screen's size, drawn texel for pixel.
+    auto low = [](float v) { return wholePixel(v) ? std::round(v) : std::floor(v) - 1; };
+    auto high = [](float v) { return wholePixel(v) ? std::round(v) : std::ceil(v) + 1; };
+    const double x0 = low(bounds->x0), y0 = low(bounds->y0);
+    const double w = high(bounds->x1) - x0, h = high(bounds->y1) - y0;
     if (w > RenderTarget::kMaxPixels || h > RenderTarget::kMaxPixels || w * h > static_cast<double>(kMostPixels)) {
         return false;
     }
@@ -108,7 +114,8 @@ bool LayerCache::redrawTarget(const Group& group, const Affine& toTarget, std::u
             textures_, RenderTargetDef{.width = static_cast<float>(tw) / ppu,
                                        .height = static_cast<float>(th) / ppu,
                                        .pixelWidth = tw,
-                                       .pixelHeight = th});
+                                       .pixelHeight = th,
+                                       .learnsCoverage = true});
         target_->setAnchor(0, 0);
     }
     if (!target_->loaded()) return false;

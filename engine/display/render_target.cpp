@@ -141,7 +141,7 @@ bool uploadArea(const Texture& texture, PixelRect area, const SDL_Surface& pixel
 }  // namespace
 
 RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
-    : Image(makeTexture(textures, def), def.width, def.height), textures_(textures) {
+    : Image(makeTexture(textures, def), def.width, def.height), textures_(textures), learnsCoverage_(def.learnsCoverage) {
     float ppu = textures.pixelsPerUnit();
     pixelWidth_ = texture() ? texture()->pixelWidth() : pixelSize(def.width, def.pixelWidth, ppu);
     pixelHeight_ = texture() ? texture()->pixelHeight() : pixelSize(def.height, def.pixelHeight, ppu);
@@ -151,8 +151,14 @@ RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
 
 RenderTarget::~RenderTarget() = default;
 
-void RenderTarget::clear(Color colour) {
+void RenderTarget::changed() {
     ++contentVersion_;
+    if (coverageKnown_ && texture()) texture()->setCoverage({});
+    coverageKnown_ = false;
+}
+
+void RenderTarget::clear(Color colour) {
+    changed();
     if (!texture()) return;
     SDL_Renderer& renderer = textures_.renderer();
     Binding binding(renderer, texture()->sdl());
@@ -167,20 +173,20 @@ void RenderTarget::clear(Color colour) {
 }
 
 void RenderTarget::draw(const DisplayObject& object, const Affine& placement, float parentAlpha) {
-    ++contentVersion_;
+    changed();
     float ppu = textures_.pixelsPerUnit();
     drawInPixels(object, Affine::scaling(ppu, ppu) * placement * object.localTransform(), parentAlpha);
 }
 
 void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha) {
-    ++contentVersion_;
+    changed();
     if (!object.visible || object.alpha <= 0) return;
     drawBound(parentAlpha, [&](RenderContext& context) { object.draw(context, localToPixels, parentAlpha); });
 }
 
 void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to,
                                         const Affine& parentToPixels, float parentAlpha) {
-    ++contentVersion_;
+    changed();
     to = std::min(to, group.numChildren());
     if (from >= to) return;
     drawBound(parentAlpha, [&](RenderContext& context) {
@@ -227,7 +233,7 @@ void RenderTarget::addDrawn(Rect pixels) {
 void RenderTarget::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
     // Only the part drawn into is shown: blending clear pixels costs as much as any.
     if (!texture() || drawn_.empty()) return;
-    if (alpha_ == Alpha::Premultiplied) makeStraight();
+    if (alpha_ == Alpha::Premultiplied || (learnsCoverage_ && !coverageKnown_)) settleForShowing();
     Rect b = localBounds();
     float sx = b.width() / static_cast<float>(pixelWidth_), sy = b.height() / static_cast<float>(pixelHeight_);
     Rect local{b.x0 + static_cast<float>(drawn_.x) * sx, b.y0 + static_cast<float>(drawn_.y) * sy,
@@ -238,19 +244,28 @@ void RenderTarget::draw(RenderContext& context, const Affine& world, float paren
     context.drawTexture(*texture(), drawn_, local, world, tint);
 }
 
-// Outside the drawn area every pixel is clear, so only that area is converted.
-void RenderTarget::makeStraight() const {
+// Outside the drawn area every pixel is clear, so only that area is converted and
+// measured: one read-back for both.
+void RenderTarget::settleForShowing() const {
     if (drawn_.empty()) {
         alpha_ = Alpha::NoPartialAlpha;
         return;
     }
     SurfacePtr surface = readArea(textures_, texture().get(), drawn_);
     if (!surface) return;
-    bool partial = forEachPartialPixel(*surface, unpremultiplied);
-    if (!partial) {
-        alpha_ = Alpha::NoPartialAlpha;
-    } else if (uploadArea(*texture(), drawn_, *surface)) {
-        alpha_ = Alpha::Straight;
+    if (alpha_ == Alpha::Premultiplied) {
+        bool partial = forEachPartialPixel(*surface, unpremultiplied);
+        if (!partial) {
+            alpha_ = Alpha::NoPartialAlpha;
+        } else if (uploadArea(*texture(), drawn_, *surface)) {
+            alpha_ = Alpha::Straight;
+        } else {
+            return;
+        }
+    }
+    if (learnsCoverage_) {
+        texture()->setCoverage(coverageOf(*surface, drawn_.x, drawn_.y, pixelWidth_, pixelHeight_));
+        coverageKnown_ = true;
     }
 }
 

@@ -20,6 +20,9 @@ struct RenderTargetDef {
     /// Pixel size; 0 takes the content size at the canvas's pixels per unit, rounded up.
     int pixelWidth = 0;
     int pixelHeight = 0;
+    /// Learn, after each change, which tiles of it show (one read-back of the part drawn
+    /// into), so that clear tiles are not drawn and an opaque target is copied, not blended.
+    bool learnsCoverage = false;
 };
 
 class RenderTarget : public Image {
@@ -67,13 +70,16 @@ private:
     enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
     void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
-    void makeStraight() const;
+    void settleForShowing() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);
+    void changed();
 
     TextureCache& textures_;
     int pixelWidth_, pixelHeight_;
     mutable Alpha alpha_ = Alpha::NoPartialAlpha;
+    bool learnsCoverage_;
+    mutable bool coverageKnown_ = false;
     PixelRect drawn_;  ///< pixels drawn into since the last clear; the rest is clear
     std::uint64_t contentVersion_ = 0;  ///< counts clears and draws, so a frame fingerprint sees them
 };

@@ -26,30 +26,39 @@ void Texture::useSampling(SDL_Renderer& renderer, Sampling sampling) const {
     SDL_SetTextureScaleMode(texture_, sampling == Sampling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
-Texture::Coverage coverageOf(const SDL_Surface& surface) {
+Texture::Coverage coverageOf(const SDL_Surface& surface) { return coverageOf(surface, 0, 0, surface.w, surface.h); }
+
+Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int textureWidth, int textureHeight) {
     Texture::Coverage c;
-    if (surface.format->BytesPerPixel != 4 || surface.w <= 0 || surface.h <= 0) return c;
-    const Uint32 amask = surface.format->Amask;
-    if (amask == 0) {
-        c.opaque = true;
+    if (surface.format->BytesPerPixel != 4 || surface.w <= 0 || surface.h <= 0 || textureWidth <= 0 ||
+        textureHeight <= 0 || left < 0 || top < 0 || left + surface.w > textureWidth || top + surface.h > textureHeight) {
         return c;
     }
+    const Uint32 amask = surface.format->Amask;
+    const bool whole = left == 0 && top == 0 && surface.w == textureWidth && surface.h == textureHeight;
+    if (amask == 0) {
+        c.opaque = whole;
+        if (whole) return c;
+    }
     const int T = Texture::kTile;
-    c.columns = (surface.w + T - 1) / T;
-    c.rows = (surface.h + T - 1) / T;
+    c.columns = (textureWidth + T - 1) / T;
+    c.rows = (textureHeight + T - 1) / T;
     std::vector<bool> own(static_cast<std::size_t>(c.columns * c.rows), false);
     Uint32 all = amask;
     for (int y = 0; y < surface.h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface.pixels) +
                                                                  y * surface.pitch);
-        const std::size_t tileRow = static_cast<std::size_t>(y / T * c.columns);
-        for (int tx = 0; tx < c.columns; ++tx) {
+        const std::size_t tileRow = static_cast<std::size_t>((top + y) / T * c.columns);
+        // Tiles by texture texels: the first and last may hold only part of a tile's row.
+        for (int x = 0; x < surface.w;) {
+            const int tx = (left + x) / T;
+            const int end = std::min(surface.w, (tx + 1) * T - left);
             Uint32 any = 0;
-            for (int x = tx * T, end = std::min(surface.w, x + T); x < end; ++x) {
+            for (; x < end; ++x) {
                 any |= row[x];
                 all &= row[x];
             }
-            if (any & amask) own[tileRow + static_cast<std::size_t>(tx)] = true;
+            if (amask == 0 || (any & amask)) own[tileRow + static_cast<std::size_t>(tx)] = true;
         }
     }
     // Filtering carries a texel into the tiles beside its own: a tile shows when it or
@@ -68,8 +77,8 @@ Texture::Coverage coverageOf(const SDL_Surface& surface) {
             c.shows[static_cast<std::size_t>(ty * c.columns + tx)] = shows;
         }
     }
-    const bool opaque = (all & amask) == amask;
-    c.opaque = opaque;
+    // Texels outside the surface are clear, so only a surface that is the whole texture can be opaque.
+    c.opaque = whole && (amask == 0 || (all & amask) == amask);
     return c;
 }
 

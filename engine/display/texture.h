@@ -63,6 +63,9 @@ private:
 
 /// What of `surface` (32-bit with alpha) shows: whether it is opaque, and its clear tiles.
 Texture::Coverage coverageOf(const SDL_Surface& surface);
+/// The same for a texture of `textureWidth` × `textureHeight` texels that is clear but
+/// for `surface`, whose top-left texel is (`left`, `top`); unknown when it does not fit.
+Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int textureWidth, int textureHeight);
 
 class TextureCache {
 public:
