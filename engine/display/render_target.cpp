@@ -138,7 +138,46 @@ bool uploadArea(const Texture& texture, PixelRect area, const SDL_Surface& pixel
     return true;
 }
 
+bool softwareRenderer(SDL_Renderer& renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 }  // namespace
+
+std::shared_ptr<Texture> drawnAtSize(TextureCache& textures, const Texture& texture, int pixelWidth, int pixelHeight) {
+    SDL_Renderer& renderer = textures.renderer();
+    if (!texture.sdl() || softwareRenderer(renderer)) return nullptr;
+    std::shared_ptr<Texture> out = makeTexture(
+        textures, RenderTargetDef{.width = static_cast<float>(pixelWidth) / textures.pixelsPerUnit(),
+                                  .height = static_cast<float>(pixelHeight) / textures.pixelsPerUnit(),
+                                  .pixelWidth = pixelWidth,
+                                  .pixelHeight = pixelHeight});
+    if (!out) return nullptr;
+    {
+        Binding binding(renderer, out->sdl());
+        if (!binding.bound()) return nullptr;
+        SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 0);
+        SDL_RenderClear(&renderer);
+        // Drawn as a frame draws it, but copied rather than blended: the target keeps the
+        // filtered colours themselves, which blend on the screen as the texture's would.
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(texture.sdl(), &mode);
+        SDL_SetTextureBlendMode(texture.sdl(), SDL_BLENDMODE_NONE);
+        RenderContext context(renderer, 1);
+        context.textures = &textures;
+        context.drawTexture(texture, PixelRect{0, 0, texture.pixelWidth(), texture.pixelHeight()},
+                            Rect{0, 0, static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)}, Affine{},
+                            Color::white());
+        SDL_RenderFlush(&renderer);
+        SDL_SetTextureBlendMode(texture.sdl(), mode);
+    }
+    if (SurfacePtr pixels = readArea(textures, out.get(), PixelRect{0, 0, pixelWidth, pixelHeight})) {
+        out->setCoverage(coverageOf(*pixels));
+    }
+    return out;
+}
 
 RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
     : Image(makeTexture(textures, def), def.width, def.height), textures_(textures), learnsCoverage_(def.learnsCoverage) {
@@ -233,7 +272,7 @@ void RenderTarget::addDrawn(Rect pixels) {
 void RenderTarget::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
     // Only the part drawn into is shown: blending clear pixels costs as much as any.
     if (!texture() || drawn_.empty()) return;
-    if (alpha_ == Alpha::Premultiplied || (learnsCoverage_ && !coverageKnown_)) settleForShowing();
+    settle();
     Rect b = localBounds();
     float sx = b.width() / static_cast<float>(pixelWidth_), sy = b.height() / static_cast<float>(pixelHeight_);
     Rect local{b.x0 + static_cast<float>(drawn_.x) * sx, b.y0 + static_cast<float>(drawn_.y) * sy,
@@ -246,7 +285,8 @@ void RenderTarget::draw(RenderContext& context, const Affine& world, float paren
 
 // Outside the drawn area every pixel is clear, so only that area is converted and
 // measured: one read-back for both.
-void RenderTarget::settleForShowing() const {
+void RenderTarget::settle() const {
+    if (alpha_ != Alpha::Premultiplied && (!learnsCoverage_ || coverageKnown_)) return;
     if (drawn_.empty()) {
         alpha_ = Alpha::NoPartialAlpha;
         return;

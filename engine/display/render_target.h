@@ -59,6 +59,9 @@ public:
 
     /// The pixels with straight (not premultiplied) alpha, ARGB8888; no image, with a warning, when they cannot be read.
     Pixels readPixels() const;
+    /// Brings the texture to what showing it needs: straight colours and, when it learns
+    /// its coverage, the coverage of what was drawn. Showing it does this by itself.
+    void settle() const;
 
     void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;
 
@@ -70,7 +73,6 @@ private:
     enum class Alpha { NoPartialAlpha, Premultiplied, Straight };
 
     void drawBound(float parentAlpha, const std::function<void(RenderContext&)>& drawing);
-    void settleForShowing() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);
     void changed();
@@ -83,6 +85,13 @@ private:
     PixelRect drawn_;  ///< pixels drawn into since the last clear; the rest is clear
     std::uint64_t contentVersion_ = 0;  ///< counts clears and draws, so a frame fingerprint sees them
 };
+
+/// `texture` as the renderer draws it whole into `pixelWidth` × `pixelHeight` pixels,
+/// filtering included, kept as a texture of that size with straight alpha and its
+/// coverage: a layer shown at that size every frame is then drawn texel for pixel,
+/// with the same pixels. Null on the software renderer (which draws scaled textures
+/// its own way) and, with a warning, when the renderer cannot make it.
+std::shared_ptr<Texture> drawnAtSize(TextureCache& textures, const Texture& texture, int pixelWidth, int pixelHeight);
 
 }  // namespace engine
 

@@ -44,6 +44,16 @@ Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int 
     c.columns = (textureWidth + T - 1) / T;
     c.rows = (textureHeight + T - 1) / T;
     std::vector<bool> own(static_cast<std::size_t>(c.columns * c.rows), false);
+    // Tiles the surface does not reach wholly hold clear texels.
+    c.solid.assign(own.size(), false);
+    for (int ty = top / T; ty * T < top + surface.h; ++ty) {
+        for (int tx = left / T; tx * T < left + surface.w; ++tx) {
+            const bool inside = tx * T >= left && ty * T >= top &&
+                                std::min((tx + 1) * T, textureWidth) <= left + surface.w &&
+                                std::min((ty + 1) * T, textureHeight) <= top + surface.h;
+            c.solid[static_cast<std::size_t>(ty * c.columns + tx)] = inside;
+        }
+    }
     Uint32 all = amask;
     for (int y = 0; y < surface.h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface.pixels) +
@@ -53,12 +63,15 @@ Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int 
         for (int x = 0; x < surface.w;) {
             const int tx = (left + x) / T;
             const int end = std::min(surface.w, (tx + 1) * T - left);
-            Uint32 any = 0;
+            Uint32 any = 0, every = amask;
             for (; x < end; ++x) {
                 any |= row[x];
-                all &= row[x];
+                every &= row[x];
             }
-            if (amask == 0 || (any & amask)) own[tileRow + static_cast<std::size_t>(tx)] = true;
+            const std::size_t tile = tileRow + static_cast<std::size_t>(tx);
+            if (amask == 0 || (any & amask)) own[tile] = true;
+            if ((every & amask) != amask) c.solid[tile] = false;
+            all &= every;
         }
     }
     // Filtering carries a texel into the tiles beside its own: a tile shows when it or

@@ -42,7 +42,10 @@ public:
         int columns = 0, rows = 0;  ///< tiles across and down; 0 when unknown
         /// Row by row: false where the tile and the texel around it are all clear.
         std::vector<bool> shows;
+        /// Row by row: true where every texel of the tile (within the texture) is opaque.
+        std::vector<bool> solid;
         bool tileShows(int column, int row) const { return shows[static_cast<std::size_t>(row * columns + column)]; }
+        bool tileSolid(int column, int row) const { return solid[static_cast<std::size_t>(row * columns + column)]; }
     };
     const Coverage& coverage() const { return coverage_; }
     void setCoverage(Coverage coverage) { coverage_ = std::move(coverage); }
