@@ -177,8 +177,12 @@ RenderContext::RenderContext(SDL_Renderer& renderer, float pixelsPerUnit)
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int w = 0, h = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(&renderer)) {
-        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    if (SDL_GetRenderTarget(&renderer)) {
+        // A target may use only part of its texture: its pixels are the viewport's.
+        SDL_Rect viewport{0, 0, 0, 0};
+        SDL_RenderGetViewport(&renderer, &viewport);
+        w = viewport.w;
+        h = viewport.h;
     } else {
         SDL_GetRendererOutputSize(&renderer, &w, &h);
     }

@@ -39,31 +39,38 @@ std::shared_ptr<Texture> makeTexture(TextureCache& textures, const RenderTargetD
     float ppu = textures.pixelsPerUnit();
     checkDef(def, ppu);
     int w = pixelSize(def.width, def.pixelWidth, ppu), h = pixelSize(def.height, def.pixelHeight, ppu);
-    SDL_Texture* texture = SDL_CreateTexture(&textures.renderer(), kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!texture) {
-        log::warning("display", "cannot create a " + std::to_string(w) + " x " + std::to_string(h) +
-                                    " render target: " + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return std::make_shared<Texture>(texture, w, h, ppu);
+    std::shared_ptr<Texture> texture = textures.targetTexture(w, h);
+    if (!texture) return nullptr;
+    static_assert(kFormat == SDL_PIXELFORMAT_ARGB8888, "target textures come in the canvas's format");
+    SDL_SetTextureBlendMode(texture->sdl(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture->sdl(), SDL_ScaleModeLinear);
+    return texture;
 }
 
 // Points the renderer at a target for the scope and then back at what it drew into
 // before, with that target's clipping, so that a target can be drawn into even
 // while another one (a capture) is being drawn.
+// The viewport is the target's own `width` × `height` pixels at the texture's
+// corner: a texture reused at a larger size then draws exactly as one of that size.
 class Binding {
 public:
-    Binding(SDL_Renderer& renderer, SDL_Texture* target) : renderer_(renderer), previous_(SDL_GetRenderTarget(&renderer)) {
+    Binding(SDL_Renderer& renderer, SDL_Texture* target, int width, int height)
+        : renderer_(renderer), previous_(SDL_GetRenderTarget(&renderer)) {
         clipped_ = SDL_RenderIsClipEnabled(&renderer) == SDL_TRUE;
         if (clipped_) SDL_RenderGetClipRect(&renderer, &clip_);
+        SDL_RenderGetViewport(&renderer, &viewport_);
         bound_ = SDL_SetRenderTarget(&renderer, target) == 0;
-        if (!bound_) log::warning("display", std::string("cannot draw into a render target: ") + SDL_GetError());
+        if (!bound_) {
+            log::warning("display", std::string("cannot draw into a render target: ") + SDL_GetError());
+            return;
+        }
+        const SDL_Rect own{0, 0, width, height};
+        SDL_RenderSetViewport(&renderer, &own);
     }
     ~Binding() {
         if (!bound_) return;
         SDL_SetRenderTarget(&renderer_, previous_);
+        SDL_RenderSetViewport(&renderer_, &viewport_);
         SDL_RenderSetClipRect(&renderer_, clipped_ ? &clip_ : nullptr);
     }
     Binding(const Binding&) = delete;
@@ -74,6 +81,7 @@ private:
     SDL_Renderer& renderer_;
     SDL_Texture* previous_;
     SDL_Rect clip_{0, 0, 0, 0};
+    SDL_Rect viewport_{0, 0, 0, 0};
     bool clipped_ = false;
     bool bound_ = false;
 };
@@ -119,7 +127,7 @@ SurfacePtr readArea(TextureCache& textures, const Texture* texture, PixelRect ar
         return none;
     }
     SDL_Renderer& renderer = textures.renderer();
-    Binding binding(renderer, texture->sdl());
+    Binding binding(renderer, texture->sdl(), texture->pixelWidth(), texture->pixelHeight());
     if (!binding.bound()) return none;
     const SDL_Rect rect = toSdl(area);
     if (SDL_RenderReadPixels(&renderer, &rect, kFormat, surface->pixels, surface->pitch) != 0) {
@@ -148,14 +156,21 @@ bool softwareRenderer(SDL_Renderer& renderer) {
 std::shared_ptr<Texture> drawnAtSize(TextureCache& textures, const Texture& texture, int pixelWidth, int pixelHeight) {
     SDL_Renderer& renderer = textures.renderer();
     if (!texture.sdl() || softwareRenderer(renderer)) return nullptr;
-    std::shared_ptr<Texture> out = makeTexture(
-        textures, RenderTargetDef{.width = static_cast<float>(pixelWidth) / textures.pixelsPerUnit(),
-                                  .height = static_cast<float>(pixelHeight) / textures.pixelsPerUnit(),
-                                  .pixelWidth = pixelWidth,
-                                  .pixelHeight = pixelHeight});
-    if (!out) return nullptr;
+    checkDef(RenderTargetDef{.width = static_cast<float>(pixelWidth) / textures.pixelsPerUnit(),
+                             .height = static_cast<float>(pixelHeight) / textures.pixelsPerUnit(),
+                             .pixelWidth = pixelWidth,
+                             .pixelHeight = pixelHeight},
+             textures.pixelsPerUnit());
+    // Of exactly this size, not a spare one: an image shows the whole of its texture.
+    SDL_Texture* made = SDL_CreateTexture(&renderer, kFormat, SDL_TEXTUREACCESS_TARGET, pixelWidth, pixelHeight);
+    if (!made) {
+        log::warning("display", std::string("cannot create a texture to draw into: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    auto out = std::make_shared<Texture>(made, pixelWidth, pixelHeight, textures.pixelsPerUnit());
     {
-        Binding binding(renderer, out->sdl());
+        Binding binding(renderer, out->sdl(), pixelWidth, pixelHeight);
         if (!binding.bound()) return nullptr;
         SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 0);
@@ -181,9 +196,10 @@ std::shared_ptr<Texture> drawnAtSize(TextureCache& textures, const Texture& text
 
 RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
     : Image(makeTexture(textures, def), def.width, def.height), textures_(textures), learnsCoverage_(def.learnsCoverage) {
+    // The texture may be larger (a spare one reused): only this many of its pixels are the target's.
     float ppu = textures.pixelsPerUnit();
-    pixelWidth_ = texture() ? texture()->pixelWidth() : pixelSize(def.width, def.pixelWidth, ppu);
-    pixelHeight_ = texture() ? texture()->pixelHeight() : pixelSize(def.height, def.pixelHeight, ppu);
+    pixelWidth_ = pixelSize(def.width, def.pixelWidth, ppu);
+    pixelHeight_ = pixelSize(def.height, def.pixelHeight, ppu);
     // A new target texture holds whatever the driver had; start from a known clear one.
     clear();
 }
@@ -200,7 +216,7 @@ void RenderTarget::clear(Color colour) {
     changed();
     if (!texture()) return;
     SDL_Renderer& renderer = textures_.renderer();
-    Binding binding(renderer, texture()->sdl());
+    Binding binding(renderer, texture()->sdl(), pixelWidth_, pixelHeight_);
     if (!binding.bound()) return;
     // Kept premultiplied while it is drawn into, like everything blended onto it.
     Color c{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a};
@@ -241,7 +257,7 @@ void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderC
     if (!texture() || parentAlpha <= 0) return;
     if (alpha_ == Alpha::Straight) makePremultiplied();
     SDL_Renderer& renderer = textures_.renderer();
-    Binding binding(renderer, texture()->sdl());
+    Binding binding(renderer, texture()->sdl(), pixelWidth_, pixelHeight_);
     if (!binding.bound()) return;
     RenderContext context(renderer, textures_.pixelsPerUnit());
     context.textures = &textures_;

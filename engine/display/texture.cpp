@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -16,6 +17,12 @@ Texture::Texture(SDL_Texture* texture, int pixelWidth, int pixelHeight, float fi
 
 Texture::~Texture() {
     if (texture_) SDL_DestroyTexture(texture_);
+}
+
+SDL_Texture* Texture::release() {
+    SDL_Texture* t = texture_;
+    texture_ = nullptr;
+    return t;
 }
 
 void Texture::useSampling(SDL_Renderer& renderer, Sampling sampling) const {
@@ -96,7 +103,65 @@ Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int 
 }
 
 TextureCache::TextureCache(SDL_Renderer& renderer, float pixelsPerUnit)
-    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
+    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit), spareTargets_(std::make_shared<std::vector<SpareTarget>>()) {}
+
+TextureCache::~TextureCache() {
+    for (const SpareTarget& spare : *spareTargets_) SDL_DestroyTexture(spare.texture);
+}
+
+namespace {
+
+// Spare target textures kept at most; the renderer holds about as many anyway.
+constexpr std::size_t kMostSpareTargets = 8;
+constexpr int kTargetStep = 64;
+constexpr int kMostTargetSide = 16384;
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::targetTexture(int pixelWidth, int pixelHeight) {
+    std::vector<SpareTarget>& spares = *spareTargets_;
+    // The smallest spare that fits, unless it is more than twice the pixels asked for.
+    auto best = spares.end();
+    const long long wanted = static_cast<long long>(pixelWidth) * pixelHeight;
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+        const long long area = static_cast<long long>(it->width) * it->height;
+        if (it->width < pixelWidth || it->height < pixelHeight || area > 2 * wanted) continue;
+        if (best == spares.end() || area < static_cast<long long>(best->width) * best->height) best = it;
+    }
+    SpareTarget chosen{nullptr, pixelWidth, pixelHeight};
+    if (best != spares.end()) {
+        chosen = *best;
+        spares.erase(best);
+    } else {
+        // Made in steps of size, so that a target asked for again a few pixels larger
+        // (a strip built anew with other tilts) fits the texture it gave back.
+        chosen.width = std::max(pixelWidth, std::min(kMostTargetSide, (pixelWidth + kTargetStep - 1) / kTargetStep * kTargetStep));
+        chosen.height = std::max(pixelHeight, std::min(kMostTargetSide, (pixelHeight + kTargetStep - 1) / kTargetStep * kTargetStep));
+        chosen.texture =
+            SDL_CreateTexture(&renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, chosen.width, chosen.height);
+        if (!chosen.texture) {
+            log::warning("display", "cannot create a " + std::to_string(pixelWidth) + " x " +
+                                        std::to_string(pixelHeight) + " render target: " + SDL_GetError());
+            return nullptr;
+        }
+    }
+    std::weak_ptr<std::vector<SpareTarget>> pool = spareTargets_;
+    return std::shared_ptr<Texture>(
+        new Texture(chosen.texture, chosen.width, chosen.height, pixelsPerUnit_), [pool](Texture* texture) {
+            const SpareTarget back{texture->release(), texture->pixelWidth(), texture->pixelHeight()};
+            delete texture;
+            auto spares = pool.lock();
+            if (!spares) {
+                SDL_DestroyTexture(back.texture);
+                return;
+            }
+            spares->push_back(back);
+            if (spares->size() > kMostSpareTargets) {
+                SDL_DestroyTexture(spares->front().texture);
+                spares->erase(spares->begin());
+            }
+        });
+}
 
 namespace {
 

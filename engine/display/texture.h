@@ -27,6 +27,8 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     SDL_Texture* sdl() const { return texture_; }
+    /// Gives up the renderer's texture, which the caller then owns.
+    SDL_Texture* release();
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
     /// 1, 2 or 4: how many file pixels make one content unit.
@@ -73,6 +75,17 @@ Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int 
 class TextureCache {
 public:
     TextureCache(SDL_Renderer& renderer, float pixelsPerUnit);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// A texture the renderer can draw into, ARGB8888, at least `pixelWidth` ×
+    /// `pixelHeight` texels (its own size may be larger); null, with a warning, when
+    /// the renderer cannot make one. When the last owner lets it go it is kept for the
+    /// next request it fits: the renderer keeps a framebuffer for every size of target
+    /// ever drawn into, and each holds on to the last texture it drew into, so targets
+    /// of ever new sizes would each leave their pixels behind.
+    std::shared_ptr<Texture> targetTexture(int pixelWidth, int pixelHeight);
 
     /// The texture of a PNG or JPEG file, or null (with a warning) when it is missing,
     /// broken, of another format or larger than `limit` pixels (checked before decoding).
@@ -110,6 +123,13 @@ private:
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
     std::map<std::uint64_t, std::shared_ptr<Texture>> soft_;  ///< soft discs and bands by size
+    struct SpareTarget {
+        SDL_Texture* texture;
+        int width, height;
+    };
+    /// Target textures given back, oldest first; shared with their owners' deleters,
+    /// which destroy the texture themselves once the cache is gone.
+    std::shared_ptr<std::vector<SpareTarget>> spareTargets_;
 };
 
 /// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with
