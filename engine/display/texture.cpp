@@ -105,8 +105,12 @@ Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int 
 TextureCache::TextureCache(SDL_Renderer& renderer, float pixelsPerUnit)
     : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit), spareTargets_(std::make_shared<std::vector<SpareTarget>>()) {}
 
-TextureCache::~TextureCache() {
+TextureCache::~TextureCache() { clear(); }
+
+void TextureCache::clear() {
+    cache_.clear();
     for (const SpareTarget& spare : *spareTargets_) SDL_DestroyTexture(spare.texture);
+    spareTargets_->clear();
 }
 
 namespace {

@@ -110,7 +110,8 @@ public:
 
     /// The file that would be loaded for `file` at this pixel density.
     std::filesystem::path resolve(const std::filesystem::path& file) const;
-    void clear() { cache_.clear(); }
+    /// Forgets the loaded files and destroys the spare target textures; before the renderer goes.
+    void clear();
     SDL_Renderer& renderer() const { return renderer_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
