@@ -258,14 +258,20 @@ TEST(RenderTargetTest, ShowingItInsideAClipOrACaptureKeepsBoth) {
     EXPECT_TRUE(near(green, {0, 255, 0, 223}, 3)) << "three half-green discs: " << green;
 }
 
+// Strokes and translucent discs in a group of their own on the screen.
+Group& addStrokesAndDiscs(WindowedScreen& screen, const ScratchFolder& folder) {
+    auto& layer = screen.stage().root().add<Group>();
+    addStrokes(layer, folder, screen.textures());
+    addTranslucentDiscs(layer, folder, screen.textures());
+    return layer;
+}
+
 TEST(RenderTargetTest, BakedObjectsLookAsDrawnLiveOnAWindowsRenderer) {
     WindowedScreen screen(64, 48);
     if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
     ScratchFolder folder;
     Group& root = screen.stage().root();
-    auto& layer = root.add<Group>();
-    addStrokes(layer, folder, screen.textures());
-    addTranslucentDiscs(layer, folder, screen.textures());
+    Group& layer = addStrokesAndDiscs(screen, folder);
     std::vector<Pixel> live = screen.render();
     auto& baked = root.add<RenderTarget>(screen.textures(), RenderTargetDef{.width = kWidth, .height = kHeight});
     ASSERT_TRUE(baked.loaded());
@@ -327,9 +333,7 @@ TEST(RenderTargetTest, ATargetInALargerSpareTextureShowsWhatOneOfItsOwnSizeShows
     if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
     ScratchFolder folder;
     Group& root = screen.stage().root();
-    auto& layer = root.add<Group>();
-    addStrokes(layer, folder, screen.textures());
-    addTranslucentDiscs(layer, folder, screen.textures());
+    Group& layer = addStrokesAndDiscs(screen, folder);
     layer.visible = false;
     auto bake = [&](RenderTarget& target) {
         target.setAnchor(0, 0);
