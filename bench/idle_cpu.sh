@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CPU time per second of wall time of the app in a real window under a virtual
 # display (Xvfb) with SDL's dummy audio driver, for a few screens that mostly sit
-# still. Prints the figures; asserts nothing.
+# still and a strip being dragged, each also as a multiple of the yardstick measured
+# in the same run: a bare engine window that draws and presents every frame
+# (build/bench/bare_window, next to the binary's build). Prints the figures; asserts nothing.
 #
 #   bench/idle_cpu.sh BINARY [BASELINE_BINARY]
 #
@@ -14,6 +16,8 @@ if ! command -v Xvfb >/dev/null; then
   echo "idle_cpu: Xvfb is not installed (apt-get install xvfb); nothing measured"
   exit 0
 fi
+
+bare=${BARE_WINDOW:-$(dirname "$binary")/../bench/bare_window}
 
 work=$(mktemp -d)
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -38,6 +42,10 @@ cpu_ticks() {  # user + system clock ticks of a process so far
 
 measure() {  # binary options setup -> share of one core over 4 s once set up
   local bin=$1 options=$2 setup=$3 script=()
+  if [ ! -x "$bin" ]; then
+    echo "-"
+    return
+  fi
   if [ -n "$setup" ]; then
     printf '%s\nwait 8000\nquit\n' "${setup//;/$'\n'}" >"$work/run.script"
     script=(--script "$work/run.script")
@@ -54,14 +62,26 @@ measure() {  # binary options setup -> share of one core over 4 s once set up
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v a="$t0" -v b="$t1" \
-    'BEGIN { printf "%.1f%% of a core", 100 * c / hz / (b - a) }'
+    'BEGIN { printf "%.1f", 100 * c / hz / (b - a) }'
 }
 
-printf '%-36s %18s %18s\n' "scene" "this build" "baseline"
+share() {  # percent [bare percent] -> "12.3% (2.1x bare)"
+  if [ "$1" = "-" ]; then
+    echo "-"
+  elif [ -n "${2:-}" ] && [ "$2" != "-" ]; then
+    awk -v p="$1" -v b="$2" 'BEGIN { printf "%.1f%% (%.1fx bare)", p, p / b }'
+  else
+    echo "$1%"
+  fi
+}
+
+printf '%-36s %24s %24s\n' "scene" "this build" "baseline"
+bare_share=$(measure "$bare" "" "")
+printf '%-36s %24s\n' "bare window, every frame presented" "$(share "$bare_share")"
 for row in "${scenes[@]}"; do
   IFS='|' read -r name options setup <<<"$row"
-  share=$(measure "$binary" "$options" "$setup")
+  mine=$(measure "$binary" "$options" "$setup")
   other="-"
   if [ -n "$baseline" ]; then other=$(measure "$baseline" "$options" "$setup"); fi
-  printf '%-36s %18s %18s\n' "$name" "$share" "$other"
+  printf '%-36s %24s %24s\n' "$name" "$(share "$mine" "$bare_share")" "$(share "$other" "$bare_share")"
 done

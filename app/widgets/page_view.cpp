@@ -1,6 +1,7 @@
 #include "app/widgets/page_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "app/shell/logger.h"
 #include "engine/runtime/engine.h"
 #include "engine/display/image.h"
+#include "engine/display/render_target.h"
 #include "engine/display/texture.h"
 #include "engine/sys/files.h"
 
@@ -78,6 +80,7 @@ void PageView::create(engine::Group& parentGroup, PageViewDef def) {
     auto& background = parentGroup.add<engine::Image>(resourceTexture(app_, state.backgroundImageLevel), area.width,
                                                       area.height);
     background.setAnchor(0, 0);
+    if (parentGroup.numChildren() == 1) parentGroup.cacheBottomChildren(engine.textures(), 1);
 
     const float slotW = static_cast<float>(state.iconImage.width);
     const float slotH = static_cast<float>(state.iconImage.height);
@@ -147,7 +150,17 @@ void PageView::create(engine::Group& parentGroup, PageViewDef def) {
     build(rows.bottom, bottomHalf, rows.bottom.size(), bottomOffset, RefPoint::TopLeft);
     state.items = items_;
 
-    auto& overlay = parentGroup.add<engine::Image>(resourceTexture(app_, state.overlayImage), area.width, area.height);
+    // Shown at one size on every frame: filtered once, then drawn texel for pixel.
+    std::shared_ptr<engine::Texture> overlayTexture = resourceTexture(app_, state.overlayImage);
+    const float ppu = engine.textures().pixelsPerUnit();
+    const float overlayW = area.width * ppu, overlayH = area.height * ppu;
+    if (overlayTexture && overlayW == std::round(overlayW) && overlayH == std::round(overlayH)) {
+        if (auto scaled = engine::drawnAtSize(engine.textures(), *overlayTexture, static_cast<int>(overlayW),
+                                              static_cast<int>(overlayH))) {
+            overlayTexture = std::move(scaled);
+        }
+    }
+    auto& overlay = parentGroup.add<engine::Image>(std::move(overlayTexture), area.width, area.height);
     overlay.setAnchor(0, 0);
 }
 

@@ -16,6 +16,7 @@ namespace engine {
 
 class Group;
 class RenderContext;
+struct HiddenCells;
 class RenderTarget;
 class TextureCache;
 
@@ -35,6 +36,10 @@ public:
     /// one), or the target cannot be made.
     bool draw(RenderContext& context, const Group& group, const Affine& base, float alpha) const;
 
+    /// Marks in `cells` the device pixels that the target, as it will show this frame,
+    /// covers with opaque pixels inside `clip`; `base` as for draw.
+    void addCover(RenderContext& context, const Group& group, const Affine& base, Rect clip, HiddenCells& cells) const;
+
     /// Times the target has been drawn again, for tests and benchmarks.
     std::uint64_t redraws() const { return redraws_; }
 
@@ -49,6 +54,9 @@ private:
     };
     Placement plan(const Group& group, const Affine& base, double nowMs) const;
     std::uint64_t contentHash(RenderContext& context, const Group& group, const Affine& toTarget) const;
+    /// Draws the target again when it must; where it shows, in device pixels, or
+    /// nothing when the children must be drawn live.
+    std::optional<Affine> prepare(RenderContext& context, const Group& group, const Affine& base) const;
     bool redrawTarget(const Group& group, const Affine& toTarget, std::uint64_t hash) const;
 
     TextureCache& textures_;
@@ -73,6 +81,9 @@ private:
 // when it differs. While the group slides (a strip dragged) the target is shown moved
 // by whole pixels, which is what lets it be reused; once it stands still it is drawn
 // again at its exact sub-pixel place, so a resting screen shows the same pixels as
-// drawing the children one by one.
+// drawing the children one by one. What the group's later children (a strip over a
+// backdrop) cover with opaque pixels from their own caches is left out of the target
+// as it is shown: on a renderer that pays for every pixel, the backdrop under the
+// pictures costs nothing.
 //
 //     scene.cacheBottomChildren(engine.textures(), 2);  // background and overlay

@@ -34,6 +34,20 @@ int pixelInt(double v) {
     return static_cast<int>(std::clamp(v, -kFarthest, kFarthest));
 }
 
+bool HiddenCells::hides(Rect pixels) const {
+    if (!(pixels.x1 > pixels.x0) || !(pixels.y1 > pixels.y0)) return false;
+    const float cell = static_cast<float>(kCell);
+    const float c0 = std::floor(pixels.x0 / cell), c1 = std::ceil(pixels.x1 / cell);
+    const float r0 = std::floor(pixels.y0 / cell), r1 = std::ceil(pixels.y1 / cell);
+    if (!(c0 >= 0) || !(r0 >= 0) || !(c1 <= static_cast<float>(columns)) || !(r1 <= static_cast<float>(rows))) return false;
+    for (int r = static_cast<int>(r0); r < static_cast<int>(r1); ++r) {
+        for (int c = static_cast<int>(c0); c < static_cast<int>(c1); ++c) {
+            if (!cells[static_cast<std::size_t>(r * columns + c)]) return false;
+        }
+    }
+    return true;
+}
+
 SDL_Color toSdl(Color c, float alpha) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
 void RenderContext::noteContentVersion(std::uint64_t version) {
@@ -173,8 +187,12 @@ RenderContext::RenderContext(RendererHandle handle, float pixelsPerUnit)
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int w = 0, h = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) {
-        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    if (SDL_GetRenderTarget(renderer)) {
+        // A target may use only part of its texture: its pixels are the viewport's.
+        SDL_Rect viewport{0, 0, 0, 0};
+        SDL_RenderGetViewport(renderer, &viewport);
+        w = viewport.w;
+        h = viewport.h;
     } else {
         SDL_GetRendererOutputSize(renderer, &w, &h);
     }
@@ -262,24 +280,34 @@ void RenderContext::drawTexture(const Texture& texture, PixelRect source, Rect l
     texture.useSampling(renderer_, oneToOne ? Texture::Sampling::Nearest : Texture::Sampling::Linear);
     const Texture::Coverage& coverage = texture.coverage();
     const bool copy = coverage.opaque && c.a == 255;
-    if (upright && !coverage.opaque && coverage.columns > 0 && source.w > 0 && source.h > 0) {
+    if (upright && (!coverage.opaque || hidden) && coverage.columns > 0 && source.w > 0 && source.h > 0) {
         constexpr int T = Texture::kTile;
         const float perX = local.width() / static_cast<float>(source.w), perY = local.height() / static_cast<float>(source.h);
         const int firstColumn = std::max(0, source.x / T), lastColumn = std::min(coverage.columns - 1, (source.x + source.w - 1) / T);
         const int firstRow = std::max(0, source.y / T), lastRow = std::min(coverage.rows - 1, (source.y + source.h - 1) / T);
+        auto localOf = [&](int x0, int y0, int x1, int y1) {
+            return Rect{local.x0 + static_cast<float>(x0 - source.x) * perX, local.y0 + static_cast<float>(y0 - source.y) * perY,
+                        local.x0 + static_cast<float>(x1 - source.x) * perX, local.y0 + static_cast<float>(y1 - source.y) * perY};
+        };
         for (int row = firstRow; row <= lastRow; ++row) {
             const int y0 = std::max(source.y, row * T), y1 = std::min(source.y + source.h, (row + 1) * T);
+            // A tile wholly under opaque pixels still to come is left out: every pixel it
+            // reaches lies within the bounds of its quad.
+            auto shows = [&](int column) {
+                if (!coverage.tileShows(column, row)) return false;
+                if (!hidden) return true;
+                const int x0 = std::max(source.x, column * T), x1 = std::min(source.x + source.w, (column + 1) * T);
+                return !hidden->hides(world.apply(localOf(x0, y0, x1, y1)));
+            };
             for (int column = firstColumn; column <= lastColumn;) {
-                if (!coverage.tileShows(column, row)) {
+                if (!shows(column)) {
                     ++column;
                     continue;
                 }
                 int end = column;
-                while (end + 1 <= lastColumn && coverage.tileShows(end + 1, row)) ++end;
+                while (end + 1 <= lastColumn && shows(end + 1)) ++end;
                 const int x0 = std::max(source.x, column * T), x1 = std::min(source.x + source.w, (end + 1) * T);
-                quad(PixelRect{x0, y0, x1 - x0, y1 - y0},
-                     Rect{local.x0 + static_cast<float>(x0 - source.x) * perX, local.y0 + static_cast<float>(y0 - source.y) * perY,
-                          local.x0 + static_cast<float>(x1 - source.x) * perX, local.y0 + static_cast<float>(y1 - source.y) * perY});
+                quad(PixelRect{x0, y0, x1 - x0, y1 - y0}, localOf(x0, y0, x1, y1));
                 column = end + 1;
             }
         }

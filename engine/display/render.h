@@ -32,6 +32,16 @@ enum class SoftCopy {
     Whole,    ///< every texel copied; gives the same pixels, slower
 };
 
+/// Device pixels of the target, in square cells, that something drawn later covers
+/// with opaque pixels: what is drawn beneath may leave them out.
+struct HiddenCells {
+    static constexpr int kCell = 32;
+    int columns = 0, rows = 0;
+    std::vector<bool> cells;  ///< row by row
+    /// True when every pixel of `pixels` lies in hidden cells.
+    bool hides(Rect pixels) const;
+};
+
 class RenderContext {
 public:
     /// `pixelsPerUnit`: device pixels per content unit (the larger of the two axes).
@@ -46,8 +56,13 @@ public:
     /// The frame's time, for time-driven drawing.
     double nowMs = 0;
     float pixelsPerUnit() const { return pixelsPerUnit_; }
+    /// The pixels of what it draws into (the render target or the window).
+    Rect targetPixels() const { return targetPixels_; }
     OpaqueGeometry opaqueGeometry = OpaqueGeometry::Overwrite;
     SoftCopy softCopy = SoftCopy::Trimmed;
+    /// Set while drawing what lies under opaque pixels still to come; textures leave
+    /// those out (on renderers that draw textures by tiles).
+    const HiddenCells* hidden = nullptr;
     /// Draws so far that may have left partly transparent pixels (textured or translucent).
     std::size_t translucentDraws() const { return translucentDraws_; }
     /// When set, drawnBounds() collects the device-pixel bounds of every triangle drawn.

@@ -40,31 +40,38 @@ std::shared_ptr<Texture> makeTexture(TextureCache& textures, const RenderTargetD
     float ppu = textures.pixelsPerUnit();
     checkDef(def, ppu);
     int w = pixelSize(def.width, def.pixelWidth, ppu), h = pixelSize(def.height, def.pixelHeight, ppu);
-    SDL_Texture* texture = SDL_CreateTexture(sdl(textures.renderer()), kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!texture) {
-        log::warning("display", "cannot create a " + std::to_string(w) + " x " + std::to_string(h) +
-                                    " render target: " + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return std::make_shared<Texture>(TextureHandle(texture), w, h, ppu);
+    std::shared_ptr<Texture> texture = textures.targetTexture(w, h);
+    if (!texture) return nullptr;
+    static_assert(kFormat == SDL_PIXELFORMAT_ARGB8888, "target textures come in the canvas's format");
+    SDL_SetTextureBlendMode(sdl(texture->native()), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(sdl(texture->native()), SDL_ScaleModeLinear);
+    return texture;
 }
 
 // Points the renderer at a target for the scope and then back at what it drew into
 // before, with that target's clipping, so that a target can be drawn into even
 // while another one (a capture) is being drawn.
+// The viewport is the target's own `width` × `height` pixels at the texture's
+// corner: a texture reused at a larger size then draws exactly as one of that size.
 class Binding {
 public:
-    Binding(SDL_Renderer& renderer, SDL_Texture* target) : renderer_(renderer), previous_(SDL_GetRenderTarget(&renderer)) {
+    Binding(SDL_Renderer& renderer, SDL_Texture* target, int width, int height)
+        : renderer_(renderer), previous_(SDL_GetRenderTarget(&renderer)) {
         clipped_ = SDL_RenderIsClipEnabled(&renderer) == SDL_TRUE;
         if (clipped_) SDL_RenderGetClipRect(&renderer, &clip_);
+        SDL_RenderGetViewport(&renderer, &viewport_);
         bound_ = SDL_SetRenderTarget(&renderer, target) == 0;
-        if (!bound_) log::warning("display", std::string("cannot draw into a render target: ") + SDL_GetError());
+        if (!bound_) {
+            log::warning("display", std::string("cannot draw into a render target: ") + SDL_GetError());
+            return;
+        }
+        const SDL_Rect own{0, 0, width, height};
+        SDL_RenderSetViewport(&renderer, &own);
     }
     ~Binding() {
         if (!bound_) return;
         SDL_SetRenderTarget(&renderer_, previous_);
+        SDL_RenderSetViewport(&renderer_, &viewport_);
         SDL_RenderSetClipRect(&renderer_, clipped_ ? &clip_ : nullptr);
     }
     Binding(const Binding&) = delete;
@@ -75,6 +82,7 @@ private:
     SDL_Renderer& renderer_;
     SDL_Texture* previous_;
     SDL_Rect clip_{0, 0, 0, 0};
+    SDL_Rect viewport_{0, 0, 0, 0};
     bool clipped_ = false;
     bool bound_ = false;
 };
@@ -120,7 +128,7 @@ SurfacePtr readArea(TextureCache& textures, const Texture* texture, PixelRect ar
         return none;
     }
     SDL_Renderer& renderer = *sdl(textures.renderer());
-    Binding binding(renderer, sdl(texture->native()));
+    Binding binding(renderer, sdl(texture->native()), texture->pixelWidth(), texture->pixelHeight());
     if (!binding.bound()) return none;
     const SDL_Rect rect = toSdl(area);
     if (SDL_RenderReadPixels(&renderer, &rect, kFormat, surface->pixels, surface->pitch) != 0) {
@@ -139,24 +147,77 @@ bool uploadArea(const Texture& texture, PixelRect area, const SDL_Surface& pixel
     return true;
 }
 
+bool softwareRenderer(SDL_Renderer& renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 }  // namespace
 
+std::shared_ptr<Texture> drawnAtSize(TextureCache& textures, const Texture& texture, int pixelWidth, int pixelHeight) {
+    SDL_Renderer& renderer = *sdl(textures.renderer());
+    if (!sdl(texture.native()) || softwareRenderer(renderer)) return nullptr;
+    checkDef(RenderTargetDef{.width = static_cast<float>(pixelWidth) / textures.pixelsPerUnit(),
+                             .height = static_cast<float>(pixelHeight) / textures.pixelsPerUnit(),
+                             .pixelWidth = pixelWidth,
+                             .pixelHeight = pixelHeight},
+             textures.pixelsPerUnit());
+    // Of exactly this size, not a spare one: an image shows the whole of its texture.
+    SDL_Texture* made = SDL_CreateTexture(&renderer, kFormat, SDL_TEXTUREACCESS_TARGET, pixelWidth, pixelHeight);
+    if (!made) {
+        log::warning("display", std::string("cannot create a texture to draw into: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    auto out = std::make_shared<Texture>(TextureHandle(made), pixelWidth, pixelHeight, textures.pixelsPerUnit());
+    {
+        Binding binding(renderer, sdl(out->native()), pixelWidth, pixelHeight);
+        if (!binding.bound()) return nullptr;
+        SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 0);
+        SDL_RenderClear(&renderer);
+        // Drawn as a frame draws it, but copied rather than blended: the target keeps the
+        // filtered colours themselves, which blend on the screen as the texture's would.
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(sdl(texture.native()), &mode);
+        SDL_SetTextureBlendMode(sdl(texture.native()), SDL_BLENDMODE_NONE);
+        RenderContext context(textures.renderer(), 1);
+        context.textures = &textures;
+        context.drawTexture(texture, PixelRect{0, 0, texture.pixelWidth(), texture.pixelHeight()},
+                            Rect{0, 0, static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)}, Affine{},
+                            Color::white());
+        SDL_RenderFlush(&renderer);
+        SDL_SetTextureBlendMode(sdl(texture.native()), mode);
+    }
+    if (SurfacePtr pixels = readArea(textures, out.get(), PixelRect{0, 0, pixelWidth, pixelHeight})) {
+        out->setCoverage(coverageOf(*pixels));
+    }
+    return out;
+}
+
 RenderTarget::RenderTarget(TextureCache& textures, RenderTargetDef def)
-    : Image(makeTexture(textures, def), def.width, def.height), textures_(textures) {
+    : Image(makeTexture(textures, def), def.width, def.height), textures_(textures), learnsCoverage_(def.learnsCoverage) {
+    // The texture may be larger (a spare one reused): only this many of its pixels are the target's.
     float ppu = textures.pixelsPerUnit();
-    pixelWidth_ = texture() ? texture()->pixelWidth() : pixelSize(def.width, def.pixelWidth, ppu);
-    pixelHeight_ = texture() ? texture()->pixelHeight() : pixelSize(def.height, def.pixelHeight, ppu);
+    pixelWidth_ = pixelSize(def.width, def.pixelWidth, ppu);
+    pixelHeight_ = pixelSize(def.height, def.pixelHeight, ppu);
     // A new target texture holds whatever the driver had; start from a known clear one.
     clear();
 }
 
 RenderTarget::~RenderTarget() = default;
 
-void RenderTarget::clear(Color colour) {
+void RenderTarget::changed() {
     ++contentVersion_;
+    if (coverageKnown_ && texture()) texture()->setCoverage({});
+    coverageKnown_ = false;
+}
+
+void RenderTarget::clear(Color colour) {
+    changed();
     if (!texture()) return;
     SDL_Renderer& renderer = *sdl(textures_.renderer());
-    Binding binding(renderer, sdl(texture()->native()));
+    Binding binding(renderer, sdl(texture()->native()), pixelWidth_, pixelHeight_);
     if (!binding.bound()) return;
     // Kept premultiplied while it is drawn into, like everything blended onto it.
     Color c{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a};
@@ -168,20 +229,20 @@ void RenderTarget::clear(Color colour) {
 }
 
 void RenderTarget::draw(const DisplayObject& object, const Affine& placement, float parentAlpha) {
-    ++contentVersion_;
+    changed();
     float ppu = textures_.pixelsPerUnit();
     drawInPixels(object, Affine::scaling(ppu, ppu) * placement * object.localTransform(), parentAlpha);
 }
 
 void RenderTarget::drawInPixels(const DisplayObject& object, const Affine& localToPixels, float parentAlpha) {
-    ++contentVersion_;
+    changed();
     if (!object.visible || object.alpha <= 0) return;
     drawBound(parentAlpha, [&](RenderContext& context) { object.draw(context, localToPixels, parentAlpha); });
 }
 
 void RenderTarget::drawChildrenInPixels(const Group& group, std::size_t from, std::size_t to,
                                         const Affine& parentToPixels, float parentAlpha) {
-    ++contentVersion_;
+    changed();
     to = std::min(to, group.numChildren());
     if (from >= to) return;
     drawBound(parentAlpha, [&](RenderContext& context) {
@@ -304,7 +365,7 @@ void RenderTarget::drawBound(float parentAlpha, const std::function<void(RenderC
 
 int RenderTarget::drawBound(const Rect* clip, const std::function<void(RenderContext&)>& drawing) {
     SDL_Renderer& renderer = *sdl(textures_.renderer());
-    Binding binding(renderer, sdl(texture()->native()));
+    Binding binding(renderer, sdl(texture()->native()), pixelWidth_, pixelHeight_);
     if (!binding.bound()) return -1;
     RenderContext context(textures_.renderer(), textures_.pixelsPerUnit());
     context.textures = &textures_;
@@ -337,7 +398,7 @@ void RenderTarget::addDrawn(Rect pixels) {
 void RenderTarget::draw(RenderContext& context, const Affine& world, float parentAlpha) const {
     // Only the part drawn into is shown: blending clear pixels costs as much as any.
     if (!texture() || drawn_.empty()) return;
-    if (alpha_ == Alpha::Premultiplied) makeStraight();
+    settle();
     Rect b = localBounds();
     float sx = b.width() / static_cast<float>(pixelWidth_), sy = b.height() / static_cast<float>(pixelHeight_);
     Rect local{b.x0 + static_cast<float>(drawn_.x) * sx, b.y0 + static_cast<float>(drawn_.y) * sy,
@@ -348,19 +409,29 @@ void RenderTarget::draw(RenderContext& context, const Affine& world, float paren
     context.drawTexture(*texture(), drawn_, local, world, tint);
 }
 
-// Outside the drawn area every pixel is clear, so only that area is converted.
-void RenderTarget::makeStraight() const {
+// Outside the drawn area every pixel is clear, so only that area is converted and
+// measured: one read-back for both.
+void RenderTarget::settle() const {
+    if (alpha_ != Alpha::Premultiplied && (!learnsCoverage_ || coverageKnown_)) return;
     if (drawn_.empty()) {
         alpha_ = Alpha::NoPartialAlpha;
         return;
     }
     SurfacePtr surface = readArea(textures_, texture().get(), drawn_);
     if (!surface) return;
-    bool partial = forEachPartialPixel(*surface, unpremultiplied);
-    if (!partial) {
-        alpha_ = Alpha::NoPartialAlpha;
-    } else if (uploadArea(*texture(), drawn_, *surface)) {
-        alpha_ = Alpha::Straight;
+    if (alpha_ == Alpha::Premultiplied) {
+        bool partial = forEachPartialPixel(*surface, unpremultiplied);
+        if (!partial) {
+            alpha_ = Alpha::NoPartialAlpha;
+        } else if (uploadArea(*texture(), drawn_, *surface)) {
+            alpha_ = Alpha::Straight;
+        } else {
+            return;
+        }
+    }
+    if (learnsCoverage_) {
+        texture()->setCoverage(coverageOf(*surface, drawn_.x, drawn_.y, pixelWidth_, pixelHeight_));
+        coverageKnown_ = true;
     }
 }
 

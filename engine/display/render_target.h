@@ -20,6 +20,9 @@ struct RenderTargetDef {
     /// Pixel size; 0 takes the content size at the canvas's pixels per unit, rounded up.
     int pixelWidth = 0;
     int pixelHeight = 0;
+    /// Learn, after each change, which tiles of it show (one read-back of the part drawn
+    /// into), so that clear tiles are not drawn and an opaque target is copied, not blended.
+    bool learnsCoverage = false;
 };
 
 class RenderTarget : public Image {
@@ -69,6 +72,9 @@ public:
 
     /// The pixels with straight (not premultiplied) alpha, ARGB8888; no image, with a warning, when they cannot be read.
     Pixels readPixels() const;
+    /// Brings the texture to what showing it needs: straight colours and, when it learns
+    /// its coverage, the coverage of what was drawn. Showing it does this by itself.
+    void settle() const;
 
     void draw(RenderContext& context, const Affine& world, float parentAlpha) const override;
 
@@ -93,13 +99,23 @@ private:
     void makeStraight() const;
     void makePremultiplied();
     void addDrawn(Rect pixels);
+    void changed();
 
     TextureCache& textures_;
     int pixelWidth_, pixelHeight_;
     mutable Alpha alpha_ = Alpha::NoPartialAlpha;
+    bool learnsCoverage_;
+    mutable bool coverageKnown_ = false;
     PixelRect drawn_;  ///< pixels drawn into since the last clear; the rest is clear
     std::uint64_t contentVersion_ = 0;  ///< counts clears and draws, so a frame fingerprint sees them
 };
+
+/// `texture` as the renderer draws it whole into `pixelWidth` × `pixelHeight` pixels,
+/// filtering included, kept as a texture of that size with straight alpha and its
+/// coverage: a layer shown at that size every frame is then drawn texel for pixel,
+/// with the same pixels. Null on the software renderer (which draws scaled textures
+/// its own way) and, with a warning, when the renderer cannot make it.
+std::shared_ptr<Texture> drawnAtSize(TextureCache& textures, const Texture& texture, int pixelWidth, int pixelHeight);
 
 }  // namespace engine
 

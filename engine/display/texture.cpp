@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -19,6 +20,12 @@ Texture::~Texture() {
     if (texture_) SDL_DestroyTexture(sdl(texture_));
 }
 
+TextureHandle Texture::release() {
+    const TextureHandle t = texture_;
+    texture_ = TextureHandle();
+    return t;
+}
+
 void Texture::useSampling(RendererHandle renderer, Sampling sampling) const {
     if (sampling == sampling_ || !texture_) return;
     // The renderer applies a texture's sampling when it sends its queue, not per draw.
@@ -27,30 +34,52 @@ void Texture::useSampling(RendererHandle renderer, Sampling sampling) const {
     SDL_SetTextureScaleMode(sdl(texture_), sampling == Sampling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
-Texture::Coverage coverageOf(const SDL_Surface& surface) {
+Texture::Coverage coverageOf(const SDL_Surface& surface) { return coverageOf(surface, 0, 0, surface.w, surface.h); }
+
+Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int textureWidth, int textureHeight) {
     Texture::Coverage c;
-    if (surface.format->BytesPerPixel != 4 || surface.w <= 0 || surface.h <= 0) return c;
-    const Uint32 amask = surface.format->Amask;
-    if (amask == 0) {
-        c.opaque = true;
+    if (surface.format->BytesPerPixel != 4 || surface.w <= 0 || surface.h <= 0 || textureWidth <= 0 ||
+        textureHeight <= 0 || left < 0 || top < 0 || left + surface.w > textureWidth || top + surface.h > textureHeight) {
         return c;
     }
+    const Uint32 amask = surface.format->Amask;
+    const bool whole = left == 0 && top == 0 && surface.w == textureWidth && surface.h == textureHeight;
+    if (amask == 0) {
+        c.opaque = whole;
+        if (whole) return c;
+    }
     const int T = Texture::kTile;
-    c.columns = (surface.w + T - 1) / T;
-    c.rows = (surface.h + T - 1) / T;
+    c.columns = (textureWidth + T - 1) / T;
+    c.rows = (textureHeight + T - 1) / T;
     std::vector<bool> own(static_cast<std::size_t>(c.columns * c.rows), false);
+    // Tiles the surface does not reach wholly hold clear texels.
+    c.solid.assign(own.size(), false);
+    for (int ty = top / T; ty * T < top + surface.h; ++ty) {
+        for (int tx = left / T; tx * T < left + surface.w; ++tx) {
+            const bool inside = tx * T >= left && ty * T >= top &&
+                                std::min((tx + 1) * T, textureWidth) <= left + surface.w &&
+                                std::min((ty + 1) * T, textureHeight) <= top + surface.h;
+            c.solid[static_cast<std::size_t>(ty * c.columns + tx)] = inside;
+        }
+    }
     Uint32 all = amask;
     for (int y = 0; y < surface.h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface.pixels) +
                                                                  y * surface.pitch);
-        const std::size_t tileRow = static_cast<std::size_t>(y / T * c.columns);
-        for (int tx = 0; tx < c.columns; ++tx) {
-            Uint32 any = 0;
-            for (int x = tx * T, end = std::min(surface.w, x + T); x < end; ++x) {
+        const std::size_t tileRow = static_cast<std::size_t>((top + y) / T * c.columns);
+        // Tiles by texture texels: the first and last may hold only part of a tile's row.
+        for (int x = 0; x < surface.w;) {
+            const int tx = (left + x) / T;
+            const int end = std::min(surface.w, (tx + 1) * T - left);
+            Uint32 any = 0, every = amask;
+            for (; x < end; ++x) {
                 any |= row[x];
-                all &= row[x];
+                every &= row[x];
             }
-            if (any & amask) own[tileRow + static_cast<std::size_t>(tx)] = true;
+            const std::size_t tile = tileRow + static_cast<std::size_t>(tx);
+            if (amask == 0 || (any & amask)) own[tile] = true;
+            if ((every & amask) != amask) c.solid[tile] = false;
+            all &= every;
         }
     }
     // Filtering carries a texel into the tiles beside its own: a tile shows when it or
@@ -69,8 +98,8 @@ Texture::Coverage coverageOf(const SDL_Surface& surface) {
             c.shows[static_cast<std::size_t>(ty * c.columns + tx)] = shows;
         }
     }
-    const bool opaque = (all & amask) == amask;
-    c.opaque = opaque;
+    // Texels outside the surface are clear, so only a surface that is the whole texture can be opaque.
+    c.opaque = whole && (amask == 0 || (all & amask) == amask);
     return c;
 }
 
@@ -97,7 +126,69 @@ std::shared_ptr<Texture> softTextureOf(RendererHandle renderer, SDL_Surface* sur
 }  // namespace
 
 TextureCache::TextureCache(RendererHandle renderer, float pixelsPerUnit)
-    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit) {}
+    : renderer_(renderer), pixelsPerUnit_(pixelsPerUnit), spareTargets_(std::make_shared<std::vector<SpareTarget>>()) {}
+
+TextureCache::~TextureCache() { clear(); }
+
+void TextureCache::clear() {
+    cache_.clear();
+    for (const SpareTarget& spare : *spareTargets_) SDL_DestroyTexture(sdl(spare.texture));
+    spareTargets_->clear();
+}
+
+namespace {
+
+// Spare target textures kept at most; the renderer holds about as many anyway.
+constexpr std::size_t kMostSpareTargets = 8;
+constexpr int kTargetStep = 64;
+constexpr int kMostTargetSide = 16384;
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::targetTexture(int pixelWidth, int pixelHeight) {
+    std::vector<SpareTarget>& spares = *spareTargets_;
+    // The smallest spare that fits, unless it is more than twice the pixels asked for.
+    auto best = spares.end();
+    const long long wanted = static_cast<long long>(pixelWidth) * pixelHeight;
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+        const long long area = static_cast<long long>(it->width) * it->height;
+        if (it->width < pixelWidth || it->height < pixelHeight || area > 2 * wanted) continue;
+        if (best == spares.end() || area < static_cast<long long>(best->width) * best->height) best = it;
+    }
+    SpareTarget chosen{TextureHandle(), pixelWidth, pixelHeight};
+    if (best != spares.end()) {
+        chosen = *best;
+        spares.erase(best);
+    } else {
+        // Made in steps of size, so that a target asked for again a few pixels larger
+        // (a strip built anew with other tilts) fits the texture it gave back.
+        chosen.width = std::max(pixelWidth, std::min(kMostTargetSide, (pixelWidth + kTargetStep - 1) / kTargetStep * kTargetStep));
+        chosen.height = std::max(pixelHeight, std::min(kMostTargetSide, (pixelHeight + kTargetStep - 1) / kTargetStep * kTargetStep));
+        chosen.texture = TextureHandle(
+            SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, chosen.width, chosen.height));
+        if (!chosen.texture) {
+            log::warning("display", "cannot create a " + std::to_string(pixelWidth) + " x " +
+                                        std::to_string(pixelHeight) + " render target: " + SDL_GetError());
+            return nullptr;
+        }
+    }
+    std::weak_ptr<std::vector<SpareTarget>> pool = spareTargets_;
+    return std::shared_ptr<Texture>(
+        new Texture(chosen.texture, chosen.width, chosen.height, pixelsPerUnit_), [pool](Texture* texture) {
+            const SpareTarget back{texture->release(), texture->pixelWidth(), texture->pixelHeight()};
+            delete texture;
+            auto spares = pool.lock();
+            if (!spares) {
+                SDL_DestroyTexture(sdl(back.texture));
+                return;
+            }
+            spares->push_back(back);
+            if (spares->size() > kMostSpareTargets) {
+                SDL_DestroyTexture(sdl(spares->front().texture));
+                spares->erase(spares->begin());
+            }
+        });
+}
 
 namespace {
 

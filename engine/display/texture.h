@@ -25,6 +25,8 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     TextureHandle native() const { return texture_; }
+    /// Gives up the renderer's texture, which the caller then owns.
+    TextureHandle release();
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
     /// 1, 2 or 4: how many file pixels make one content unit.
@@ -40,7 +42,10 @@ public:
         int columns = 0, rows = 0;  ///< tiles across and down; 0 when unknown
         /// Row by row: false where the tile and the texel around it are all clear.
         std::vector<bool> shows;
+        /// Row by row: true where every texel of the tile (within the texture) is opaque.
+        std::vector<bool> solid;
         bool tileShows(int column, int row) const { return shows[static_cast<std::size_t>(row * columns + column)]; }
+        bool tileSolid(int column, int row) const { return solid[static_cast<std::size_t>(row * columns + column)]; }
     };
     const Coverage& coverage() const { return coverage_; }
     void setCoverage(Coverage coverage) { coverage_ = std::move(coverage); }
@@ -62,6 +67,17 @@ private:
 class TextureCache {
 public:
     TextureCache(RendererHandle renderer, float pixelsPerUnit);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// A texture the renderer can draw into, ARGB8888, at least `pixelWidth` ×
+    /// `pixelHeight` texels (its own size may be larger); null, with a warning, when
+    /// the renderer cannot make one. When the last owner lets it go it is kept for the
+    /// next request it fits: the renderer keeps a framebuffer for every size of target
+    /// ever drawn into, and each holds on to the last texture it drew into, so targets
+    /// of ever new sizes would each leave their pixels behind.
+    std::shared_ptr<Texture> targetTexture(int pixelWidth, int pixelHeight);
 
     /// The texture of a PNG or JPEG file, or null (with a warning) when it is missing,
     /// broken, of another format or larger than `limit` pixels (checked before decoding).
@@ -86,7 +102,8 @@ public:
 
     /// The file that would be loaded for `file` at this pixel density.
     std::filesystem::path resolve(const std::filesystem::path& file) const;
-    void clear() { cache_.clear(); }
+    /// Forgets the loaded files and destroys the spare target textures; before the renderer goes.
+    void clear();
     RendererHandle renderer() const { return renderer_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
@@ -99,6 +116,13 @@ private:
     float pixelsPerUnit_;
     std::map<std::string, std::weak_ptr<Texture>> cache_;
     std::map<std::uint64_t, std::shared_ptr<Texture>> soft_;  ///< soft discs and bands by size
+    struct SpareTarget {
+        TextureHandle texture;
+        int width, height;
+    };
+    /// Target textures given back, oldest first; shared with their owners' deleters,
+    /// which destroy the texture themselves once the cache is gone.
+    std::shared_ptr<std::vector<SpareTarget>> spareTargets_;
 };
 
 }  // namespace engine

@@ -41,6 +41,9 @@ inline TTF_Font* sdl(FontHandle font) { return static_cast<TTF_Font*>(font.get()
 
 /// What of `surface` (32-bit with alpha) shows: whether it is opaque, and its clear tiles.
 Texture::Coverage coverageOf(const SDL_Surface& surface);
+/// The same for a texture of `textureWidth` × `textureHeight` texels that is clear but
+/// for `surface`, whose top-left texel is (`left`, `top`); unknown when it does not fit.
+Texture::Coverage coverageOf(const SDL_Surface& surface, int left, int top, int textureWidth, int textureHeight);
 /// Decodes a PNG or JPEG file whose header states at most `limit` pixels; null, with
 /// `why` set, for anything else. The header is read from the same open file that is
 /// then decoded, so what was checked is what is decoded. The caller frees the surface.

@@ -196,6 +196,58 @@ private:
 };
 
 /// Test names for tables whose rows carry a `name`.
+// A window's renderer (OpenGL through SDL's offscreen video driver, where the
+// machine has one), for what only the GPU path draws.
+class WindowedScreen {
+public:
+    WindowedScreen(int pixelWidth, int pixelHeight) : width_(pixelWidth), height_(pixelHeight) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        window_ = SDL_CreateWindow("display test", 0, 0, width_, height_, SDL_WINDOW_HIDDEN);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_) {
+            stage_ = std::make_unique<Stage>(static_cast<float>(width_), static_cast<float>(height_), width_, height_, errors_);
+            textures_ = std::make_unique<TextureCache>(RendererHandle(renderer_), 1.0f);
+        }
+    }
+    ~WindowedScreen() {
+        if (stage_) {
+            stage_->root().removeAll();
+            stage_->flush();
+        }
+        textures_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ready() const { return renderer_ != nullptr; }
+    Stage& stage() { return *stage_; }
+    TextureCache& textures() { return *textures_; }
+
+    SDL_Renderer& renderer() { return *renderer_; }
+
+    std::vector<Pixel> render(double nowMs = 0) {
+        renderStage(*stage_, *textures_, Color::black(), nowMs);
+        std::vector<std::uint32_t> raw(static_cast<std::size_t>(width_ * height_));
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, raw.data(), width_ * 4);
+        SDL_RenderPresent(renderer_);
+        std::vector<Pixel> out;
+        for (std::uint32_t p : raw) {
+            out.push_back({static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                           static_cast<int>(p & 0xff), 255});
+        }
+        return out;
+    }
+
+private:
+    int width_, height_;
+    UnhandledErrors errors_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<TextureCache> textures_;
+};
+
 template <class Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& row) {
     return row.param.name;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/display/container.h"
 #include "engine/display/image.h"
+#include "engine/display/render.h"
 #include "engine/display/shapes.h"
 #include "engine/display/stage.h"
 #include "engine/display/texture.h"
@@ -162,6 +164,81 @@ TEST(LayerCacheTest, OnlyTheBottomChildrenAreCachedAndTheRestDrawLiveAbove) {
     EXPECT_EQ(scene.cached.redraws(), 1u) << "the moving child above is not cached";
     EXPECT_EQ(differingPixels(scene.live.render(kFrameMs), moved, 2), 0);
     EXPECT_NE(first, moved);
+}
+
+// A backdrop cached under a sliding strip whose own cache holds an opaque panel and a
+// translucent disc, as the picture strip stands over its backdrop: 256 x 192 pixels.
+struct StripOverBackdrop {
+    explicit StripOverBackdrop(TextureCache& textures, Group& root, bool cached)
+        : scene(root.add<Group>()) {
+        writePng(folder / "backdrop.png", 100, 75, [](int x, int y) {
+            return Pixel{(x * 7) % 256, (y * 5) % 256, (x * y) % 256, 255};
+        });
+        auto& backdrop = scene.add<Image>(textures.load(folder / "backdrop.png"), 256, 192);  // scaled: filtered
+        backdrop.setAnchor(0, 0);
+        auto& box = scene.add<Container>(256.0f, 192.0f);
+        box.setAnchor(0, 0);
+        strip = &box.add<Group>();
+        auto& panel = strip->add<RectShape>(150, 100);
+        panel.setAnchor(0, 0);
+        panel.setPosition({40, 30});
+        panel.setFillColor({0.9f, 0.5f, 0.1f, 1});
+        auto& disc = strip->add<Circle>(30);
+        disc.setPosition({200, 150});
+        disc.setFillColor({0, 0, 1, 0.5f});
+        if (cached) {
+            scene.cacheBottomChildren(textures, 1);
+            strip->cacheBottomChildren(textures, SIZE_MAX);
+        }
+    }
+    ScratchFolder folder;
+    Group& scene;
+    Group* strip = nullptr;
+};
+
+TEST(LayerCacheTest, WhatAStripAboveCoversIsLeftOutOfTheBackdropAndTheScreenStaysTheSame) {
+    WindowedScreen live(256, 192), cached(256, 192);
+    if (!live.ready() || !cached.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
+    StripOverBackdrop a(live.textures(), live.stage().root(), false), b(cached.textures(), cached.stage().root(), true);
+    // At rest, then sliding by whole pixels, then at rest again at the far place.
+    for (int frame = 0; frame < 5; ++frame) {
+        const double now = frame * kFrameMs;
+        if (frame > 0 && frame < 4) {
+            a.strip->x -= 7;
+            b.strip->x -= 7;
+        }
+        std::vector<Pixel> expected = live.render(now), shown = cached.render(now);
+        int differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) differing += !near(expected[i], shown[i], 1);
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+}
+
+TEST(LayerCacheTest, OnlyCellsWhollyUnderOpaquePixelsOfTheStripAreHidden) {
+    WindowedScreen screen(256, 192);
+    if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
+    StripOverBackdrop scene(screen.textures(), screen.stage().root(), true);
+    screen.render(0);
+    RenderContext context(RendererHandle(&screen.renderer()), 1);
+    context.textures = &screen.textures();
+    HiddenCells cells;
+    cells.columns = 256 / HiddenCells::kCell;
+    cells.rows = 192 / HiddenCells::kCell;
+    cells.cells.assign(static_cast<std::size_t>(cells.columns * cells.rows), false);
+    scene.strip->layerCache()->addCover(context, *scene.strip, Affine{}, Rect{0, 0, 256, 192}, cells);
+    // The panel covers pixels 40..190 x 30..130 and starts the strip's target, whose
+    // whole opaque tiles span 40..168 x 30..126: cells 2..4 across and 1..2 down lie
+    // wholly inside them. Nothing under the disc or the panel's rim is hidden.
+    for (int row = 0; row < cells.rows; ++row) {
+        for (int column = 0; column < cells.columns; ++column) {
+            const bool inside = column >= 2 && column <= 4 && row >= 1 && row <= 2;
+            EXPECT_EQ(cells.cells[static_cast<std::size_t>(row * cells.columns + column)], inside)
+                << "cell " << column << "," << row;
+        }
+    }
+    EXPECT_TRUE(cells.hides(Rect{64, 32, 160, 96}));
+    EXPECT_FALSE(cells.hides(Rect{63, 32, 160, 96})) << "a pixel outside the hidden cells";
+    EXPECT_FALSE(cells.hides(Rect{-10, -10, 5, 5}));
 }
 
 }  // namespace

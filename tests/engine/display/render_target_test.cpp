@@ -325,63 +325,20 @@ TEST(RenderTargetTest, ShowingItInsideAClipOrACaptureKeepsBoth) {
     EXPECT_TRUE(near(green, {0, 255, 0, 223}, 3)) << "three half-green discs: " << green;
 }
 
-// A window's renderer (OpenGL through SDL's offscreen video driver, where the
-// machine has one): the same bake, drawn by the GPU path.
-class WindowedScreen {
-public:
-    WindowedScreen() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window_ = SDL_CreateWindow("render target test", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_) {
-            stage_ = std::make_unique<Stage>(kWidth, kHeight, 64, 48, errors_);
-            textures_ = std::make_unique<TextureCache>(RendererHandle(renderer_), 1.0f);
-        }
-    }
-    ~WindowedScreen() {
-        if (stage_) {
-            stage_->root().removeAll();
-            stage_->flush();
-        }
-        textures_.reset();
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    bool ready() const { return renderer_ != nullptr; }
-    Stage& stage() { return *stage_; }
-    TextureCache& textures() { return *textures_; }
-
-    std::vector<Pixel> render() {
-        renderStage(*stage_, *textures_, Color::black(), 0);
-        std::vector<std::uint32_t> raw(64 * 48);
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, raw.data(), 64 * 4);
-        SDL_RenderPresent(renderer_);
-        std::vector<Pixel> out;
-        for (std::uint32_t p : raw) {
-            out.push_back({static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
-                           static_cast<int>(p & 0xff), 255});
-        }
-        return out;
-    }
-
-private:
-    UnhandledErrors errors_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Stage> stage_;
-    std::unique_ptr<TextureCache> textures_;
-};
+// Strokes and translucent discs in a group of their own on the screen.
+Group& addStrokesAndDiscs(WindowedScreen& screen, const ScratchFolder& folder) {
+    auto& layer = screen.stage().root().add<Group>();
+    addStrokes(layer, folder, screen.textures());
+    addTranslucentDiscs(layer, folder, screen.textures());
+    return layer;
+}
 
 TEST(RenderTargetTest, BakedObjectsLookAsDrawnLiveOnAWindowsRenderer) {
-    WindowedScreen screen;
+    WindowedScreen screen(64, 48);
     if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
     ScratchFolder folder;
     Group& root = screen.stage().root();
-    auto& layer = root.add<Group>();
-    addStrokes(layer, folder, screen.textures());
-    addTranslucentDiscs(layer, folder, screen.textures());
+    Group& layer = addStrokesAndDiscs(screen, folder);
     std::vector<Pixel> live = screen.render();
     auto& baked = root.add<RenderTarget>(screen.textures(), RenderTargetDef{.width = kWidth, .height = kHeight});
     ASSERT_TRUE(baked.loaded());
@@ -400,6 +357,119 @@ TEST(RenderTargetTest, BakedObjectsLookAsDrawnLiveOnAWindowsRenderer) {
     SDL_Surface* pixels = surfaceOf(pixelsImage);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixelOf(*pixels, 4, 5), kRed) << "the first dot, in its own colour";
+}
+
+// SDL's OpenGL renderer keeps a framebuffer for every size of target drawn into, and
+// each holds the last texture drawn into: a target of a new size on every visit (a
+// strip built with other tilts, each picture's drawing) would leave its pixels behind.
+struct ReuseCase {
+    const char* name;
+    int firstWidth, firstHeight, nextWidth, nextHeight;
+    bool reused;
+};
+
+class TargetReuseTest : public ::testing::TestWithParam<ReuseCase> {};
+
+TEST_P(TargetReuseTest, ATargetGoneLeavesItsTextureToTheNextOneItFits) {
+    const ReuseCase& c = GetParam();
+    Canvas canvas(16, 16);
+    TextureHandle first;
+    {
+        RenderTarget gone(canvas.textures(), {.width = 1, .height = 1, .pixelWidth = c.firstWidth, .pixelHeight = c.firstHeight});
+        ASSERT_TRUE(gone.loaded());
+        first = gone.texture()->native();
+    }
+    RenderTarget next(canvas.textures(), {.width = 1, .height = 1, .pixelWidth = c.nextWidth, .pixelHeight = c.nextHeight});
+    ASSERT_TRUE(next.loaded());
+    EXPECT_EQ(next.texture()->native() == first, c.reused);
+    EXPECT_EQ(next.pixelWidth(), c.nextWidth) << "the target keeps the size it asked for";
+    EXPECT_GE(next.texture()->pixelWidth(), c.nextWidth);
+    EXPECT_GE(next.texture()->pixelHeight(), c.nextHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TargetReuseTest,
+                         ::testing::Values(ReuseCase{"AFewPixelsLarger", 3203, 561, 3207, 563, true},
+                                           ReuseCase{"TheSameSize", 1136, 640, 1136, 640, true},
+                                           ReuseCase{"Smaller", 1526, 1526, 1400, 1200, true},
+                                           ReuseCase{"Wider", 1526, 1526, 1996, 1526, false},
+                                           ReuseCase{"UnderHalfItsPixels", 1526, 1526, 600, 600, false}),
+                         caseName<ReuseCase>);
+
+TEST(RenderTargetTest, ATargetInALargerSpareTextureShowsWhatOneOfItsOwnSizeShows) {
+    WindowedScreen screen(192, 128);
+    if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
+    ScratchFolder folder;
+    Group& root = screen.stage().root();
+    Group& layer = addStrokesAndDiscs(screen, folder);
+    layer.visible = false;
+    auto bake = [&](RenderTarget& target) {
+        target.setAnchor(0, 0);
+        for (std::size_t i = 0; i < layer.numChildren(); ++i) target.draw(layer.child(i), Affine::scaling(2.7f, 2.55f));
+    };
+    // Its own size: a 192 x 128 texture, made fresh.
+    auto& own = root.add<RenderTarget>(screen.textures(), RenderTargetDef{.width = 192, .height = 128});
+    ASSERT_EQ(own.texture()->pixelWidth(), 192);
+    ASSERT_EQ(own.texture()->pixelHeight(), 128);
+    bake(own);
+    std::vector<Pixel> expected = screen.render();
+    // A 256 x 192 texture given back, then taken by a 192 x 128 target.
+    TextureHandle spare;
+    {
+        RenderTarget larger(screen.textures(), RenderTargetDef{.width = 256, .height = 192});
+        spare = larger.texture()->native();
+    }
+    own.visible = false;
+    auto& reused = root.add<RenderTarget>(screen.textures(), RenderTargetDef{.width = 192, .height = 128});
+    ASSERT_TRUE(reused.texture()->native() == spare);
+    ASSERT_EQ(reused.texture()->pixelHeight(), 192);
+    bake(reused);
+    std::vector<Pixel> shown = screen.render();
+    int differing = 0, drawn = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        drawn += expected[i] != kBlack;
+        differing += expected[i] != shown[i];
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 100);
+}
+
+TEST(DrawnAtSizeTest, ATranslucentImageFilteredOnceShowsWhatDrawingItScaledShows) {
+    WindowedScreen screen(256, 192);
+    if (!screen.ready()) GTEST_SKIP() << "no accelerated renderer for a window here: " << SDL_GetError();
+    ScratchFolder folder;
+    writePng(folder / "overlay.png", 100, 75, [](int x, int y) {
+        return Pixel{(x * 9) % 256, 255 - (y * 3) % 256, 90, x < 30 ? 0 : std::min(255, (x + y) * 2)};
+    });
+    std::shared_ptr<Texture> file = screen.textures().load(folder / "overlay.png");
+    ASSERT_NE(file, nullptr);
+    Group& root = screen.stage().root();
+    auto& backdrop = root.add<RectShape>(256, 192);
+    backdrop.setAnchor(0, 0);
+    backdrop.setFillColor({0.3f, 0.7f, 0.2f, 1});
+    auto& scaled = root.add<Image>(file, 256, 192);
+    scaled.setAnchor(0, 0);
+    std::vector<Pixel> expected = screen.render();
+    std::shared_ptr<Texture> once = drawnAtSize(screen.textures(), *file, 256, 192);
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(once->pixelWidth(), 256);
+    EXPECT_EQ(once->pixelHeight(), 192);
+    scaled.visible = false;
+    auto& shown = root.add<Image>(once, 256, 192);
+    shown.setAnchor(0, 0);
+    std::vector<Pixel> actual = screen.render();
+    int differing = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) differing += expected[i] != actual[i];
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(once->coverage().tileShows(0, 0)) << "its clear left edge is known, so it is not drawn";
+}
+
+TEST(DrawnAtSizeTest, TheSoftwareRendererKeepsDrawingTheImageItself) {
+    Canvas canvas(32, 32);
+    ScratchFolder folder;
+    writePng(folder / "a.png", 10, 10, [](int, int) { return Pixel{1, 2, 3, 255}; });
+    std::shared_ptr<Texture> file = canvas.textures().load(folder / "a.png");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(drawnAtSize(canvas.textures(), *file, 32, 32), nullptr);
 }
 
 TEST(RenderTargetTest, ASizeThatIsNotPositiveOrTooLargeIsAProgrammingError) {

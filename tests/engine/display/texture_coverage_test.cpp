@@ -56,5 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverageCase{"ATexelPastTheLastWholeTile", T + 3, T, {{T + 2, 0}}, false, {{0, 0}, {1, 0}}}),
     caseName<CoverageCase>);
 
+// A render target's coverage comes from the part drawn into, placed in the whole texture.
+TEST(CoverageTest, APlacedSurfaceGivesTilesOfTheWholeTextureAndOnlyWholeOpaqueTilesAreSolid) {
+    // Opaque texels over 40 x 70 at (20, 10) of a 4 x 4-tile texture: tile (1, 1) only lies wholly inside.
+    SurfacePtr surface = makeSurface(50, 80, Pixel{10, 20, 30, 255});
+    Texture::Coverage coverage = coverageOf(*surface, 20, 10, 4 * T, 4 * T);
+    ASSERT_EQ(coverage.columns, 4);
+    ASSERT_EQ(coverage.rows, 4);
+    EXPECT_FALSE(coverage.opaque) << "the texels around the surface are clear";
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(coverage.tileSolid(column, row), column == 1 && row == 1) << "tile " << column << "," << row;
+        }
+    }
+    EXPECT_TRUE(coverage.tileShows(3, 3)) << "next to a tile with texels";
+    setPixel(*surface, 30, 30, {0, 0, 0, 254});
+    EXPECT_FALSE(coverageOf(*surface, 20, 10, 4 * T, 4 * T).tileSolid(1, 1)) << "one texel short of opaque";
+    EXPECT_TRUE(coverageOf(*makeSurface(T, T, Pixel{1, 2, 3, 255}), 0, 0, T, T).opaque);
+    EXPECT_EQ(coverageOf(*surface, 100, 0, 4 * T, 4 * T).columns, 0) << "a surface that does not fit: unknown";
+}
+
 }  // namespace
 }  // namespace engine::displaytest
