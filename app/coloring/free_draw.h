@@ -179,6 +179,9 @@ bool plausibleRecord(const DrawingRecord& record);
 // the pieces that reach there.
 // Drawing every piece every frame cost 29 ms at 20,000 pieces on the software
 // renderer; the baked layer costs one texture.
+// Baking a restored 80,000-piece drawing at once made the opening frame 259 ms on the
+// software renderer (6.6 × an empty board's); a slice a frame keeps every frame of
+// the entrance near 10 ms, and the opening frame at the empty board's.
 //
 //     app::FreeDraw drawing(engine, undoLog, {.view = &board, .click = click});
 //     drawing.positionPickers(x, 14.4f);
