@@ -1,8 +1,8 @@
 // The colouring board, headless on the software renderer at 1136 × 640 pixels:
 // - board build time for a few pictures (the model read, bodies made, images placed);
-// - opening a board whose saved drawing has 0, 20,000 and 80,000 pieces (the records
-//   restored and baked, as the board does when a picture opens), with the cost per
-//   piece and the ratio to the empty drawing;
+// - opening a board whose saved drawing has 0, 20,000 and 80,000 pieces: the longest
+//   frame from the one that builds it through the entrance (a long drawing is baked a
+//   slice a frame there), with the ratio to the empty drawing's longest frame;
 // - undoing a stroke of 40 points on a drawing of 0, 20,000 and 80,000 pieces, to the end of
 //   the frame that shows it, with the ratio to the empty drawing;
 // - touch-to-tint: the time from a touch beginning on a region to the end of the
@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "app/coloring/coloring_book.h"
+#include "app/coloring/free_draw.h"
 #include "app/shell/app.h"
 #include "bench/headless_app.h"
 #include "engine/runtime/engine.h"
@@ -45,34 +46,76 @@ Host& host() {
     return instance;
 }
 
+// The board's drawing layer, found by name under `view`.
+const app::DrawingLayer* drawingLayerIn(engine::Group& view) {
+    for (std::size_t i = 0; i < view.numChildren(); ++i) {
+        if (auto* layer = dynamic_cast<const app::DrawingLayer*>(&view.child(i)); layer && layer->name == "drawing")
+            return layer;
+        if (auto* group = dynamic_cast<engine::Group*>(&view.child(i))) {
+            if (const app::DrawingLayer* found = drawingLayerIn(*group)) return found;
+        }
+    }
+    return nullptr;
+}
+
+// The opening frame (the board built, the restored drawing handed to its layer, the
+// stage drawn) and the frames of the entrance after it, each one update and one draw;
+// a long drawing is baked a slice a frame there. Every row runs the same frames, at
+// least until the drawing is baked: the reported time is the longest of them.
 void BM_BoardOpenWithDrawing(benchmark::State& state) {
     Host& h = host();
     const int pieces = static_cast<int>(state.range(0));
     h.app().state().drawData[2] = bench::strokePieces(pieces);
     const app::BoardParams params{.levelId = 2, .view = h.view()};
-    double ms = 0;
+    constexpr int kEntranceFrames = 45;  // 0.75 s: past 80,000 pieces' slices
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    double longestMs = 0, firstMs = 0, laterMs = 0, bakeFrames = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = Clock::now();
         auto board = std::make_unique<app::ColoringBook>(h.app(), params);
-        // The frame that first shows it: the baked drawing is settled there.
         engine::renderStage(h.engine().stage(), h.engine().textures(), engine::Color::black(), 0);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double first = msSince(start);
+        double later = 0;
+        const app::DrawingLayer* layer = drawingLayerIn(*h.view());
+        int frames = 1, baking = 0;
+        while (frames < kEntranceFrames || (layer && layer->baking())) {
+            baking += layer && layer->baking();
+            auto t = Clock::now();
+            h.engine().frame();
+            engine::renderStage(h.engine().stage(), h.engine().textures(), engine::Color::black(), 0);
+            later = std::max(later, msSince(t));
+            ++frames;
+        }
+        const double longest = std::max(first, later);
+        state.SetIterationTime(longest / 1000);
+        longestMs += longest;
+        laterMs += later;
+        firstMs += first;
+        bakeFrames += baking;
         state.PauseTiming();
         board.reset();
         h.engine().frame();
         state.ResumeTiming();
     }
     h.app().state().drawData.erase(2);
-    ms /= static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    // The empty drawing runs first; later rows print what each piece adds.
-    static double emptyMs = 0;
-    if (pieces == 0) emptyMs = ms;
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    longestMs /= n;
+    state.counters["firstFrameMs"] = firstMs / n;
+    state.counters["laterFrameMs"] = laterMs / n;  // the longest after the first
+    state.counters["framesBaking"] = bakeFrames / n;
+    // The empty drawing runs first; later rows are held against its frames.
+    static double emptyMs = 0, emptyLaterMs = 0;
+    if (pieces == 0) {
+        emptyMs = longestMs;
+        emptyLaterMs = laterMs / n;
+    }
     if (pieces > 0 && emptyMs > 0) {
-        state.counters["usPerPiece"] = (ms - emptyMs) * 1000 / pieces;
-        state.counters["ratioToEmpty"] = ms / emptyMs;
+        state.counters["longestToEmpty"] = longestMs / emptyMs;
+        state.counters["laterToEmpty"] = laterMs / n / emptyLaterMs;
     }
 }
-BENCHMARK(BM_BoardOpenWithDrawing)->Arg(0)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardOpenWithDrawing)->Arg(0)->Arg(20000)->Arg(80000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_UndoStroke(benchmark::State& state) {
     Host& h = host();

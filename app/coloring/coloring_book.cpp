@@ -689,6 +689,8 @@ bool ColoringBook::hasWork() const {
 }
 
 void ColoringBook::saveThumbnail(const WriteTicket& data, std::uint64_t change) {
+    // The thumbnail shows the whole drawing, also while it is still being baked in slices.
+    drawing_->finishBake();
     const ContentSize area = engine_.content();
     const Vec2 centre = box_.centre();
     // The frames and the drawing move into the capture and back, keeping their places.

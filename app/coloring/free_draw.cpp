@@ -70,6 +70,44 @@ bool DrawingLayer::ensureTarget() {
 }
 
 void DrawingLayer::bakeUpTo(std::size_t count) {
+    // Above a drawing still baking in slices, finished pieces wait their turn, shown live.
+    if (baking()) {
+        due_ = std::max(due_, std::min(count, numChildren()));
+        return;
+    }
+    bakeRange(count);
+}
+
+void DrawingLayer::bakeInSlices(std::size_t count) {
+    count = std::min(count, numChildren());
+    finishBake();
+    if (count <= baked_ + kBakeSlice || !ensureTarget()) {
+        bakeRange(count);
+        return;
+    }
+    due_ = hiddenEnd_ = count;
+}
+
+bool DrawingLayer::bakeSlice() {
+    if (!baking()) return false;
+    const std::size_t before = baked_;
+    const std::size_t end = std::min(due_, numChildren());
+    bakeRange(std::min(end, baked_ + kBakeSlice));
+    // Done, or nothing could be baked (pieces gone unannounced, no target): the rest is live.
+    if (baked_ >= end || baked_ == before) {
+        due_ = baked_;
+        hiddenEnd_ = 0;
+    }
+    return baking();
+}
+
+void DrawingLayer::finishBake() {
+    if (baking()) bakeRange(due_);
+    due_ = baked_;
+    hiddenEnd_ = 0;
+}
+
+void DrawingLayer::bakeRange(std::size_t count) {
     count = std::min(count, numChildren());
     if (count <= baked_ || !ensureTarget()) return;
     const float ppu = textures_.pixelsPerUnit();
@@ -83,13 +121,15 @@ void DrawingLayer::bakeUpTo(std::size_t count) {
 void DrawingLayer::rebake() {
     if (!target_) return;
     target_->clear();
-    baked_ = 0;
+    baked_ = due_ = hiddenEnd_ = 0;
     lastBaked_ = {};
-    bakeUpTo(numChildren());
+    bakeRange(numChildren());
 }
 
 void DrawingLayer::removePieces(const std::vector<DisplayObject*>& pieces) {
     if (pieces.empty()) return;
+    // Where the stroke lay is redrawn from the baked pieces below it: all of them.
+    finishBake();
     const std::unordered_set<const DisplayObject*> leaving(pieces.begin(), pieces.end());
     const float ppu = textures_.pixelsPerUnit();
     const Affine toPixels = Affine::scaling(ppu, ppu) * Affine::translation(kBakedMargin, kBakedMargin);
@@ -136,10 +176,10 @@ void DrawingLayer::draw(RenderContext& context, const Affine& world, float paren
     const Affine base = world * Affine::translation(offset.x, offset.y);
     std::size_t first = 0;
     // Pieces that left by another way than rebake() leave the target stale: draw them all then.
-    bool intact = baked_ > 0 && baked_ <= numChildren() && lastBaked_.get() == &child(baked_ - 1);
-    if (intact) {
-        target_->draw(context, base * target_->localTransform(), a);
-        first = baked_;
+    const bool stale = baked_ > 0 && (baked_ > numChildren() || lastBaked_.get() != &child(baked_ - 1));
+    if (!stale) {
+        if (baked_ > 0) target_->draw(context, base * target_->localTransform(), a);
+        first = std::max(baked_, hiddenEnd_);
     }
     for (std::size_t i = first; i < numChildren(); ++i) {
         const DisplayObject& c = child(i);
@@ -150,7 +190,7 @@ void DrawingLayer::draw(RenderContext& context, const Affine& world, float paren
 
 void DrawingLayer::advanceAnimation(double nowMs) {
     // Baked pieces never move: only the running stroke's are walked each frame.
-    for (std::size_t i = baked_; i < numChildren(); ++i) child(i).advanceAnimation(nowMs);
+    for (std::size_t i = std::max(baked_, hiddenEnd_); i < numChildren(); ++i) child(i).advanceAnimation(nowMs);
 }
 
 bool plausibleRecord(const DrawingRecord& r) {
@@ -355,8 +395,28 @@ std::size_t FreeDraw::loadDrawing(const std::vector<DrawingRecord>& records) {
         }
         addPiece(r);
     }
-    drawGroup_->bakeUpTo(drawGroup_->numChildren());
+    drawGroup_->bakeInSlices(drawGroup_->numChildren());
+    if (drawGroup_->baking() && !bakeFrames_) {
+        bakeFrames_ = Subscription(engine_.frames(), [this, layer = drawGroup_->ref()](const FrameEvent&) {
+            if (!layer.get() || !drawGroup_->bakeSlice()) cleanUp();
+            return false;
+        });
+        bakeScreenshot_ = Subscription(engine_.beforeScreenshot(), [this, layer = drawGroup_->ref()](const FrameEvent&) {
+            if (layer.get()) finishBake();
+            return false;
+        });
+    }
     return skipped;
+}
+
+void FreeDraw::finishBake() {
+    drawGroup_->finishBake();
+    cleanUp();
+}
+
+void FreeDraw::cleanUp() {
+    bakeFrames_.reset();
+    bakeScreenshot_.reset();
 }
 
 }  // namespace app

@@ -601,6 +601,8 @@ void Engine::cancelFingers() {
 
 bool Engine::saveScreenshot(const std::filesystem::path& file) {
     Services& s = *services_;
+    beforeScreenshot_.dispatch(FrameEvent{s.clock.nowMs(), s.clock.frameCount()},
+                               [&](auto&& call) { s.errors.guard("screenshot", call); });
     return screenshotToPng(*s.stage, *s.textures, background, s.clock.nowMs(), file);
 }
 

@@ -122,6 +122,9 @@ public:
 
     Listeners<KeyEvent>& keys() { return keys_; }
     Listeners<FrameEvent>& frames() { return frames_; }
+    /// Told before saveScreenshot() renders, so that work spread over frames (a drawing
+    /// baked in slices) is finished and the picture is what the settled screen shows.
+    Listeners<FrameEvent>& beforeScreenshot() { return beforeScreenshot_; }
     Listeners<SystemEvent>& systemEvents() { return systemEvents_; }
     /// Newest listener first, until one consumes the turn.
     Listeners<WheelEvent>& wheel() { return wheel_; }
@@ -214,6 +217,7 @@ private:
     std::unique_ptr<Services> services_;
     Listeners<KeyEvent> keys_;
     Listeners<FrameEvent> frames_;
+    Listeners<FrameEvent> beforeScreenshot_;
     Listeners<SystemEvent> systemEvents_;
     Listeners<WheelEvent> wheel_;
     std::function<nlohmann::json()> stateGlobals_;

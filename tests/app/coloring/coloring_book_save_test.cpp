@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/coloring/coloring_book.h"
+#include "app/coloring/free_draw.h"
 #include "app/persistence/user_data.h"
 #include "app/shell/app.h"
 #include "engine/anim/timers.h"
@@ -181,6 +182,37 @@ TEST_F(BoardSaveTest, ClosingTheBoardReturnsOnlyOnceTheThumbnailIsOnDisk) {
     board->destroy();
     EXPECT_EQ(savedFill(regions[0]), kPaletteStart);
     EXPECT_TRUE(fs::exists(docs() / "level_2.png"));
+}
+
+// A drawing longer than one slice is baked over the first frames after opening; saved
+// before that, the file holds all of it and the thumbnail shows all of it.
+TEST_F(BoardSaveTest, ASaveRightAfterOpeningALongDrawingHoldsAndShowsAllOfIt) {
+    std::vector<DrawingRecord> drawing;
+    for (std::size_t i = 0; drawing.size() < 2 * DrawingLayer::kBakeSlice + 501; ++i) {
+        const double x = 200 + static_cast<double>((i * 7) % 600), y = 150 + static_cast<double>((i * 13) % 300);
+        drawing.push_back({.type = DrawingRecord::Type::Circle, .x = x, .y = y, .radius = 8,
+                           .fill = {static_cast<double>(i % 5) / 4, 0.3, 0.6}});
+    }
+    board->destroy();
+    fs::remove(docs() / "level_2.png");
+    host.app().state().drawData[2] = drawing;
+    auto openAndSave = [&](bool settleFirst) {
+        board = std::make_unique<ColoringBook>(host.app(), BoardParams{.levelId = 2, .view = view});
+        // A screenshot bakes what waits, as the settled board would show it.
+        if (settleFirst) host.engine().saveScreenshot(host.dir() / "settled.png");
+        board->keepWork();
+        writer().flush();
+        const std::string thumbnail = bytesOf(docs() / "level_2.png");
+        std::ifstream in(docs() / "data.json");
+        EXPECT_EQ(json::parse(in)["drawData"]["2"].size(), drawing.size()) << "the file holds the whole drawing";
+        board->destroy();
+        fs::remove(docs() / "level_2.png");
+        return thumbnail;
+    };
+    const std::string atOnce = openAndSave(false);
+    const std::string settled = openAndSave(true);
+    EXPECT_FALSE(atOnce.empty());
+    EXPECT_EQ(atOnce, settled) << "the thumbnail made while the drawing was still baking misses some of it";
 }
 
 }  // namespace

@@ -181,6 +181,63 @@ TEST_F(FreeDrawBakingTest, RestoredDrawingIsBakedAndSavesTheSameRecords) {
     expectScreenAsDrawnLive("restored");
 }
 
+// A restored drawing longer than one slice, in overlapping colours so that the order
+// of its pieces shows: stroke after stroke across the same place.
+std::vector<DrawingRecord> longDrawing(std::size_t pieces) {
+    std::vector<DrawingRecord> out;
+    for (std::size_t i = 0; out.size() < pieces; ++i) {
+        const float x = 40 + static_cast<float>((i * 7) % 300), y = 40 + static_cast<float>((i * 13) % 220);
+        const engine::Color colour{static_cast<double>(i % 3) / 2, static_cast<double>((i / 3) % 2), 0.5};
+        out.push_back({.type = DrawingRecord::Type::Line, .startX = x, .startY = y, .endX = x + 9, .endY = y + 5,
+                       .strokeWidth = 10, .fill = colour});
+        out.push_back({.type = DrawingRecord::Type::Circle, .x = x + 9, .y = y + 5, .radius = 5, .fill = colour});
+    }
+    return out;
+}
+const std::size_t kLong = 2 * DrawingLayer::kBakeSlice + 500;
+
+TEST_F(FreeDrawBakingTest, ALongRestoredDrawingBakesASliceAFrameAndIsNotShownBeforeThat) {
+    const std::vector<DrawingRecord> saved = longDrawing(kLong);
+    drawing_->loadDrawing(saved);
+    EXPECT_EQ(drawGroup().baked(), 0u) << "opening bakes nothing of a drawing longer than one slice";
+    EXPECT_EQ(drawing_->getDrawGroupInfo(), saved) << "every piece is there to be saved from the start";
+    // Drawn live they would cost the long frame the slices avoid.
+    ASSERT_TRUE(engine::captureToPng(engine().stage(), engine().textures(), drawGroup(), file("unbaked.png")));
+    std::vector<Pixel> before = pixelsOf("unbaked.png");
+    ASSERT_FALSE(before.empty());
+    const auto inked = std::count_if(before.begin(), before.end(), [](Pixel p) { return p.a != 0; });
+    EXPECT_EQ(inked, 0) << "pieces not yet baked are not shown";
+    std::vector<std::size_t> bakedAfterFrame;
+    for (int i = 0; i < 4; ++i) {
+        engine().frame();
+        bakedAfterFrame.push_back(drawGroup().baked());
+    }
+    EXPECT_EQ(bakedAfterFrame, (std::vector<std::size_t>{DrawingLayer::kBakeSlice, 2 * DrawingLayer::kBakeSlice,
+                                                          kLong, kLong}));
+    EXPECT_FALSE(drawGroup().baking());
+    expectScreenAsDrawnLive("sliced");
+}
+
+TEST_F(FreeDrawBakingTest, AScreenshotWhileALongDrawingBakesShowsAllOfIt) {
+    drawing_->loadDrawing(longDrawing(kLong));
+    engine().frame();
+    ASSERT_TRUE(drawGroup().baking());
+    expectScreenAsDrawnLive("screenshot_while_baking");
+}
+
+TEST_F(FreeDrawBakingTest, StrokesDrawnAndUndoneWhileALongDrawingBakesLandAboveItInOrder) {
+    const std::vector<DrawingRecord> saved = longDrawing(kLong);
+    drawing_->loadDrawing(saved);
+    stroke(2, {1, 0, 0}, kZigzag);  // finished before a slice has run: shown live above
+    stroke(0, {0, 0, 1}, kHook);
+    undoLog_.undo();
+    EXPECT_EQ(drawing_->getDrawGroupInfo().size(), saved.size() + 2 * kZigzag.size() - 1) << "the hook went, the zigzag stays";
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), drawing_->getDrawGroupInfo().begin()));
+    while (drawGroup().baking()) engine().frame();
+    EXPECT_EQ(drawGroup().baked(), drawGroup().numChildren());
+    expectScreenAsDrawnLive("stroke_while_baking");
+}
+
 // The board moves the drawing group into a scaled clipping box and captures that.
 TEST_F(FreeDrawBakingTest, ThumbnailCaptureSeesTheBakedDrawing) {
     stroke(2, {1, 0, 0}, kZigzag);
