@@ -652,8 +652,8 @@ void ColoringBook::saveWork() {
     storeWork();
     // Only a copy of what data.json holds and the thumbnail's pixels are made here; the
     // writer's thread makes and writes the files, in order, and the outcomes come back
-    // in a later frame. A save counts once
-    // its file is written, and only when nothing changed since it was made.
+    // in a later frame. A save counts once its file is written, and only when nothing
+    // changed since it was made.
     const std::uint64_t change = changes_;
     WriteTicket data = app_.userData().saveInBackground([this, change](WriteOutcome outcome) {
         --savesInFlight_;

@@ -151,10 +151,10 @@ void DrawingLayer::removePieces(const std::vector<DisplayObject*>& pieces) {
         if (piece->parent() == this) removeChild(*piece);  // once, even when named twice
     }
     if (!target_ || bakedLeaving == 0) return;
-    const bool finite = std::isfinite(area->x0) && std::isfinite(area->y0) && std::isfinite(area->x1) &&
-                        std::isfinite(area->y1) && std::abs(area->x0) < RenderTarget::kMaxPixels &&
-                        std::abs(area->y0) < RenderTarget::kMaxPixels && std::abs(area->x1) < RenderTarget::kMaxPixels &&
-                        std::abs(area->y1) < RenderTarget::kMaxPixels;
+    bool finite = true;
+    for (float v : {area->x0, area->y0, area->x1, area->y1}) {
+        finite = finite && std::isfinite(v) && std::abs(v) < RenderTarget::kMaxPixels;
+    }
     if (!intact || !finite) {
         rebake();
         return;
